@@ -1,0 +1,40 @@
+#include "engine/component.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+
+namespace engine {
+
+Component::~Component() {
+    for (auto& f : cleanups_) f();
+    if (id_) Registry::remove(id_);
+}
+
+Scene& Component::scene() const { return object_->scene(); }
+Engine& Component::engine() const { return object_->scene().engine(); }
+
+void Component::set_enabled(bool e) {
+    if (enabled_ == e) return;
+    enabled_ = e;
+    if (!object_ || !object_->active_in_hierarchy()) return;
+    if (e) {
+        on_enable();
+    } else {
+        scene().end_routines_of(this);
+        on_disable();
+    }
+}
+
+bool Component::active_and_enabled() const {
+    return enabled_ && !destroyed_ && object_ && object_->active_in_hierarchy();
+}
+
+RoutineHandle Component::start_routine(Routine r) { return scene().start_routine(this, std::move(r)); }
+void Component::stop_routine(RoutineHandle h) { scene().stop_routine(h); }
+void Component::stop_all_routines() { scene().end_routines_of(this); }
+void Component::repeat_every(double interval, std::function<void()> fn) {
+    scene().add_timer(this, interval, std::move(fn));
+}
+float Component::delta_time() const { return engine().time().delta; }
+double Component::game_time() const { return engine().time().clock; }
+
+} // namespace engine

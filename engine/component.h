@@ -1,0 +1,125 @@
+// Components: behaviour attached to one object. Every hook is optional.
+// Order within a frame: start hooks (once, creation order) -> frame steps -> repeating timers
+// -> animation and IK -> physics -> routines -> posted tasks -> deferred destroys -> scene load.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+#include "engine/routine.h"
+
+namespace engine {
+
+class GameObject;
+class Scene;
+class Engine;
+
+// Old object -> its copy, handed to components of a copied subtree so that references
+// into the template's own subtree can follow the copy.
+using CopyMap = std::unordered_map<const GameObject*, GameObject*>;
+
+class Component {
+public:
+    Component() = default;
+    // A copy belongs to no object yet and has no id, routines or cleanups of its own.
+    Component(const Component& o) : enabled_(o.enabled_) {}
+    Component& operator=(const Component&) = delete;
+    virtual ~Component();
+
+    GameObject& game_object() const { return *object_; }
+    Scene& scene() const;
+    Engine& engine() const;
+    std::uint64_t id() const { return id_; }
+
+    // --- hooks ---
+    virtual void on_created() {}
+    virtual void on_start() {}
+    virtual void on_update() {}
+    // The animation phase of the frame (animators advance here and run the IK pass).
+    virtual void on_animate(float /*dt*/) {}
+    // Called by an animator on the components of its object during its IK pass.
+    virtual void on_ik_pass(int /*layer*/) {}
+    virtual void on_enable() {}
+    virtual void on_disable() {}
+    virtual void on_pause(bool /*paused*/) {}
+    virtual void on_quit() {}
+    virtual void on_destroy() {}
+    // Named messages: return true if this component answers `name`.
+    virtual bool on_message(std::string_view /*name*/) { return false; }
+
+    // Copying objects copies their components; a component that can be copied says how.
+    virtual std::unique_ptr<Component> clone() const { return nullptr; }
+    virtual void remap_after_copy(const CopyMap&) {}
+
+    // Game components name their kind and write their data-model fields for the headless dump.
+    virtual const char* kind() const { return nullptr; }
+    virtual void write_fields(nlohmann::json& /*out*/) const {}
+
+    bool enabled() const { return enabled_; }
+    void set_enabled(bool e);
+    bool started() const { return started_; }
+    bool active_and_enabled() const;
+
+    // --- routines, timers, time ---
+    RoutineHandle start_routine(Routine r);
+    void stop_routine(RoutineHandle h);
+    void stop_all_routines();
+    // Calls fn every `interval` seconds of game time, the first call at once; for the life of the
+    // component (at most once a frame).
+    void repeat_every(double interval, std::function<void()> fn);
+    float delta_time() const;   // this frame's duration in seconds (<= 0.05)
+    double game_time() const;   // seconds of game time since start
+
+    // Run when the component is destroyed (singletons clear themselves this way).
+    void add_cleanup(std::function<void()> fn) { cleanups_.push_back(std::move(fn)); }
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    GameObject* object_ = nullptr;
+    std::uint64_t id_ = 0;
+    bool enabled_ = true;
+    bool started_ = false;
+    bool created_ = false;
+    bool destroyed_ = false;
+    std::vector<std::function<void()>> cleanups_;
+};
+
+// Gives a component a copy that follows its copy constructor.
+template <typename Derived, typename Base = Component>
+class Copyable : public Base {
+public:
+    using Base::Base;
+    std::unique_ptr<Component> clone() const override {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+};
+
+// The class-wide `instance` of a manager: set at creation if empty, cleared when that component dies.
+template <typename T>
+class Singleton {
+public:
+    static inline T* instance = nullptr;
+protected:
+    void register_instance(T* self) {
+        if (instance) return;
+        instance = self;
+        static_cast<Component*>(self)->add_cleanup([self] {
+            if (instance == self) instance = nullptr;
+        });
+    }
+};
+
+// A presentation call through a singleton: skipped, with one warning in the log, when the
+// singleton is not registered.   if (auto* h = present<hud_manager>("hud_manager")) h->toast_xp(50);
+void warn_missing_once(const char* singleton_name);
+template <typename T>
+T* present(const char* name) {
+    if (!T::instance) warn_missing_once(name);
+    return T::instance;
+}
+
+} // namespace engine

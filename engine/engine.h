@@ -1,0 +1,92 @@
+// The engine: the frame loop, time, the wall clock, the scene by build index, the key-value
+// store, the main-loop task queue, and the application's pause and quit notices.
+#pragma once
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include "engine/datetime.h"
+#include "engine/prefs.h"
+#include "engine/scene.h"
+#include "engine/time.h"
+
+namespace engine {
+
+class Engine {
+public:
+    using SceneBuilder = std::function<void(Scene&)>;
+
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // --- configuration ---
+    void register_scene(int build_index, SceneBuilder builder);
+    void set_data_dir(std::filesystem::path dir);
+    const std::filesystem::path& data_dir() const { return data_dir_; }
+    void set_seed(std::uint64_t seed) { seed_ = seed; }
+    std::uint64_t seed() const { return seed_; }
+
+    // Called after a scene's components are created and before any of their start hooks
+    // (the saved game is restored here).
+    std::vector<std::function<void(Scene&)>> on_scene_created;
+
+    // --- scenes ---
+    // Loads at once (used at start-up); afterwards use request_load_scene.
+    void load_scene_now(int build_index);
+    // Asks for a load at the end of the current frame.
+    void request_load_scene(int build_index) { pending_load_ = build_index; }
+    Scene* scene() const { return scene_.get(); }
+    // A scene not registered under a build index, for tests.
+    Scene& make_test_scene();
+
+    // --- the frame ---
+    // Advances one frame of `raw_dt` seconds (clamped to Time::MAX_DELTA).
+    void frame(double raw_dt);
+    const Time& time() const { return time_; }
+    Time& time() { return time_; }
+    Clock& clock() { return clock_; }
+
+    Prefs& prefs() { return prefs_; }
+
+    // --- the main-loop task queue: the only way another thread hands work to the game ---
+    void post(std::function<void()> task);
+    void run_posted_tasks();
+    // Background work that a headless run waits for before its next frame (remote config).
+    void begin_background_work();
+    void end_background_work();
+    void wait_background_idle();
+
+    // --- application notices ---
+    void send_pause(bool paused);
+    void quit();
+    bool quitting() const { return quitting_; }
+
+    // The engine the calling code runs under (set while an Engine lives).
+    static Engine* current() { return current_; }
+
+private:
+    static inline Engine* current_ = nullptr;
+    void swap_scene(int build_index);
+
+    std::map<int, SceneBuilder> builders_;
+    std::unique_ptr<Scene> scene_;
+    std::filesystem::path data_dir_;
+    std::uint64_t seed_ = 1;
+    int pending_load_ = -1;
+    Time time_;
+    Clock clock_;
+    Prefs prefs_;
+    std::mutex tasks_mutex_;
+    std::deque<std::function<void()>> tasks_;
+    std::mutex bg_mutex_;
+    std::condition_variable bg_cv_;
+    int bg_count_ = 0;
+    bool quitting_ = false;
+};
+
+} // namespace engine

@@ -1,0 +1,170 @@
+// Scene objects: name, tag, own active flag, parent and ordered children, a transform and components.
+// Objects are owned by their scene; hold an ObjectRef, not a raw pointer, where the target may die.
+#pragma once
+#include <cstdint>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class Scene;
+class Component;
+class GameObject;
+
+// Process-wide ids of live objects and components; a ref to something destroyed reads as null.
+class Registry {
+public:
+    static std::uint64_t add(void* p);
+    static void remove(std::uint64_t id);
+    static void* find(std::uint64_t id);
+};
+
+class ObjectRef {
+public:
+    ObjectRef() = default;
+    ObjectRef(GameObject* o);  // NOLINT: implicit on purpose
+    GameObject* get() const;
+    GameObject* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    std::uint64_t id() const { return id_; }
+private:
+    std::uint64_t id_ = 0;
+};
+
+// A checked reference to a component of kind T.
+template <typename T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(T* c);  // NOLINT
+    T* get() const { return id_ ? static_cast<T*>(static_cast<Component*>(Registry::find(id_))) : nullptr; }
+    T* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+private:
+    std::uint64_t id_ = 0;
+};
+
+class GameObject {
+public:
+    GameObject(Scene& scene, std::string name);
+    ~GameObject();
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    std::uint64_t id() const { return id_; }
+    Scene& scene() const { return *scene_; }
+
+    const std::string& name() const { return name_; }
+    void set_name(std::string name);
+    const std::string& tag() const { return tag_; }
+    void set_tag(std::string tag);
+
+    bool active_self() const { return active_; }
+    bool active_in_hierarchy() const;
+    // Activating or deactivating runs the enable/disable hooks of the subtree's components;
+    // deactivating ends their routines.
+    void set_active(bool active);
+    bool destroyed() const { return destroyed_; }
+
+    // Survives a scene load.
+    bool keep_on_load = false;
+
+    // Hierarchy.
+    GameObject* parent() const { return parent_; }
+    const std::vector<GameObject*>& children() const { return children_; }
+    int child_count() const { return int(children_.size()); }
+    GameObject* child(int index) const;
+    // First direct child with that name, active or not; nullptr if none.
+    GameObject* find_child(std::string_view name) const;
+    int sibling_index() const;
+    // Reparents (nullptr: to the scene root) keeping the world position when `keep_world` is set.
+    void set_parent(GameObject* parent, bool keep_world = true);
+    void set_sibling_index(int index);
+    bool is_descendant_of(const GameObject* ancestor) const;
+
+    // Transform. Rotation angles are degrees, applied as yaw (y), pitch (x), roll (z).
+    glm::vec3 local_position{0.f};
+    glm::quat local_rotation{1.f, 0.f, 0.f, 0.f};
+    glm::vec3 local_scale{1.f};
+    glm::mat4 local_matrix() const;
+    glm::mat4 world_matrix() const;
+    glm::vec3 world_position() const;
+    void set_world_position(glm::vec3 p);
+    glm::quat world_rotation() const;
+    void set_world_rotation(glm::quat q);
+    glm::vec3 euler_angles() const;
+    void set_euler_angles(glm::vec3 degrees);
+    glm::vec3 local_euler_angles() const;
+    void set_local_euler_angles(glm::vec3 degrees);
+
+    // Components.
+    template <typename T, typename... Args>
+    T* add_component(Args&&... args);
+    Component* add_component_ptr(std::unique_ptr<Component> c);
+    template <typename T>
+    T* get_component() const;
+    template <typename T>
+    std::vector<T*> get_components_in_children(bool include_inactive) const;
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+private:
+    friend class Scene;
+    void set_active_recursive_hooks(bool now_active);
+    void detach_from_parent();
+
+    Scene* scene_;
+    std::uint64_t id_;
+    std::string name_;
+    std::string tag_;
+    bool active_ = true;
+    bool destroyed_ = false;
+    GameObject* parent_ = nullptr;
+    std::vector<GameObject*> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+glm::quat quat_from_euler_degrees(glm::vec3 degrees);
+glm::vec3 euler_degrees_from_quat(glm::quat q);
+
+} // namespace engine
+
+#include "engine/component.h"
+
+namespace engine {
+
+template <typename T>
+Ref<T>::Ref(T* c) : id_(c ? static_cast<Component*>(c)->id() : 0) {}
+
+template <typename T, typename... Args>
+T* GameObject::add_component(Args&&... args) {
+    return static_cast<T*>(add_component_ptr(std::make_unique<T>(std::forward<Args>(args)...)));
+}
+
+template <typename T>
+T* GameObject::get_component() const {
+    for (auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+}
+
+template <typename T>
+std::vector<T*> GameObject::get_components_in_children(bool include_inactive) const {
+    std::vector<T*> out;
+    std::vector<const GameObject*> stack{this};
+    // Depth first, in child order.
+    auto visit = [&](auto&& self, const GameObject* o) -> void {
+        if (!include_inactive && !o->active_in_hierarchy()) return;
+        for (auto& c : o->components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        for (auto* ch : o->children_) self(self, ch);
+    };
+    visit(visit, this);
+    return out;
+}
+
+} // namespace engine

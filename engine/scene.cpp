@@ -1,0 +1,408 @@
+#include "engine/scene.h"
+#include <algorithm>
+#include <cassert>
+#include "engine/engine.h"
+#include "engine/log.h"
+
+namespace engine {
+
+Scene::Scene(Engine& engine, int build_index, std::uint64_t seed)
+    : engine_(&engine), build_index_(build_index), random_(seed) {}
+
+Scene::~Scene() {
+    // Routines first: their frames may hold refs to components.
+    for (auto& r : routines_) kill(*r);
+    routines_.clear();
+    timers_.clear();
+    for (auto* c : components_)
+        if (!c->destroyed_) {
+            c->destroyed_ = true;
+            c->on_destroy();
+        }
+    components_.clear();
+    physics_.reset();  // before the objects whose bodies it holds go
+    objects_.clear();
+    owned_.clear();
+}
+
+GameObject* Scene::create(std::string name, GameObject* parent) {
+    auto obj = std::make_unique<GameObject>(*this, std::move(name));
+    GameObject* raw = obj.get();
+    owned_.push_back(std::move(obj));
+    objects_.push_back(raw);
+    index_add(raw);
+    if (parent) {
+        raw->parent_ = parent;
+        parent->children_.push_back(raw);
+    }
+    return raw;
+}
+
+void Scene::register_component(Component* c) {
+    components_.push_back(c);
+    if (building_) {
+        pending_created_.push_back(c);
+        return;
+    }
+    c->created_ = true;
+    c->on_created();
+    if (c->active_and_enabled()) c->on_enable();
+}
+
+void Scene::end_build() {
+    building_ = false;
+    auto pending = std::move(pending_created_);
+    pending_created_.clear();
+    for (auto* c : pending) {
+        if (c->destroyed_) continue;
+        c->created_ = true;
+        c->on_created();
+    }
+    for (auto* c : pending)
+        if (c->active_and_enabled()) c->on_enable();
+}
+
+void Scene::index_add(GameObject* o) {
+    by_name_[o->name_].push_back(o);  // ids rise with creation, so appending keeps the order
+    if (!o->tag_.empty()) by_tag_[o->tag_].push_back(o);
+}
+
+static void erase_from(std::unordered_map<std::string, std::vector<GameObject*>>& idx, const std::string& key,
+                       GameObject* o) {
+    auto it = idx.find(key);
+    if (it == idx.end()) return;
+    auto& v = it->second;
+    v.erase(std::remove(v.begin(), v.end(), o), v.end());
+    if (v.empty()) idx.erase(it);
+}
+
+// Keeps creation order inside each bucket, so that "the earliest created" wins.
+static void insert_ordered(std::vector<GameObject*>& v, GameObject* o) {
+    auto pos = std::lower_bound(v.begin(), v.end(), o, [](GameObject* a, GameObject* b) { return a->id() < b->id(); });
+    v.insert(pos, o);
+}
+
+void Scene::index_remove(GameObject* o) {
+    erase_from(by_name_, o->name_, o);
+    if (!o->tag_.empty()) erase_from(by_tag_, o->tag_, o);
+}
+
+void Scene::rename(GameObject* o, const std::string& old_name) {
+    erase_from(by_name_, old_name, o);
+    insert_ordered(by_name_[o->name_], o);
+}
+
+void Scene::retag(GameObject* o, const std::string& old_tag) {
+    if (!old_tag.empty()) erase_from(by_tag_, old_tag, o);
+    if (!o->tag_.empty()) insert_ordered(by_tag_[o->tag_], o);
+}
+
+GameObject* Scene::find(std::string_view name) const {
+    auto it = by_name_.find(std::string(name));
+    if (it == by_name_.end()) return nullptr;
+    for (auto* o : it->second)
+        if (o->active_in_hierarchy()) return o;
+    return nullptr;
+}
+
+GameObject* Scene::find_with_tag(std::string_view tag) const {
+    auto it = by_tag_.find(std::string(tag));
+    if (it == by_tag_.end()) return nullptr;
+    for (auto* o : it->second)
+        if (o->active_in_hierarchy()) return o;
+    return nullptr;
+}
+
+std::vector<GameObject*> Scene::find_all_with_tag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    auto it = by_tag_.find(std::string(tag));
+    if (it == by_tag_.end()) return out;
+    for (auto* o : it->second)
+        if (o->active_in_hierarchy()) out.push_back(o);
+    return out;
+}
+
+std::vector<GameObject*> Scene::roots() const {
+    std::vector<GameObject*> out;
+    for (auto* o : objects_)
+        if (!o->parent_) out.push_back(o);
+    return out;
+}
+
+GameObject* Scene::copy_rec(const GameObject* original, GameObject* parent, CopyMap& map,
+                            std::vector<Component*>& new_components) {
+    GameObject* o = create(original->name_, parent);
+    map[original] = o;
+    o->tag_ = original->tag_;
+    if (!o->tag_.empty()) insert_ordered(by_tag_[o->tag_], o);
+    o->active_ = original->active_;
+    o->local_position = original->local_position;
+    o->local_rotation = original->local_rotation;
+    o->local_scale = original->local_scale;
+    for (auto& c : original->components_) {
+        auto cl = c->clone();
+        if (!cl) continue;
+        Component* raw = cl.get();
+        raw->object_ = o;
+        raw->id_ = Registry::add(raw);
+        o->components_.push_back(std::move(cl));
+        components_.push_back(raw);
+        new_components.push_back(raw);
+    }
+    for (auto* ch : original->children_) copy_rec(ch, o, map, new_components);
+    return o;
+}
+
+GameObject* Scene::copy(const GameObject* original, GameObject* parent) {
+    CopyMap map;
+    std::vector<Component*> fresh;
+    glm::vec3 wp = original->world_position();
+    glm::quat wr = original->world_rotation();
+    GameObject* o = copy_rec(original, parent, map, fresh);
+    o->set_world_position(wp);
+    o->set_world_rotation(wr);
+    for (auto* c : fresh) c->remap_after_copy(map);
+    for (auto* c : fresh) {
+        c->created_ = true;
+        c->on_created();
+    }
+    for (auto* c : fresh)
+        if (c->active_and_enabled()) c->on_enable();
+    return o;
+}
+
+void Scene::destroy(GameObject* obj) {
+    if (!obj || obj->destroyed_) return;
+    to_destroy_.push_back(obj);
+}
+
+void Scene::destroy_now(GameObject* obj) {
+    if (obj->destroyed_) return;
+    bool was_active = obj->active_in_hierarchy();
+    for (auto* ch : std::vector<GameObject*>(obj->children_)) destroy_now(ch);
+    for (auto& c : obj->components_) {
+        end_routines_of(c.get());
+        if (c->destroyed_) continue;
+        if (was_active && c->enabled_) c->on_disable();
+        c->destroyed_ = true;
+        c->on_destroy();
+    }
+    obj->destroyed_ = true;
+    index_remove(obj);
+}
+
+void Scene::run_destroys() {
+    while (!to_destroy_.empty()) {
+        auto batch = std::move(to_destroy_);
+        to_destroy_.clear();
+        for (auto* o : batch) {
+            if (o->destroyed_) continue;
+            destroy_now(o);
+            o->detach_from_parent();
+        }
+    }
+    // Free what was destroyed (also objects destroyed as part of a subtree).
+    bool any = false;
+    for (auto* o : objects_) any |= o->destroyed_;
+    if (!any && !components_dirty_) return;
+    std::erase_if(timers_, [](const Timer& t) { return t.owner->destroyed_; });
+    std::erase_if(components_, [](Component* c) { return c->destroyed_; });
+    std::erase_if(objects_, [](GameObject* o) { return o->destroyed_; });
+    // Children of a destroyed object are destroyed too, so nothing left points into freed objects.
+    std::erase_if(owned_, [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; });
+    components_dirty_ = false;
+}
+
+void Scene::send_message(GameObject* obj, std::string_view name) {
+    if (!obj || obj->destroyed_) return;
+    // Collect first: answering may reparent or destroy objects.
+    std::vector<Ref<Component>> targets;
+    auto visit = [&](auto&& self, GameObject* o) -> void {
+        for (auto& c : o->components_) targets.emplace_back(c.get());
+        for (auto* ch : o->children_)
+            if (ch->active_) self(self, ch);
+    };
+    visit(visit, obj);
+    for (auto& r : targets)
+        if (auto* c = r.get(); c && !c->destroyed_ && c->enabled_) c->on_message(name);
+}
+
+void Scene::run_start_hooks() {
+    const std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n && i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c->started_ || c->destroyed_ || !c->created_ || !c->active_and_enabled()) continue;
+        c->started_ = true;
+        c->on_start();
+    }
+}
+
+void Scene::run_updates() {
+    const std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n && i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c->started_ && c->active_and_enabled()) c->on_update();
+    }
+}
+
+void Scene::run_animation(float dt) {
+    const std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n && i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c->started_ && c->active_and_enabled()) c->on_animate(dt);
+    }
+}
+
+void Scene::run_physics(float dt) {
+    if (physics_) physics_->step(dt);
+}
+
+void Scene::add_timer(Component* owner, double interval, std::function<void()> fn) {
+    const Time& t = engine_->time();
+    timers_.push_back({owner, interval, t.clock + interval, fn});
+    fn();  // the first call at once
+}
+
+void Scene::run_timers() {
+    const double now = engine_->time().clock;
+    const std::size_t n = timers_.size();
+    for (std::size_t i = 0; i < n && i < timers_.size(); ++i) {
+        Timer& t = timers_[i];
+        if (t.owner->destroyed_ || !t.owner->active_and_enabled()) continue;
+        if (now + 1e-6 < t.next) continue;
+        // At most once a frame; a long frame does not queue up calls.
+        t.next = std::max(t.next + t.interval, now + t.interval * 0.5);
+        auto fn = t.fn;
+        fn();
+    }
+}
+
+RoutineHandle Scene::start_routine(Component* owner, Routine r) {
+    auto h = r.release();
+    if (!h) return {};
+    if (!owner->active_and_enabled()) {
+        // As a hidden object's component cannot start one; the body never runs.
+        h.destroy();
+        log_warn("ENGINE: a routine was started on an inactive object and did not run");
+        return {};
+    }
+    auto st = std::make_unique<RoutineState>();
+    st->id = ++next_routine_id_;
+    st->scene = this;
+    st->owner = owner;
+    st->root = h;
+    st->current = h;
+    h.promise().state = st.get();
+    RoutineState* raw = st.get();
+    routines_.push_back(std::move(st));
+    resume(*raw);  // runs at once, up to its first wait
+    return RoutineHandle{raw->id};
+}
+
+void Scene::resume(RoutineState& st) {
+    st.running = true;
+    st.current.resume();
+    st.running = false;
+    if (st.done) kill(st);
+}
+
+void Scene::kill(RoutineState& st) {
+    st.done = true;
+    if (st.running) return;  // ended from inside its own body: destroyed once it suspends
+    if (st.root) {
+        st.root.destroy();
+        st.root = {};
+    }
+}
+
+void Scene::stop_routine(RoutineHandle h) {
+    for (auto& r : routines_)
+        if (r->id == h.id) kill(*r);
+}
+
+void Scene::end_routines_of(Component* owner) {
+    for (auto& r : routines_)
+        if (r->owner == owner) kill(*r);
+}
+
+std::size_t Scene::routine_count() const {
+    std::size_t n = 0;
+    for (auto& r : routines_) n += r->done ? 0 : 1;
+    return n;
+}
+
+void Scene::run_routines() {
+    const Time& t = engine_->time();
+    const std::size_t n = routines_.size();
+    for (std::size_t i = 0; i < n && i < routines_.size(); ++i) {
+        RoutineState& st = *routines_[i];
+        if (st.done) continue;
+        if (st.owner->destroyed_ || !st.owner->active_and_enabled()) {
+            kill(st);
+            continue;
+        }
+        if (t.frame < st.wake_frame || t.clock + 1e-6 < st.wake_time) continue;
+        resume(st);
+    }
+    for (auto& r : routines_)
+        if (r->done && !r->running && r->root) kill(*r);
+    std::erase_if(routines_, [](const std::unique_ptr<RoutineState>& r) { return r->done && !r->running; });
+}
+
+void Scene::broadcast_pause(bool paused) {
+    for (auto* c : std::vector<Component*>(components_))
+        if (!c->destroyed_ && c->active_and_enabled()) c->on_pause(paused);
+}
+
+void Scene::broadcast_quit() {
+    for (auto* c : std::vector<Component*>(components_))
+        if (!c->destroyed_ && c->active_and_enabled()) c->on_quit();
+}
+
+std::unique_ptr<GameObject> Scene::release(GameObject* obj) {
+    assert(!obj->parent_ && "only a root object can move to another scene");
+    auto it = std::find_if(owned_.begin(), owned_.end(), [&](auto& p) { return p.get() == obj; });
+    if (it == owned_.end()) return nullptr;
+    std::unique_ptr<GameObject> out = std::move(*it);
+    owned_.erase(it);
+    std::vector<GameObject*> sub;
+    auto collect = [&](auto&& self, GameObject* o) -> void {
+        sub.push_back(o);
+        for (auto* c : o->children_) self(self, c);
+    };
+    collect(collect, obj);
+    for (auto* o : sub) {
+        index_remove(o);
+        std::erase(objects_, o);
+        for (auto& c : o->components_) {
+            std::erase(components_, c.get());
+            for (auto& r : routines_)
+                if (r->owner == c.get()) kill(*r);
+            std::erase_if(timers_, [&](const Timer& t) { return t.owner == c.get(); });
+        }
+    }
+    // Children are owned in owned_ too; move them along.
+    std::vector<std::unique_ptr<GameObject>> kids;
+    for (auto& p : owned_)
+        if (p && std::find(sub.begin(), sub.end(), p.get()) != sub.end()) kids.push_back(std::move(p));
+    std::erase_if(owned_, [](auto& p) { return !p; });
+    released_children_ = std::move(kids);
+    return out;
+}
+
+void Scene::adopt(std::unique_ptr<GameObject> obj, std::vector<std::unique_ptr<GameObject>> children) {
+    std::vector<std::unique_ptr<GameObject>> all;
+    all.push_back(std::move(obj));
+    for (auto& c : children) all.push_back(std::move(c));
+    for (auto& p : all) {
+        GameObject* o = p.get();
+        o->scene_ = this;
+        objects_.push_back(o);
+        insert_ordered(by_name_[o->name_], o);
+        if (!o->tag_.empty()) insert_ordered(by_tag_[o->tag_], o);
+        for (auto& c : o->components_) components_.push_back(c.get());
+        owned_.push_back(std::move(p));
+    }
+}
+
+} // namespace engine

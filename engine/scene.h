@@ -1,0 +1,149 @@
+// A scene owns its objects, the creation-ordered list of components, the routines, the repeating
+// timers, the random generator and (when the scene has one) the physics world.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+#include "engine/object.h"
+#include "engine/random.h"
+#include "engine/routine.h"
+
+namespace engine {
+
+class Engine;
+
+// The physics world of a scene, stepped once a frame after the animation phase.
+class ScenePhysics {
+public:
+    virtual ~ScenePhysics() = default;
+    virtual void step(float dt) = 0;
+};
+
+struct RoutineState {
+    std::uint64_t id = 0;
+    Scene* scene = nullptr;
+    Component* owner = nullptr;
+    Routine::Handle root;
+    std::coroutine_handle<> current;
+    std::int64_t wake_frame = 0;  // resume no earlier than this frame...
+    double wake_time = 0.0;       // ...and once the game clock reaches this
+    bool done = false;            // finished or ended; destroyed at the next sweep
+    bool running = false;
+};
+
+class Scene {
+public:
+    Scene(Engine& engine, int build_index, std::uint64_t seed = 1);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    Engine& engine() const { return *engine_; }
+    int build_index() const { return build_index_; }
+    Random& random() { return random_; }
+
+    // Objects.
+    GameObject* create(std::string name, GameObject* parent = nullptr);
+    // Copies `original` and its subtree with their components (placed under `parent`, or at the
+    // root; the world position is kept). Created hooks of the copies run at once.
+    GameObject* copy(const GameObject* original, GameObject* parent = nullptr);
+    // Marks the object and its subtree; they go at the end of the frame.
+    void destroy(GameObject* obj);
+    // Among active objects only; the earliest created when several match.
+    GameObject* find(std::string_view name) const;
+    GameObject* find_with_tag(std::string_view tag) const;
+    std::vector<GameObject*> find_all_with_tag(std::string_view tag) const;
+    // Root objects in creation order.
+    std::vector<GameObject*> roots() const;
+    // Every live object, creation order.
+    const std::vector<GameObject*>& objects() const { return objects_; }
+    // Components in creation order (never holds destroyed ones after a frame ends).
+    const std::vector<Component*>& components() const { return components_; }
+
+    // The first registered component of kind T in the scene, if any.
+    template <typename T>
+    T* find_component() const {
+        for (auto* c : components_)
+            if (auto* t = dynamic_cast<T*>(c)) return t;
+        return nullptr;
+    }
+
+    // Sends a named message to the object's components and those of its active descendants.
+    void send_message(GameObject* obj, std::string_view name);
+
+    // Physics: a scene that simulates rigid bodies installs its world here.
+    void set_physics(std::unique_ptr<ScenePhysics> p) { physics_ = std::move(p); }
+    ScenePhysics* physics() const { return physics_.get(); }
+
+    // Components added while the scene is being built get their created hooks when building ends,
+    // in creation order, so that they find everything the builder made.
+    void begin_build() { building_ = true; }
+    void end_build();
+
+    // --- the frame phases, run by Engine::frame() ---
+    void run_start_hooks();
+    void run_updates();
+    void run_timers();
+    void run_animation(float dt);
+    void run_physics(float dt);
+    void run_routines();
+    void run_destroys();
+    void broadcast_pause(bool paused);
+    void broadcast_quit();
+
+    // Routines and timers (Component forwards here).
+    RoutineHandle start_routine(Component* owner, Routine r);
+    void stop_routine(RoutineHandle h);
+    void end_routines_of(Component* owner);
+    void add_timer(Component* owner, double interval, std::function<void()> fn);
+    std::size_t routine_count() const;
+
+    // Objects kept across a scene load move from the old scene to the new one.
+    // release() hands out the root; its subtree waits in take_released_children().
+    std::unique_ptr<GameObject> release(GameObject* obj);
+    std::vector<std::unique_ptr<GameObject>> take_released_children() { return std::move(released_children_); }
+    void adopt(std::unique_ptr<GameObject> obj, std::vector<std::unique_ptr<GameObject>> children);
+
+private:
+    friend class GameObject;
+    friend class Component;
+    void register_component(Component* c);
+    void index_add(GameObject* o);
+    void index_remove(GameObject* o);
+    void rename(GameObject* o, const std::string& old_name);
+    void retag(GameObject* o, const std::string& old_tag);
+    void destroy_now(GameObject* obj);
+    GameObject* copy_rec(const GameObject* original, GameObject* parent, CopyMap& map,
+                         std::vector<Component*>& new_components);
+    void resume(RoutineState& st);
+    void kill(RoutineState& st);
+
+    Engine* engine_;
+    int build_index_;
+    Random random_;
+    std::vector<std::unique_ptr<GameObject>> owned_;
+    std::vector<GameObject*> objects_;
+    std::vector<Component*> components_;
+    std::unordered_map<std::string, std::vector<GameObject*>> by_name_;
+    std::unordered_map<std::string, std::vector<GameObject*>> by_tag_;
+    std::vector<GameObject*> to_destroy_;
+    std::vector<std::unique_ptr<RoutineState>> routines_;
+    std::uint64_t next_routine_id_ = 0;
+    struct Timer {
+        Component* owner;
+        double interval;
+        double next;
+        std::function<void()> fn;
+    };
+    std::vector<Timer> timers_;
+    std::unique_ptr<ScenePhysics> physics_;
+    bool building_ = false;
+    std::vector<Component*> pending_created_;
+    bool components_dirty_ = false;
+    std::vector<std::unique_ptr<GameObject>> released_children_;
+};
+
+} // namespace engine

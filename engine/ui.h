@@ -1,0 +1,73 @@
+// UI elements: objects under a Canvas carry a layout rectangle and, as they need, a text label,
+// an image and a button. The canvas is a portrait 1080 x 1920 logical screen, y down, in its units;
+// the renderer scales it to the window.
+#pragma once
+#include <functional>
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+#include <string>
+#include "engine/component.h"
+
+namespace engine {
+
+using Color = glm::vec4;  // red, green, blue, alpha, each 0 to 1
+
+// Marks the root of a UI tree. `order` sorts canvases when drawn (higher on top).
+class Canvas : public Component {
+public:
+    static constexpr float WIDTH = 1080.f;
+    static constexpr float HEIGHT = 1920.f;
+    int order = 0;
+};
+
+// Where an element sits inside its parent's rectangle. The anchor is a point of the parent
+// (0,0 top-left to 1,1 bottom-right); `position` offsets the element's pivot from it;
+// `size` is the element's width and height; `stretch` makes the element fill its parent.
+class RectLayout : public Copyable<RectLayout> {
+public:
+    glm::vec2 anchor{0.5f, 0.5f};
+    glm::vec2 pivot{0.5f, 0.5f};
+    glm::vec2 position{0.f, 0.f};
+    glm::vec2 size{100.f, 100.f};
+    bool stretch = false;
+};
+
+enum class TextAlign { left, center, right };
+
+class TextLabel : public Copyable<TextLabel> {
+public:
+    std::string text;
+    Color color{1.f, 1.f, 1.f, 1.f};
+    bool enabled_flag = true;   // the element's own "shown" switch, apart from its object
+    float font_size = 48.f;     // canvas units
+    TextAlign align = TextAlign::center;
+    bool bold = false;
+};
+
+class Image : public Copyable<Image> {
+public:
+    Color color{1.f, 1.f, 1.f, 1.f};
+    float fill = 1.f;           // 0 to 1: how much of it is drawn
+    bool fill_horizontal = true;
+    std::string picture;        // name of a built-in picture ("" = plain rectangle)
+    float corner_radius = 0.f;
+};
+
+class Button : public Copyable<Button> {
+public:
+    bool interactable = true;
+    std::function<void()> on_click;
+    // The press of a player or of the headless driver: only an active, interactable button acts.
+    // Returns whether it acted.
+    bool press();
+};
+
+// The path lookup the HUD and the driver use: the first name among the active objects of the
+// scene, each further name among the children of the previous one; a number picks a child by index.
+class Scene;
+GameObject* find_path(const Scene& scene, const std::string& path);
+
+// Whether the object is a UI element (has a Canvas at or above it).
+bool is_ui_element(const GameObject* o);
+
+} // namespace engine
