@@ -1,0 +1,17 @@
+// Builds the application's two scenes: build index 0, the consent gate; 1, the game.
+#pragma once
+#include "engine/engine.h"
+
+namespace content {
+
+constexpr int GATE_SCENE = 0;
+constexpr int GAME_SCENE = 1;
+
+void register_scenes(engine::Engine& engine);
+
+// The pieces of the game scene, each in its own file.
+void build_game_scene(engine::Scene& scene);
+// The workout loop: managers, the player with its animator, the tap control, "ring.pool".
+void add_workout_content(engine::Scene& scene, engine::GameObject* canvas);
+
+} // namespace content
