@@ -1,0 +1,91 @@
+#include "app/game_app.h"
+#include <filesystem>
+#include "app/dump.h"
+#include "content/scenes.h"
+#include "engine/log.h"
+#include "engine/ui.h"
+#include "services/build_settings.h"
+
+namespace app {
+
+namespace {
+std::filesystem::path program_dir() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path(".") : exe.parent_path();
+}
+} // namespace
+
+GameApp::GameApp(const Options& options, bool fixed_clock)
+    : options_(options), engine_(std::make_unique<engine::Engine>()), wait_background_(fixed_clock) {
+    auto& settings = services::BuildSettings::current();
+    settings = services::BuildSettings();
+    settings.load(options.settings.empty() ? program_dir() / "settings.json" : std::filesystem::path(options.settings));
+
+    engine_->set_seed(options.seed);
+    engine_->set_data_dir(resolve_data_dir(options));
+    if (fixed_clock) {
+        engine::DateTime start = engine::DateTime::real_now();
+        if (!options.clock.empty()) {
+            // Checked by the caller; a bad value never reaches here.
+            start = *engine::DateTime::parse_iso(options.clock);
+        }
+        engine_->clock().set_fixed(start, 0.0);
+    }
+    if (options.consented) engine_->prefs().set_int("GDPR", 1);
+    content::register_scenes(*engine_);
+    engine_->load_scene_now(content::GATE_SCENE);
+}
+
+GameApp::~GameApp() = default;
+
+void GameApp::tap(int count) {
+    engine::Scene* s = engine_->scene();
+    engine::GameObject* area = s ? s->find("tap.area") : nullptr;
+    auto* b = area ? area->get_component<engine::Button>() : nullptr;
+    if (!b) {
+        engine::log_warn("DRIVER: tap with no tap control on screen");
+        return;
+    }
+    for (int i = 0; i < count; ++i) b->press();
+}
+
+bool GameApp::click(const std::string& path) {
+    engine::Scene* s = engine_->scene();
+    engine::GameObject* o = s ? engine::find_path(*s, path) : nullptr;
+    if (!o) {
+        engine::log_warn("DRIVER: click on \"{}\" found nothing", path);
+        return false;
+    }
+    auto* b = o->get_component<engine::Button>();
+    if (!b) {
+        engine::log_warn("DRIVER: click on \"{}\" found no button", path);
+        return false;
+    }
+    if (!b->press()) {
+        engine::log_warn("DRIVER: click on \"{}\": the button is hidden or not interactable", path);
+        return false;
+    }
+    return true;
+}
+
+void GameApp::apply(const Action& a) {
+    if (a.kind == "tap") tap(a.count);
+    else if (a.kind == "click") click(a.target);
+    else if (a.kind == "pause") engine_->send_pause(true);
+    else if (a.kind == "resume") engine_->send_pause(false);
+    else if (a.kind == "quit") quit();
+    else if (a.kind == "clock") engine_->clock().shift(a.seconds);
+    else if (a.kind == "ad") engine::log_warn("DRIVER: ad {}: no ad is showing", a.event);
+}
+
+void GameApp::frame(double dt) {
+    if (wait_background_) engine_->wait_background_idle();
+    engine_->frame(dt);
+}
+
+void GameApp::quit() { engine_->quit(); }
+
+nlohmann::json GameApp::dump() { return make_dump(*engine_, nlohmann::json::array(), nlohmann::json::array()); }
+
+} // namespace app

@@ -1,0 +1,43 @@
+// The application without a front-end: the engine, the scenes, the services and the settings,
+// set up from the command line. The headless driver, the screenshot mode and the window all run it.
+#pragma once
+#include <memory>
+#include <nlohmann/json.hpp>
+#include "app/options.h"
+#include "app/script.h"
+#include "engine/engine.h"
+
+namespace app {
+
+class GameApp {
+public:
+    // Sets up everything the options ask for and loads the consent gate (build index 0).
+    // `fixed_clock`: the wall clock starts at --clock (or now) and follows the game clock.
+    GameApp(const Options& options, bool fixed_clock);
+    ~GameApp();
+
+    engine::Engine& engine() { return *engine_; }
+    const Options& options() const { return options_; }
+
+    // Applies one input action of a script (or of the window's input).
+    void apply(const Action& a);
+    // Presses the screen's tap control `count` times.
+    void tap(int count);
+    // Presses a button by path, as a player would; logs a warning if nothing can be pressed.
+    bool click(const std::string& path);
+
+    // One frame of `dt` seconds (headless: waits for background work first, so runs repeat).
+    void frame(double dt);
+    // Quits as the application does (what quitting saves is saved).
+    void quit();
+    bool quitting() const { return engine_->quitting(); }
+
+    nlohmann::json dump();
+
+private:
+    Options options_;
+    std::unique_ptr<engine::Engine> engine_;
+    bool wait_background_;
+};
+
+} // namespace app

@@ -1,0 +1,39 @@
+// The command line of irontap, declared once (CLI11): every option with its default and help.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+    bool headless = false;
+    std::string screenshot;       // --screenshot FILE: draw and write the last frame
+    std::string size = "540x960"; // --size WxH for --screenshot
+    bool sim = false;             // the `sim` subcommand
+    std::vector<std::string> sim_args;
+    long frames = -1;             // --frames N (required with --headless / --screenshot)
+    int fps = 30;
+    std::uint64_t seed = 1;
+    std::string data_dir;         // default: $XDG_DATA_HOME/irontap or ~/.local/share/irontap
+    std::string script;
+    std::string dump;
+    std::string clock;            // ISO local date-time; default: the real local time
+    std::string ads = "ready";    // ready | none | auto
+    std::string remote_config;    // FILE or "fail"
+    bool consented = false;
+    std::string settings;         // --settings FILE
+    bool demo = false;
+};
+
+struct ParseResult {
+    Options options;
+    int exit_code = -1;  // >= 0: stop now with this status (help printed, or bad arguments)
+};
+
+ParseResult parse_command_line(int argc, const char* const* argv);
+// The data directory the options name, or the platform default.
+std::string resolve_data_dir(const Options& o);
+
+} // namespace app
