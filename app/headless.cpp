@@ -24,6 +24,7 @@ int run_headless(const Options& options) {
         actions = std::move(parsed.actions);
     }
     engine::set_log_to_stderr_level(spdlog::level::err);
+    engine::clear_captured_log();  // the dump reports this run only
     GameApp game(options, true);
     const double dt = 1.0 / options.fps;
     std::size_t next = 0;

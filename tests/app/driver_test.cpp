@@ -1,0 +1,115 @@
+// The headless driver as a maintainer uses it: exit codes, scripts, dumps, reproducibility.
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+#include "app/headless.h"
+#include "engine/files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Driver : ::testing::Test {
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("irontap-driver-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    fs::path write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+        return dir / name;
+    }
+    int run(std::vector<std::string> args) {
+        args.insert(args.begin(), "irontap");
+        std::vector<const char*> argv;
+        for (auto& a : args) argv.push_back(a.c_str());
+        return app::main_with(int(argv.size()), argv.data(), nullptr, nullptr);
+    }
+    nlohmann::json read_json(const fs::path& p) { return nlohmann::json::parse(*engine::read_file(p)); }
+    std::vector<std::string> base(const std::string& data, const std::string& dump) {
+        return {"--headless", "--data-dir", (dir / data).string(), "--dump", (dir / dump).string(),
+                "--clock", "2026-06-01T12:00:00", "--consented"};
+    }
+};
+
+} // namespace
+
+TEST_F(Driver, RunsTheRequestedFramesAndDumps) {
+    auto args = base("data", "d.json");
+    args.insert(args.end(), {"--frames", "30"});
+    ASSERT_EQ(run(args), 0);
+    auto d = read_json(dir / "d.json");
+    EXPECT_EQ(d["frame"], 30);
+    for (const char* k : {"ui", "objects", "analytics", "log", "ads"}) EXPECT_TRUE(d.contains(k)) << k;
+    EXPECT_TRUE(d["ui"].contains("game.canvas/tap.area"));
+}
+
+TEST_F(Driver, BadScriptsStopBeforeTheFirstFrameNamingTheLine) {
+    struct Case {
+        const char* script;
+        const char* names;
+    };
+    const Case cases[] = {
+        {"{\"frame\":0,\"action\":\"tap\"}\n{\"frame\":1,\"action\":\"jump\"}\n", "line 2"},
+        {"not json\n", "line 1"},
+        {"{\"frame\":0,\"action\":\"click\"}\n", "line 1"},
+        {"{\"action\":\"tap\"}\n", "line 1"},
+    };
+    for (auto& c : cases) {
+        auto script = write("bad.jsonl", c.script);
+        testing::internal::CaptureStderr();
+        auto args = base("data", "bad.json");
+        args.insert(args.end(), {"--frames", "5", "--script", script.string()});
+        EXPECT_EQ(run(args), 2) << c.script;
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.names), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(dir / "bad.json"));
+    }
+}
+
+TEST_F(Driver, BadArgumentsExitWithTwo) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run({"--headless", "--frames", "3", "--fps", "10"}), 2);
+    EXPECT_EQ(run({"--headless", "--frames", "3", "--clock", "noon"}), 2);
+    EXPECT_EQ(run({"--headless"}), 2);
+    testing::internal::GetCapturedStderr();
+}
+
+TEST_F(Driver, AClickThatFindsNothingLogsAWarning) {
+    auto script = write("s.jsonl", "{\"frame\":3,\"action\":\"click\",\"target\":\"no.such/button\"}\n");
+    auto args = base("data", "d.json");
+    args.insert(args.end(), {"--frames", "5", "--script", script.string()});
+    ASSERT_EQ(run(args), 0);
+    auto log = read_json(dir / "d.json")["log"];
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0]["level"], "warning");
+    EXPECT_NE(log[0]["message"].get<std::string>().find("no.such/button"), std::string::npos);
+}
+
+TEST_F(Driver, SameSeedClockAndScriptGiveTheSameDump) {
+    auto script = write("s.jsonl",
+                        "{\"frame\":2,\"action\":\"tap\",\"count\":3}\n"
+                        "{\"frame\":40,\"action\":\"clock\",\"seconds\":450}\n"
+                        "{\"frame\":50,\"action\":\"pause\"}\n{\"frame\":51,\"action\":\"resume\"}\n");
+    for (const char* out : {"a.json", "b.json"}) {
+        auto args = base(std::string("data-") + out, out);
+        args.insert(args.end(), {"--frames", "120", "--seed", "9", "--script", script.string()});
+        ASSERT_EQ(run(args), 0);
+    }
+    EXPECT_EQ(read_json(dir / "a.json"), read_json(dir / "b.json"));
+}
+
+TEST_F(Driver, QuitEndsTheRunAtItsFrame) {
+    auto script = write("s.jsonl", "{\"frame\":7,\"action\":\"quit\"}\n");
+    auto args = base("data", "d.json");
+    args.insert(args.end(), {"--frames", "100", "--script", script.string()});
+    ASSERT_EQ(run(args), 0);
+    EXPECT_EQ(read_json(dir / "d.json")["frame"], 7);
+}
