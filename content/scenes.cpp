@@ -2,26 +2,13 @@
 #include "engine/ui.h"
 
 namespace content {
-namespace {
-
-// Until the consent dialog exists the gate passes straight on to the game.
-class gate_pass final : public engine::Component {
-public:
-    void on_start() override { engine().request_load_scene(GAME_SCENE); }
-};
-
-void build_gate_scene(engine::Scene& scene) {
-    scene.create("gate")->add_component<gate_pass>();
-}
-
-} // namespace
-
 void build_game_scene(engine::Scene& scene) {
     auto* canvas_obj = scene.create("game.canvas");
     canvas_obj->add_component<engine::Canvas>();
     auto* rect = canvas_obj->add_component<engine::RectLayout>();
     rect->size = {engine::Canvas::WIDTH, engine::Canvas::HEIGHT};
     add_workout_content(scene, canvas_obj);
+    // add_hud_content(scene, canvas_obj);
 }
 
 void register_scenes(engine::Engine& engine) {

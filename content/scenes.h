@@ -9,9 +9,13 @@ constexpr int GAME_SCENE = 1;
 
 void register_scenes(engine::Engine& engine);
 
+// The consent gate.
+void build_gate_scene(engine::Scene& scene);
 // The pieces of the game scene, each in its own file.
 void build_game_scene(engine::Scene& scene);
 // The workout loop: managers, the player with its animator, the tap control, "ring.pool".
 void add_workout_content(engine::Scene& scene, engine::GameObject* canvas);
+// The HUD: hud_manager and the whole UI tree of the game scene.
+void add_hud_content(engine::Scene& scene, engine::GameObject* canvas);
 
 } // namespace content

@@ -38,6 +38,24 @@ GameObject* find_path(const Scene& scene, const std::string& path) {
     return cur;
 }
 
+UiRect ui_rect(const GameObject* o) {
+    if (!o) return {};
+    auto* layout = o->get_component<RectLayout>();
+    bool root = o->get_component<Canvas>() != nullptr || !o->parent();
+    UiRect parent = root ? UiRect{} : ui_rect(o->parent());
+    if (root && !layout) return parent;
+    if (!layout) return parent;  // a plain container takes its parent's rectangle
+    if (layout->stretch) return parent;
+    UiRect r;
+    r.w = layout->size.x;
+    r.h = layout->size.y;
+    float ax = parent.x + parent.w * layout->anchor.x + layout->position.x;
+    float ay = parent.y + parent.h * layout->anchor.y + layout->position.y;
+    r.x = ax - r.w * layout->pivot.x;
+    r.y = ay - r.h * layout->pivot.y;
+    return r;
+}
+
 bool is_ui_element(const GameObject* o) {
     for (; o; o = o->parent())
         if (o->get_component<Canvas>()) return true;

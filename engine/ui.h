@@ -1,6 +1,8 @@
 // UI elements: objects under a Canvas carry a layout rectangle and, as they need, a text label,
-// an image and a button. The canvas is a portrait 1080 x 1920 logical screen, y down, in its units;
-// the renderer scales it to the window.
+// an image and a button. The canvas is a portrait 1080 x 1920 logical screen in its own units;
+// the renderer scales it to the window. Positions follow the canvas's y-up convention: anchors
+// run from (0,0) bottom-left to (1,1) top-right, and a position of (0, -185) is 185 units below
+// the anchor.
 #pragma once
 #include <functional>
 #include <glm/vec2.hpp>
@@ -18,11 +20,13 @@ public:
     static constexpr float WIDTH = 1080.f;
     static constexpr float HEIGHT = 1920.f;
     int order = 0;
+    bool culled = false;  // kept in the scene but not drawn
 };
 
 // Where an element sits inside its parent's rectangle. The anchor is a point of the parent
-// (0,0 top-left to 1,1 bottom-right); `position` offsets the element's pivot from it;
-// `size` is the element's width and height; `stretch` makes the element fill its parent.
+// (0,0 bottom-left to 1,1 top-right); `position` offsets the element's pivot (a point of the
+// element itself, same convention) from it; `size` is the element's width and height;
+// `stretch` makes the element fill its parent.
 class RectLayout : public Copyable<RectLayout> {
 public:
     glm::vec2 anchor{0.5f, 0.5f};
@@ -66,6 +70,13 @@ public:
 // scene, each further name among the children of the previous one; a number picks a child by index.
 class Scene;
 GameObject* find_path(const Scene& scene, const std::string& path);
+
+// An element's rectangle on the canvas: lower-left corner and size, canvas units, y up.
+struct UiRect {
+    float x = 0, y = 0, w = Canvas::WIDTH, h = Canvas::HEIGHT;
+    bool contains(float px, float py) const { return px >= x && px <= x + w && py >= y && py <= y + h; }
+};
+UiRect ui_rect(const GameObject* o);
 
 // Whether the object is a UI element (has a Canvas at or above it).
 bool is_ui_element(const GameObject* o);
