@@ -55,6 +55,7 @@ public:
     bool fill_horizontal = true;
     std::string picture;        // name of a built-in picture ("" = plain rectangle)
     float corner_radius = 0.f;
+    bool blocks_pointer = true; // a press on it is not a tap on the screen behind
 };
 
 class Button : public Copyable<Button> {

@@ -79,7 +79,9 @@ TEST_F(Gate, StoredConsentDecidesTheStart) {
         auto e = start(c.stored);
         e->frame(1.0 / 30);
         EXPECT_EQ(e->scene()->build_index() == content::GATE_SCENE, c.dialog) << c.stored;
-        if (c.dialog) EXPECT_NE(e->scene()->find("consent.canvas"), nullptr);
+        if (c.dialog) {
+            EXPECT_NE(e->scene()->find("consent.canvas"), nullptr);
+        }
         fs::remove_all(dir);
     }
 }

@@ -1,0 +1,28 @@
+#include "render/renderer.h"
+#include "render/gl.h"
+#include "render/scene_renderer.h"
+
+namespace render {
+
+Renderer::Renderer() : scene_(std::make_unique<SceneRenderer>()) {}
+Renderer::~Renderer() = default;
+
+bool Renderer::init() { return ui_.init() && scene_->init(); }
+
+void Renderer::draw(engine::Engine& engine, int width, int height) {
+    gl::Viewport(0, 0, width, height);
+    gl::ClearColor(0.f, 0.f, 0.f, 1.f);
+    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Letterbox box = Letterbox::fit(width, height);
+    engine::Scene* scene = engine.scene();
+    if (!scene) return;
+    scene_->draw(*scene, box.x, box.y, box.w, box.h);
+    ui_.draw(*scene, box);
+    if (overlay) {
+        ui_.begin(box);
+        overlay(ui_, engine, overlay_user);
+        ui_.end();
+    }
+}
+
+} // namespace render

@@ -1,0 +1,29 @@
+// One frame on screen: the 3D scene, then the UI canvases and the ad overlay on top.
+#pragma once
+#include <memory>
+#include "engine/engine.h"
+#include "render/ui_renderer.h"
+
+namespace render {
+
+class SceneRenderer;
+
+// Draws what is on screen besides the scene and its canvases (the in-house ads).
+using OverlayFn = void (*)(UiRenderer& ui, engine::Engine& engine, void* user);
+
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    bool init();
+    void draw(engine::Engine& engine, int width, int height);
+    UiRenderer& ui() { return ui_; }
+    OverlayFn overlay = nullptr;
+    void* overlay_user = nullptr;
+
+private:
+    UiRenderer ui_;
+    std::unique_ptr<SceneRenderer> scene_;
+};
+
+} // namespace render

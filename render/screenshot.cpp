@@ -1,0 +1,109 @@
+// `irontap --screenshot FILE --frames N`: runs N frames like the headless driver, then draws the
+// last one with the renderer (on SDL's offscreen driver when there is no display) and writes a PNG.
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <stb_image_write.h>
+#include <vector>
+#include "app/game_app.h"
+#include "app/script.h"
+#include "engine/files.h"
+#include "engine/log.h"
+#include "render/context.h"
+#include "render/front_ends.h"
+#include "render/gl.h"
+#include "render/renderer.h"
+
+namespace render {
+
+namespace {
+
+bool parse_size(const std::string& s, int& w, int& h) {
+    char x;
+    return std::sscanf(s.c_str(), "%d%c%d", &w, &x, &h) == 3 && (x == 'x' || x == 'X') && w >= 16 && h >= 16 &&
+           w <= 8192 && h <= 8192;
+}
+
+struct Target {
+    GLuint fbo = 0, color = 0, depth = 0;
+    bool make(int w, int h) {
+        gl::GenFramebuffers(1, &fbo);
+        gl::BindFramebuffer(GL_FRAMEBUFFER, fbo);
+        gl::GenRenderbuffers(1, &color);
+        gl::BindRenderbuffer(GL_RENDERBUFFER, color);
+        gl::RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        gl::GenRenderbuffers(1, &depth);
+        gl::BindRenderbuffer(GL_RENDERBUFFER, depth);
+        gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+        gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+        return gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    ~Target() {
+        if (fbo) gl::DeleteFramebuffers(1, &fbo);
+        if (color) gl::DeleteRenderbuffers(1, &color);
+        if (depth) gl::DeleteRenderbuffers(1, &depth);
+    }
+};
+
+} // namespace
+
+bool write_png(const std::string& file, int w, int h) {
+    std::vector<unsigned char> px(std::size_t(w) * std::size_t(h) * 4);
+    gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl::ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    for (auto i = std::size_t(3); i < px.size(); i += 4) px[i] = 255;
+    stbi_flip_vertically_on_write(1);
+    return stbi_write_png(file.c_str(), w, h, 4, px.data(), w * 4) != 0;
+}
+
+int run_screenshot(const app::Options& options) {
+    int w = 0, h = 0;
+    if (!parse_size(options.size, w, h)) {
+        std::cerr << "irontap: --size wants WxH, for example 540x960\n";
+        return 2;
+    }
+    std::vector<app::Action> actions;
+    if (!options.script.empty()) {
+        auto text = engine::read_file(options.script);
+        auto parsed = text ? app::parse_script(*text) : app::ScriptResult{{}, "cannot be read"};
+        if (!parsed.error.empty()) {
+            std::cerr << "irontap: bad script " << options.script << ", " << parsed.error << "\n";
+            return 2;
+        }
+        actions = std::move(parsed.actions);
+    }
+    if (!has_display()) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    engine::set_log_to_stderr_level(spdlog::level::err);
+    Context ctx;
+    if (auto err = ctx.open("irontap", w, h, false, false); !err.empty()) {
+        std::cerr << "irontap: cannot draw: " << err << "\n";
+        return 1;
+    }
+    Renderer renderer;
+    if (!renderer.init()) return 1;
+    Target target;
+    if (!target.make(w, h)) {
+        std::cerr << "irontap: cannot make an offscreen picture of " << w << "x" << h << "\n";
+        return 1;
+    }
+
+    app::GameApp game(options, true);
+    const double dt = 1.0 / 30;
+    std::size_t next = 0;
+    for (long f = 0; f < options.frames && !game.quitting(); ++f) {
+        while (next < actions.size() && actions[next].frame == f) game.apply(actions[next++]);
+        if (game.quitting()) break;
+        game.frame(dt);
+    }
+    renderer.draw(game.engine(), w, h);
+    bool ok = write_png(options.screenshot, w, h);
+    game.quit();
+    if (!ok) {
+        std::cerr << "irontap: cannot write " << options.screenshot << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace render

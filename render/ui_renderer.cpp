@@ -1,0 +1,256 @@
+#include "render/ui_renderer.h"
+#include <algorithm>
+#include <cmath>
+#include "engine/log.h"
+
+namespace render {
+namespace {
+
+// mode: 0 rounded rectangle, 1 glyph, 2 ring, 3 diamond, 4 disc
+const char* VS = R"(
+in vec2 a_pos; in vec2 a_uv; in vec2 a_local; in vec2 a_half; in float a_radius; in float a_mode; in vec4 a_color;
+uniform vec2 u_canvas;
+out vec2 v_uv; out vec2 v_local; out vec2 v_half; out float v_radius; out float v_mode; out vec4 v_color;
+void main() {
+    v_uv = a_uv; v_local = a_local; v_half = a_half; v_radius = a_radius; v_mode = a_mode; v_color = a_color;
+    gl_Position = vec4(a_pos / u_canvas * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* FS = R"(
+in vec2 v_uv; in vec2 v_local; in vec2 v_half; in float v_radius; in float v_mode; in vec4 v_color;
+uniform sampler2D u_atlas;
+out vec4 o_color;
+float box(vec2 p, vec2 b, float r) {
+    vec2 q = abs(p) - b + vec2(r);
+    return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+void main() {
+    float a;
+    if (v_mode > 0.5 && v_mode < 1.5) {
+        a = texture(u_atlas, v_uv).r;
+    } else {
+        float d;
+        float m = min(v_half.x, v_half.y);
+        if (v_mode < 0.5) d = box(v_local, v_half, min(v_radius, m));
+        else if (v_mode < 2.5) d = abs(length(v_local) - m * 0.72) - m * 0.26;
+        else if (v_mode < 3.5) d = (abs(v_local.x) / v_half.x + abs(v_local.y) / v_half.y - 1.0) * m * 0.7;
+        else d = length(v_local) - m;
+        float w = max(fwidth(d), 1e-3);
+        a = clamp(0.5 - d / w, 0.0, 1.0);
+    }
+    o_color = vec4(v_color.rgb, v_color.a * a);
+}
+)";
+
+constexpr int FLOATS = 15;
+
+} // namespace
+
+Letterbox Letterbox::fit(int ww, int wh) {
+    Letterbox b;
+    float aspect = engine::Canvas::WIDTH / engine::Canvas::HEIGHT;
+    if (float(ww) / float(std::max(wh, 1)) > aspect) {
+        b.h = wh;
+        b.w = int(std::lround(float(wh) * aspect));
+    } else {
+        b.w = ww;
+        b.h = int(std::lround(float(ww) / aspect));
+    }
+    b.x = (ww - b.w) / 2;
+    b.y = (wh - b.h) / 2;
+    return b;
+}
+
+glm::vec2 Letterbox::to_canvas(float px, float py, int window_h) const {
+    float fy = float(window_h) - py;  // to y up
+    return {(px - float(x)) / float(w) * engine::Canvas::WIDTH, (fy - float(y)) / float(h) * engine::Canvas::HEIGHT};
+}
+
+bool UiRenderer::init() {
+    if (!shader_.build("ui", VS, FS, {"a_pos", "a_uv", "a_local", "a_half", "a_radius", "a_mode", "a_color"}))
+        return false;
+    font_.load(default_font_files());
+    gl::GenVertexArrays(1, &vao_);
+    gl::GenBuffers(1, &vbo_);
+    gl::BindVertexArray(vao_);
+    gl::BindBuffer(GL_ARRAY_BUFFER, vbo_);
+    const int sizes[] = {2, 2, 2, 2, 1, 1, 4};
+    std::size_t off = 0;
+    for (GLuint i = 0; i < 7; ++i) {
+        gl::EnableVertexAttribArray(i);
+        gl::VertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, FLOATS * sizeof(float),
+                                reinterpret_cast<void*>(off * sizeof(float)));
+        off += std::size_t(sizes[i]);
+    }
+    gl::BindVertexArray(0);
+    return true;
+}
+
+UiRenderer::~UiRenderer() {
+    if (gl::DeleteBuffers && vbo_) gl::DeleteBuffers(1, &vbo_);
+    if (gl::DeleteVertexArrays && vao_) gl::DeleteVertexArrays(1, &vao_);
+}
+
+void UiRenderer::begin(const Letterbox& box) {
+    box_ = box;
+    verts_.clear();
+    gl::Viewport(box.x, box.y, box.w, box.h);
+    gl::Disable(GL_DEPTH_TEST);
+    gl::Disable(GL_CULL_FACE);
+    gl::Enable(GL_BLEND);
+    gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    shader_.use();
+    gl::Uniform2f(shader_.uniform("u_canvas"), engine::Canvas::WIDTH, engine::Canvas::HEIGHT);
+    gl::Uniform1i(shader_.uniform("u_atlas"), 0);
+    gl::ActiveTexture(GL_TEXTURE0);
+    gl::BindTexture(GL_TEXTURE_2D, font_.texture());
+}
+
+void UiRenderer::end() { flush(); }
+
+void UiRenderer::flush() {
+    if (verts_.empty()) return;
+    gl::BindVertexArray(vao_);
+    gl::BindBuffer(GL_ARRAY_BUFFER, vbo_);
+    gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts_.size() * sizeof(float)), verts_.data(), GL_STREAM_DRAW);
+    gl::DrawArrays(GL_TRIANGLES, 0, GLsizei(verts_.size() / FLOATS));
+    gl::BindVertexArray(0);
+    verts_.clear();
+}
+
+void UiRenderer::quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, glm::vec2 l0,
+                      glm::vec2 l1, glm::vec2 half, float radius, float mode, engine::Color c) {
+    c.a *= dim_;
+    auto push = [&](float x, float y, float u, float v, float lx, float ly) {
+        float vtx[FLOATS] = {x, y, u, v, lx, ly, half.x, half.y, radius, mode, c.r, c.g, c.b, c.a, 0.f};
+        verts_.insert(verts_.end(), vtx, vtx + FLOATS);
+    };
+    push(x0, y0, u0, v0, l0.x, l0.y);
+    push(x1, y0, u1, v0, l1.x, l0.y);
+    push(x1, y1, u1, v1, l1.x, l1.y);
+    push(x0, y0, u0, v0, l0.x, l0.y);
+    push(x1, y1, u1, v1, l1.x, l1.y);
+    push(x0, y1, u0, v1, l0.x, l1.y);
+}
+
+void UiRenderer::rect(const engine::UiRect& r, engine::Color c, float radius, int mode) {
+    glm::vec2 half{r.w * 0.5f, r.h * 0.5f};
+    quad(r.x, r.y, r.x + r.w, r.y + r.h, 0, 0, 0, 0, -half, half, half, radius, float(mode), c);
+}
+
+void UiRenderer::text(const engine::UiRect& r, const std::string& s, float size, engine::Color c,
+                      engine::TextAlign align) {
+    if (s.empty() || c.a <= 0.f) return;
+    if (font_.width(s, size) > r.w && s.find(' ') != std::string::npos) {
+        // Too wide: wrap at spaces, lines stacked around the rectangle's middle.
+        std::vector<std::string> lines;
+        std::string line, word;
+        auto flush_word = [&] {
+            if (word.empty()) return;
+            std::string trial = line.empty() ? word : line + " " + word;
+            if (!line.empty() && font_.width(trial, size) > r.w) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = trial;
+            }
+            word.clear();
+        };
+        for (char ch : s) {
+            if (ch == ' ') flush_word();
+            else word += ch;
+        }
+        flush_word();
+        if (!line.empty()) lines.push_back(line);
+        const float lh = size * 1.2f;
+        float top = r.y + r.h * 0.5f + lh * float(lines.size()) * 0.5f;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            engine::UiRect lr{r.x, top - lh * float(i + 1), r.w, lh};
+            single_line(lr, lines[i], size, c, align);
+        }
+        return;
+    }
+    single_line(r, s, size, c, align);
+}
+
+void UiRenderer::single_line(const engine::UiRect& r, const std::string& s, float size, engine::Color c,
+                             engine::TextAlign align) {
+    const float k = size / Font::BAKE_PX;
+    float w = font_.width(s, size);
+    float x = r.x + (r.w - w) * 0.5f;
+    if (align == engine::TextAlign::left) x = r.x;
+    if (align == engine::TextAlign::right) x = r.x + r.w - w;
+    // Vertically centred on the cap height.
+    float baseline = r.y + r.h * 0.5f - size * 0.36f;
+    for (unsigned char ch : s) {
+        const Glyph* g = font_.glyph(ch);
+        float gx0 = x + g->x0 * k, gx1 = x + g->x1 * k;
+        float gy1 = baseline - g->y0 * k, gy0 = baseline - g->y1 * k;
+        if (g->x1 > g->x0)
+            quad(gx0, gy0, gx1, gy1, g->u0, g->v1, g->u1, g->v0, {0, 0}, {0, 0}, {1, 1}, 0, 1.f, c);
+        x += g->advance * k;
+    }
+}
+
+void UiRenderer::image(const engine::GameObject* o, const engine::Image& im, const engine::UiRect& r) {
+    if (im.color.a <= 0.f || im.fill <= 0.f) return;
+    engine::Color c = im.color;
+    if (auto* b = o->get_component<engine::Button>()) {
+        if (!b->interactable) c = glm::vec4(glm::vec3(c) * 0.55f, c.a * 0.75f);
+        else if (pressed == o) c = glm::vec4(glm::vec3(c) * 0.75f, c.a);
+    }
+    int mode = 0;
+    float radius = im.corner_radius;
+    if (im.picture == "round") mode = 4;
+    else if (im.picture == "ring") mode = 2;
+    else if (im.picture == "gem") mode = 3;
+    glm::vec2 half{r.w * 0.5f, r.h * 0.5f};
+    float f = std::clamp(im.fill, 0.f, 1.f);
+    // Fill clips the quad; the shape is still measured on the whole rectangle.
+    float x1 = r.x + r.w, y1 = r.y + r.h;
+    if (im.fill_horizontal) x1 = r.x + r.w * f;
+    else y1 = r.y + r.h * f;
+    glm::vec2 l0 = -half, l1 = {x1 - r.x - half.x, y1 - r.y - half.y};
+    quad(r.x, r.y, x1, y1, 0, 0, 0, 0, l0, l1, half, radius, float(mode), c);
+    if (im.picture == "hand") {
+        // A pointing fingertip: a disc with a ring around it.
+        engine::UiRect inner{r.x + r.w * 0.3f, r.y + r.h * 0.3f, r.w * 0.4f, r.h * 0.4f};
+        rect(inner, {1, 1, 1, c.a}, 0, 4);
+    } else if (im.picture.rfind("load.icon.", 0) == 0) {
+        text(r, im.picture.substr(10), r.h * 0.4f, {0.1f, 0.1f, 0.15f, c.a});
+    }
+}
+
+void UiRenderer::draw_object(const engine::GameObject* o) {
+    if (!o->active_self()) return;
+    engine::UiRect r = engine::ui_rect(o);
+    if (auto* im = o->get_component<engine::Image>()) image(o, *im, r);
+    if (auto* t = o->get_component<engine::TextLabel>(); t && t->enabled_flag) {
+        engine::Color c = t->color;
+        // Text on a dimmed button dims with it.
+        for (auto* p = o; p; p = p->parent()) {
+            if (auto* b = p->get_component<engine::Button>()) {
+                if (!b->interactable) c.a *= 0.6f;
+                break;
+            }
+        }
+        text(r, t->text, t->font_size, c, t->align);
+    }
+    for (auto* c : o->children()) draw_object(c);
+}
+
+void UiRenderer::draw(const engine::Scene& scene, const Letterbox& box) {
+    std::vector<std::pair<int, const engine::GameObject*>> canvases;
+    for (auto* root : scene.roots()) {
+        if (!root->active_in_hierarchy()) continue;
+        auto* c = root->get_component<engine::Canvas>();
+        if (c && !c->culled) canvases.push_back({c->order, root});
+    }
+    std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    begin(box);
+    for (auto& [order, root] : canvases) draw_object(root);
+    end();
+}
+
+} // namespace render
