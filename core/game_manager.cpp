@@ -1,0 +1,257 @@
+#include "core/game_manager.h"
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include "core/incremental_logic.h"
+#include "core/tap_manager.h"
+#include "engine/log.h"
+#include "engine/scene.h"
+#include "services/analytics.h"
+
+namespace core {
+
+// --- start-up and the frame ---
+
+void game_manager::on_start() {
+    calculate_offline_gold();
+    find_player();
+    if (auto* tap = tap_manager::instance) {
+        tap_source_ = tap;
+        tap_subscription_ = tap->trigger_tap.add([this] { trigger_tap(); });
+    } else {
+        engine::log_error("GAME: no tap_manager in the scene; taps cost no stamina");
+    }
+}
+
+void game_manager::on_destroy() {
+    if (auto* tap = tap_source_.get()) tap->trigger_tap.remove(tap_subscription_);
+}
+
+bool game_manager::find_player() {
+    auto* player = scene().find_with_tag("player");
+    auto* anim = player ? player->get_component<engine::Animator>() : nullptr;
+    animator = anim;
+    if (anim) speed_param_ = anim->parameter_id("anim.speed");
+    return anim != nullptr;
+}
+
+void game_manager::on_update() {
+    // The loop needs all of these; without one it skips the frame and looks again next frame.
+    if (!tap_manager::instance || !incremental_logic::instance || (!animator && !find_player())) {
+        if (!warned_missing_) {
+            warned_missing_ = true;
+            engine::log_error("GAME: the workout loop needs tap_manager, incremental_logic and an Animator on "
+                              "the object tagged \"player\"; frames are skipped until they exist");
+        }
+        return;
+    }
+    updateAnimation();
+    update_count_reps();
+    update_stamina();
+    update_boost();
+    update_rage();
+    gold_mode_update();
+    challenge_update();
+}
+
+// --- animation clock ---
+
+void game_manager::updateAnimation() {
+    engine::Animator* anim = animator.get();
+    const incremental_logic* inc = incremental_logic::instance;
+    // The state time is a double so that long runs do not drift; the phase is the game's float.
+    const double t = anim->normalized_time(0);
+    anim_time = float(t - std::floor(t));
+    if (anim_time >= 1.f) anim_time = std::nextafter(1.f, 0.f);  // a hair below the cycle's end
+
+    const float c = tap_manager::instance->get_click_speed();
+    float s = inc->get_anim_speed();
+    if (anim_time >= 0.4f) {
+        if (0.4f < s && s < 0.5f) s = 2.f * s;
+        else if (anim_time > 0.5f) s = 0.15f * s + 1.2f;
+    }
+    if (c < 0.3f) {  // no tap in the last 2 seconds
+        if (anim_time > 0.5f) s = 0.33f;
+        else if (0.05f < anim_time && anim_time < 0.5f) s = -1.f;
+    }
+    if (stamina_critical) {
+        if (anim_time < 0.05f) s = 0.f;
+        else if (anim_time > 0.5f) s = 2.f;
+        else if (0.05f < anim_time && anim_time < 0.5f) s = -2.f;
+    }
+    if (demo_mode) s = 1.f;
+    if (boost_mode) s *= inc->get_boost_mult(inc->lvl_boost_mult);
+    anim->set_float(speed_param_, s);
+}
+
+// --- repetitions and sets ---
+
+void game_manager::update_count_reps() {
+    const std::int32_t n = incremental_logic::instance->reps_per_set;
+    if (anim_time > 0.1f && reps_count == n && reps_cancount) reps_count = 0;
+    if (anim_time < 0.5f) reps_cancount = true;
+    if (!(anim_time > 0.5f && reps_cancount)) return;
+
+    reps_cancount = false;
+    trigger_rep.raise();
+    if (challenge_mode) {
+        ++challenge_reps;
+        if (gold_mode) gold_rep_counter += 1.f;
+        return;
+    }
+    if (gold_mode) {
+        gold_rep_counter += 1.f;
+        return;
+    }
+    reps_count = reps_count + 1 > n ? 1 : reps_count + 1;
+    if (reps_count == n) {
+        trigger_set.raise();
+        complete_normal_set();
+        start_routine(reps_reset());
+    }
+}
+
+void game_manager::complete_normal_set() {
+    add_xp();
+    add_cash(incremental_logic::instance ? incremental_logic::instance->get_set_reward() : 0.f);
+}
+
+void game_manager::add_xp() {
+    const float L = std::floor(current_level);
+    current_level += BASE_XP_REWARD / (BASE_XP_TARGET * (L * L + 1.f));
+    if (std::floor(current_level) > L) {
+        services::Analytics::default_instance().log_event("level_up", "player_level", double(current_level));
+        present_scene_levelup();
+    }
+    present_hud_glow_xp();
+    present_hud_toast_xp(BASE_XP_REWARD);
+}
+
+engine::Routine game_manager::reps_reset() {
+    co_await engine::wait_seconds(0.01);
+    scene().send_message(scene().find("ring.pool"), "moveToTarget");
+}
+
+void game_manager::add_cash(float value) {
+    present_hud_toast_coins(value);
+    current_cash += value;
+}
+
+void game_manager::spend_cash(float quant) {
+    if (quant <= current_cash) current_cash -= quant;
+}
+
+// --- stamina ---
+
+void game_manager::use_stamina_tap() {
+    if (rage_mode) return;  // taps are free in rage
+    if (auto* inc = incremental_logic::instance) current_stamina -= inc->get_stamina_tap_spend();
+}
+
+void game_manager::update_stamina() {
+    const incremental_logic* inc = incremental_logic::instance;
+    tap_manager* tap = tap_manager::instance;
+    const float dt = delta_time();
+    const float M = inc->get_stamina_max(inc->lvl_stamina);
+    const float R = inc->get_stamina_regen(inc->lvl_stamina_reg);
+    float s = current_stamina + R * dt;
+    current_stamina = s;
+    if (resting || rage_mode) s += 2.f * R * dt;
+    if (s < 0.f) {
+        current_stamina = 0.f;
+        stamina_critical = true;
+        tap->ResetClicks();
+    } else {
+        current_stamina = s > M ? M : s;
+        if (current_stamina == 0.f) {
+            stamina_critical = true;
+            tap->ResetClicks();
+        }
+    }
+    if (current_stamina > 0.1f * M) stamina_critical = false;
+    resting = tap->get_click_speed() < 0.33f && anim_time <= 0.05f && current_stamina < M;
+}
+
+// --- boost and rage ---
+
+void game_manager::update_boost() {
+    const incremental_logic* inc = incremental_logic::instance;
+    boost_timer -= delta_time();
+    if (boost_timer <= 0.f) {
+        boost_mode = false;
+        const float r = scene().random().value();
+        if (r < inc->get_boost_prob(inc->lvl_boost_prob)) boost_mode = true;
+        boost_timer = 3.f;
+    }
+    if (tap_manager::instance->get_click_speed() <= 0.f) boost_mode = false;
+}
+
+void game_manager::update_rage() {
+    const float dt = delta_time();
+    if (rage_mode) add_rage(-BASE_RAGE_TARGET / BASE_RAGE_DURATION * dt);
+    else if (tap_manager::instance->get_click_speed() > 0.f) add_rage(BASE_RAGE_TARGET * dt / BASE_RAGE_FILL_TIME);
+}
+
+void game_manager::add_rage(float value) {
+    const bool was_raging = rage_mode;
+    current_rage += value;
+    if (!was_raging && current_rage > BASE_RAGE_TARGET) {
+        current_rage = BASE_RAGE_TARGET;
+        rage_mode = true;
+    }
+    if (was_raging && current_rage <= 0.f) {
+        rage_mode = false;
+        current_rage = 0.f;
+    }
+}
+
+// --- gold rush: built with the gold rush ---
+
+void game_manager::calculate_offline_gold() {}  // built with the gold rush
+void game_manager::gold_mode_update() {}        // built with the gold rush
+void game_manager::gold_mode_startend(bool) {}  // built with the gold rush
+
+// --- challenges: built with the challenges ---
+
+void game_manager::challenge_begin() {}                // built with the challenges
+void game_manager::challenge_update() {}               // built with the challenges
+void game_manager::challenge_finish(bool) {}           // built with the challenges
+void game_manager::challenge_end_screen_closed(bool) {}  // built with the challenges
+engine::Routine game_manager::challenge_end_screen_show(float, bool) { co_return; }  // built with the challenges
+
+// --- presentation ---
+
+void game_manager::present_hud_toast_coins(float) {}  // hud_manager joins with the HUD
+void game_manager::present_hud_toast_xp(float) {}     // hud_manager joins with the HUD
+void game_manager::present_hud_glow_xp() {}           // hud_manager joins with the HUD
+void game_manager::present_scene_levelup() {}         // scene_manager joins with the scene
+
+// --- headless dump ---
+
+void game_manager::write_fields(nlohmann::json& out) const {
+    out["BASE_GOLD_DURATION"] = BASE_GOLD_DURATION;
+    out["GOLD_MODE_FILL_TIME"] = GOLD_MODE_FILL_TIME;
+    out["current_level"] = current_level;
+    out["current_cash"] = current_cash;
+    out["current_gems"] = current_gems;
+    out["current_rage"] = current_rage;
+    out["boost_timer"] = boost_timer;
+    out["boost_mode"] = boost_mode;
+    out["rage_mode"] = rage_mode;
+    out["gold_mode"] = gold_mode;
+    out["gold_counter"] = gold_counter;
+    out["gold_rep_counter"] = gold_rep_counter;
+    out["challenges_completed"] = challenges_completed;
+    out["challenge_mode"] = challenge_mode;
+    out["challenge_timer"] = challenge_timer;
+    out["challenge_reps"] = challenge_reps;
+    out["anim_time"] = anim_time;
+    out["reps_cancount"] = reps_cancount;
+    out["reps_count"] = reps_count;
+    out["resting"] = resting;
+    out["current_stamina"] = current_stamina;
+    out["stamina_critical"] = stamina_critical;
+    out["close_time"] = close_time.is_never() ? nlohmann::json(nullptr) : nlohmann::json(close_time.iso());
+    out["demo_mode"] = demo_mode;
+}
+
+} // namespace core

@@ -1,0 +1,109 @@
+// game_manager: the central state of the game and the heart of the workout loop. Each frame it
+// turns the tap rate into the lift's playback speed, reads back where the lift stands in its cycle,
+// counts a repetition at each pass through the middle of the cycle, completes sets and pays them,
+// and runs stamina, boost, rage, gold rush and challenges. Leans on the tap_manager and
+// incremental_logic singletons and on the Animator of the object tagged "player".
+//
+// Frame steps, in this order: updateAnimation, update_count_reps, update_stamina, update_boost,
+// update_rage, gold_mode_update, challenge_update.
+#pragma once
+#include <cstdint>
+#include "engine/animator.h"
+#include "engine/component.h"
+#include "engine/datetime.h"
+#include "engine/event.h"
+#include "engine/object.h"
+
+namespace core {
+
+class tap_manager;
+
+class game_manager : public engine::Component, public engine::Singleton<game_manager> {
+public:
+    static constexpr float BASE_XP_REWARD = 50.f;      // experience of one set
+    static constexpr float BASE_XP_TARGET = 100.f;     // experience of a level at level 0, x (L*L + 1)
+    static constexpr float BASE_RAGE_FILL_TIME = 199.79999f;  // seconds of tapping, empty to full
+    static constexpr float BASE_RAGE_TARGET = 10.f;    // a full rage meter
+    static constexpr float BASE_RAGE_DURATION = 13.f;  // seconds a full meter lasts in rage mode
+    static_assert(BASE_RAGE_FILL_TIME < 199.8f, "the float just below 199.8");
+
+    // --- data model, in declaration order; saved fields are marked ---
+    float BASE_GOLD_DURATION = 13.33f;   // seconds a full gold meter lasts in a rush
+    float GOLD_MODE_FILL_TIME = 900.f;   // seconds that fill the gold meter, in play or away
+    float current_level = 0.f;           // saved; integer part = level, fraction = progress
+    float current_cash = 0.f;            // saved
+    float current_gems = 0.f;            // saved; nothing in the game changes it
+    float current_rage = 0.f;            // saved; 0 to BASE_RAGE_TARGET
+    float boost_timer = 0.f;             // seconds to the next boost draw
+    bool boost_mode = false;             // "locked in"
+    bool rage_mode = false;              // "berserk"
+    bool gold_mode = false;              // gold rush
+    float gold_counter = 0.f;            // saved; gold meter 0 to 1
+    float gold_rep_counter = 0.f;        // repetitions in the current gold rush (whole numbers)
+    std::int32_t challenges_completed = 0;  // saved; also the loads unlocked beyond the first
+    engine::ObjectRef ring_pool;         // parent of the reward rings, set by the scene
+    bool challenge_mode = false;
+    float challenge_timer = 0.f;         // seconds left
+    std::int32_t challenge_reps = 0;
+    float anim_time = 0.f;               // place in the lift cycle, 0 to 1 (exclusive)
+    bool reps_cancount = false;          // armed: the cycle was seen in its first half
+    std::int32_t reps_count = 0;         // saved; repetitions in the current set
+    engine::Event trigger_rep;           // once per counted repetition
+    engine::Event trigger_set;           // once per completed set
+    bool resting = false;
+    float current_stamina = 100.f;       // saved
+    bool stamina_critical = false;       // exhausted until stamina climbs above 10 % of the maximum
+    engine::Ref<engine::Animator> animator;  // of the object tagged "player", found at start
+    engine::DateTime close_time = engine::DateTime::never();  // saved; wall clock of the last frame
+    bool demo_mode = false;              // fixed lift speed; only the build sets it
+
+    // --- operations ---
+    void trigger_tap() { use_stamina_tap(); }
+    void use_stamina_tap();
+    void complete_normal_set();
+    void add_xp();
+    void add_cash(float value);
+    void spend_cash(float quant);
+    void zero_reps() { reps_count = 0; }
+    // The end-of-set routine: 0.01 s later the rings of the set fly to the cash counter.
+    engine::Routine reps_reset();
+    float get_rage_percentage() const { return current_rage / BASE_RAGE_TARGET; }
+    void add_rage(float value);
+    void gold_mode_startend(bool gold_mode_activate);
+    void challenge_begin();
+    void challenge_finish(bool success);
+    engine::Routine challenge_end_screen_show(float delay, bool success);
+    void challenge_end_screen_closed(bool is_rewarded);
+
+    // --- frame steps ---
+    void updateAnimation();
+    void update_count_reps();
+    void update_stamina();
+    void update_boost();
+    void update_rage();
+    void gold_mode_update();
+    void challenge_update();
+
+    void on_created() override { register_instance(this); }
+    void on_start() override;
+    void on_update() override;
+    void on_destroy() override;
+    const char* kind() const override { return "game_manager"; }
+    void write_fields(nlohmann::json& out) const override;
+
+private:
+    void calculate_offline_gold();
+    // Presentation into the HUD and the scene; hud_manager and scene_manager join with them.
+    void present_hud_toast_coins(float amount);
+    void present_hud_toast_xp(float amount);
+    void present_hud_glow_xp();
+    void present_scene_levelup();
+
+    engine::Ref<tap_manager> tap_source_;        // the tap_manager subscribed to
+    engine::Event::Id tap_subscription_ = 0;
+    int speed_param_ = -1;                        // "anim.speed" of `animator`
+    bool find_player();
+    bool warned_missing_ = false;
+};
+
+} // namespace core

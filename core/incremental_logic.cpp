@@ -1,0 +1,197 @@
+#include "core/incremental_logic.h"
+#include <cmath>
+#include <map>
+#include <nlohmann/json.hpp>
+#include "core/game_manager.h"
+#include "core/tap_manager.h"
+#include "engine/log.h"
+#include "engine/object.h"
+#include "services/remote_config.h"
+
+namespace core {
+
+// One row per tuning key, in registration order (which is also the order of reading back).
+struct incremental_logic::TuningKey {
+    const char* key;
+    services::DefaultValue default_value;
+    float incremental_logic::*field;  // null for reps_per_set, the one integer
+};
+
+const incremental_logic::TuningKey* incremental_logic::tuning_keys(std::size_t& count) {
+    using L = incremental_logic;
+    using I = std::int32_t;
+    static const TuningKey keys[] = {
+        {"up_p_factor", 2.8, &L::up_p_factor},
+        {"up_p_mult", I(10), &L::up_p_mult},
+        {"stamina_factor", 1.8, &L::stamina_factor},
+        {"stamina_mult", I(100), &L::stamina_mult},
+        {"up_stam_factor", 2.9, &L::up_stam_factor},
+        {"up_stam_mult", I(40), &L::up_stam_mult},
+        {"stamina_regen_factor", 1.8, &L::stamina_regen_factor},
+        {"stamina_regen_mult", 2.5, &L::stamina_regen_mult},
+        {"up_stam_regen_factor", I(3), &L::up_stam_regen_factor},
+        {"up_stam_regen_mult", I(200), &L::up_stam_regen_mult},
+        {"boost_mult_base", 1.5, &L::boost_mult_base},
+        {"boost_mult_add", 0.05, &L::boost_mult_add},
+        {"up_boost_mult_factor", 3.3, &L::up_boost_mult_factor},
+        {"up_boost_mult_mult", I(10000), &L::up_boost_mult_mult},
+        {"up_boost_prob_factor", I(4), &L::up_boost_prob_factor},
+        {"up_boost_prob_mult", I(10000), &L::up_boost_prob_mult},
+        {"stamina_tap_factor", 1.8, &L::stamina_tap_factor},
+        {"stamina_tap_mult", I(1), &L::stamina_tap_mult},
+        {"set_cash_factor", I(4), &L::set_cash_factor},
+        {"set_cash_mult", I(5), &L::set_cash_mult},
+        {"click_demult_factor", I(11), &L::click_demult_factor},
+        {"p_factor", 1.01, &L::p_factor},
+        {"p_mult", I(1), &L::p_mult},
+        {"l_factor", 1.8, &L::l_factor},
+        // Not 5/9 as a double, but the same float.
+        {"l_mult", 0.5555555556, &L::l_mult},
+        {"reps_per_set", I(10), nullptr},
+    };
+    count = std::size(keys);
+    return keys;
+}
+
+// --- formulas: single precision throughout, float(level) before use ---
+
+float incremental_logic::get_p_value(int level) const { return std::pow(float(level), p_factor) * p_mult; }
+float incremental_logic::get_l_value(int level) const { return std::pow(l_factor, float(level)) * l_mult; }
+float incremental_logic::get_l_value_gold(float rep_num) const {
+    return std::pow(l_factor, rep_num / 7.f) * l_mult;
+}
+float incremental_logic::get_stamina_max(int level) const {
+    return std::pow(float(level), stamina_factor) * stamina_mult;
+}
+float incremental_logic::get_stamina_regen(int level) const {
+    return std::pow(float(level), stamina_regen_factor) * stamina_regen_mult;
+}
+float incremental_logic::get_up_pow_cost(int level) const { return std::pow(float(level), up_p_factor) * up_p_mult; }
+float incremental_logic::get_stamina_cost(int level) const {
+    return std::pow(float(level), up_stam_factor) * up_stam_mult;
+}
+float incremental_logic::get_stamina_reg_cost(int level) const {
+    return std::pow(float(level), up_stam_regen_factor) * up_stam_regen_mult;
+}
+float incremental_logic::get_boost_mult_cost(int level) const {
+    return std::pow(float(level), up_boost_mult_factor) * up_boost_mult_mult;
+}
+float incremental_logic::get_boost_prob_cost(int level) const {
+    return std::pow(float(level), up_boost_prob_factor) * up_boost_prob_mult;
+}
+
+float incremental_logic::get_set_reward() const {
+    return set_cash_mult * std::pow(set_cash_factor, float(current_load_level));
+}
+float incremental_logic::get_set_reward_challenge() const {
+    return (set_cash_mult * std::pow(set_cash_factor, float(current_load_level))) * 10.f;
+}
+float incremental_logic::get_stamina_tap_spend() const {
+    return stamina_tap_mult * std::pow(stamina_tap_factor, float(current_load_level));
+}
+float incremental_logic::get_boost_mult(int level) const { return boost_mult_base + (boost_mult_add * float(level)); }
+float incremental_logic::get_boost_prob(int level) const { return float(level) * 0.1f; }
+
+float incremental_logic::get_anim_speed() const {
+    // A scene built for a test may lack a manager: no taps, no modes.
+    const tap_manager* tap = tap_manager::instance;
+    const game_manager* gm = game_manager::instance;
+    const float c = tap ? tap->get_click_speed() : 0.f;
+    const float d = click_demult_factor;
+    const float e = (gm && gm->gold_mode) ? gm->gold_rep_counter / 7.f : float(current_load_level);
+    const float H = std::pow(l_factor, e) * l_mult;
+    const float q = c / d;
+    float P = std::pow(float(lvl_power), p_factor) * p_mult;
+    if (gm && gm->rage_mode) P = P * 3.33f;
+    return q * (P / H);
+}
+
+float incremental_logic::get_rep_reward_gold(float rep_num) const {
+    if (!(rep_num > 0.f)) return 0.f;  // NaN included
+    float sum = 0.f;
+    int i = 0;
+    do {
+        sum += std::pow(set_cash_factor, float(i / 5)) * set_cash_mult;
+        ++i;
+        // Once the sum is infinite no further term changes it; stop rather than count to rep_num.
+    } while (float(i) < rep_num && !std::isinf(sum));
+    return sum;
+}
+
+// --- remote configuration ---
+
+void incremental_logic::on_created() {
+    InitDefaultValues();
+    FetchDataAsync();
+    register_instance(this);
+}
+
+void incremental_logic::on_destroy() {
+    // A fetch in flight posts to this engine when it ends; let it end while the engine lives.
+    services::RemoteConfig::default_instance().wait_idle();
+}
+
+void incremental_logic::InitDefaultValues() {
+    std::map<std::string, services::DefaultValue> defaults;
+    std::size_t n = 0;
+    const TuningKey* keys = tuning_keys(n);
+    for (std::size_t i = 0; i < n; ++i) defaults.emplace(keys[i].key, keys[i].default_value);
+    auto task = services::RemoteConfig::default_instance().set_defaults_async(std::move(defaults));
+    engine::Ref<incremental_logic> self(this);
+    services::continue_with_on_main_thread(task, [self](const services::Task&) {
+        if (auto* s = self.get()) s->setValuesFromRemoteConfig();
+    });
+}
+
+services::Task incremental_logic::FetchDataAsync() {
+    auto task = services::RemoteConfig::default_instance().fetch_async();
+    engine::Ref<incremental_logic> self(this);
+    return services::continue_with_on_main_thread(task, [self](const services::Task& fetchTask) {
+        if (auto* s = self.get()) s->FetchComplete(fetchTask);
+    });
+}
+
+void incremental_logic::FetchComplete(const services::Task& fetchTask) {
+    if (!fetchTask.is_completed()) {
+        engine::log_error("Retrieval hasn't finished.");
+        return;
+    }
+    auto& client = services::RemoteConfig::default_instance();
+    const auto status = client.last_fetch_status();
+    if (status == services::LastFetchStatus::Success) {
+        engine::Ref<incremental_logic> self(this);
+        services::continue_with_on_main_thread(client.activate_async(), [self](const services::Task&) {
+            if (auto* s = self.get()) s->setValuesFromRemoteConfig();
+        });
+        return;
+    }
+    engine::log_error("{0} was unsuccessful\n{1}: {2}", "FetchComplete", "LastFetchStatus",
+                      services::status_name(status));
+}
+
+void incremental_logic::setValuesFromRemoteConfig() {
+    auto& client = services::RemoteConfig::default_instance();
+    std::size_t n = 0;
+    const TuningKey* keys = tuning_keys(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto v = client.get_value(keys[i].key);
+        if (keys[i].field) this->*keys[i].field = float(v.double_value());
+        else reps_per_set = std::int32_t(std::uint32_t(std::uint64_t(v.long_value())));  // low 32 bits
+    }
+}
+
+void incremental_logic::write_fields(nlohmann::json& out) const {
+    out["lvl_power"] = lvl_power;
+    out["lvl_stamina"] = lvl_stamina;
+    out["lvl_stamina_reg"] = lvl_stamina_reg;
+    out["lvl_boost_mult"] = lvl_boost_mult;
+    out["lvl_boost_prob"] = lvl_boost_prob;
+    out["current_load_level"] = current_load_level;
+    out["reps_per_set"] = reps_per_set;
+    std::size_t n = 0;
+    const TuningKey* keys = tuning_keys(n);
+    for (std::size_t i = 0; i < n; ++i)
+        if (keys[i].field) out[keys[i].key] = this->*keys[i].field;
+}
+
+} // namespace core

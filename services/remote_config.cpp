@@ -1,0 +1,249 @@
+#include "services/remote_config.h"
+#include <cmath>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include "engine/engine.h"
+#include "engine/files.h"
+#include "engine/log.h"
+#include "services/build_settings.h"
+
+namespace services {
+namespace {
+
+constexpr const char* CACHE_FILE = "remote_config.json";
+constexpr int TIMEOUT_SECONDS = 5;
+constexpr std::size_t MAX_DOCUMENT_BYTES = 1 << 20;  // a tuning document is a few hundred bytes
+
+std::string& source_override() {
+    static std::string s;
+    return s;
+}
+
+bool is_http(const std::string& s) { return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0; }
+
+// The address without path, query or credentials: what may appear in the log.
+std::string loggable_origin(const std::string& url) {
+    auto scheme_end = url.find("://");
+    if (scheme_end == std::string::npos) return "the configured address";
+    auto host_start = scheme_end + 3;
+    auto host_end = url.find_first_of("/?#", host_start);
+    std::string host = url.substr(host_start, host_end == std::string::npos ? std::string::npos : host_end - host_start);
+    if (auto at = host.rfind('@'); at != std::string::npos) host = host.substr(at + 1);
+    return url.substr(0, host_start) + host;
+}
+
+std::filesystem::path cache_path() {
+    auto* e = engine::Engine::current();
+    if (!e || e->data_dir().empty()) return {};
+    return e->data_dir() / CACHE_FILE;
+}
+
+std::optional<ConfigValue> value_of(const nlohmann::json& v) {
+    if (v.is_number_integer()) return ConfigValue::of_int(v.get<std::int64_t>());
+    if (v.is_number_unsigned()) return ConfigValue::of_double(v.get<double>());
+    if (v.is_number_float()) return ConfigValue::of_double(v.get<double>());
+    return std::nullopt;
+}
+
+} // namespace
+
+const char* status_name(LastFetchStatus s) {
+    switch (s) {
+    case LastFetchStatus::Success: return "Success";
+    case LastFetchStatus::Failure: return "Failure";
+    case LastFetchStatus::Pending: return "Pending";
+    }
+    return "Failure";
+}
+
+ConfigValue ConfigValue::of_double(double d) {
+    ConfigValue v;
+    v.is_int_ = false;
+    v.d_ = d;
+    return v;
+}
+
+ConfigValue ConfigValue::of_int(std::int64_t i) {
+    ConfigValue v;
+    v.i_ = i;
+    return v;
+}
+
+double ConfigValue::double_value() const { return is_int_ ? double(i_) : d_; }
+
+std::int64_t ConfigValue::long_value() const {
+    if (is_int_) return i_;
+    // Converting a double outside the range of int64 is undefined behaviour.
+    if (!std::isfinite(d_) || d_ >= 9223372036854775808.0 || d_ < -9223372036854775808.0) return 0;
+    return std::int64_t(d_);
+}
+
+RemoteConfig& RemoteConfig::default_instance() {
+    static RemoteConfig client;
+    return client;
+}
+
+RemoteConfig::~RemoteConfig() { wait_idle(); }
+
+void RemoteConfig::wait_idle() {
+    if (worker_.joinable()) worker_.join();
+}
+
+void RemoteConfig::set_source_override(std::string source) { source_override() = std::move(source); }
+
+Task RemoteConfig::set_defaults_async(std::map<std::string, DefaultValue> defaults) {
+    defaults_ = std::move(defaults);
+    load_activated();
+    return Task::done(true);
+}
+
+void RemoteConfig::load_activated() {
+    active_.clear();
+    auto path = cache_path();
+    if (path.empty()) return;
+    auto text = engine::read_file(path);
+    if (!text) return;  // first run, or nothing was ever activated
+    Fetched f = parse_document(*text, "the stored remote values");
+    if (!f.ok) {
+        auto to = engine::move_aside(path, std::to_string(engine::DateTime::real_now().ms));
+        engine::log_warn("CONFIG: the stored remote values are damaged and were moved aside{}; using the defaults",
+                         to.empty() ? "" : " to " + to.filename().string());
+        return;
+    }
+    active_ = std::move(f.values);
+}
+
+RemoteConfig::Fetched RemoteConfig::parse_document(const std::string& text, const std::string& origin) {
+    Fetched out;
+    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) {
+        engine::log_error("CONFIG: {} is not a JSON object of key -> number", origin);
+        return out;
+    }
+    for (auto& [key, v] : doc.items()) {
+        auto value = value_of(v);
+        if (!value) {
+            engine::log_warn("CONFIG: \"{}\" from {} is not a number and is ignored", key, origin);
+            continue;
+        }
+        out.values[key] = *value;
+    }
+    out.ok = true;
+    return out;
+}
+
+RemoteConfig::Fetched RemoteConfig::fetch_from(const std::string& source) {
+    if (source.empty()) return Fetched{true, {}};  // no remote tuning configured
+    if (source == "fail") {
+        engine::log_warn("CONFIG: fetch made to fail on request");
+        return Fetched{};
+    }
+    if (!is_http(source)) {
+        auto text = engine::read_file(source);
+        if (!text) {
+            engine::log_error("CONFIG: cannot read the remote values file {}", source);
+            return Fetched{};
+        }
+        return parse_document(*text, source);
+    }
+    const std::string origin = loggable_origin(source);
+    auto path_start = source.find('/', source.find("://") + 3);
+    std::string path = path_start == std::string::npos ? "/" : source.substr(path_start);
+    httplib::Client cli(source.substr(0, path_start));
+    if (!cli.is_valid()) {
+        engine::log_error("CONFIG: the remote address {} is not usable", origin);
+        return Fetched{};
+    }
+    cli.set_connection_timeout(TIMEOUT_SECONDS);
+    cli.set_read_timeout(TIMEOUT_SECONDS);
+    cli.set_write_timeout(TIMEOUT_SECONDS);
+    std::string body;
+    int status = 0;
+    auto res = cli.Get(
+        path,
+        [&](const httplib::Response& r) {
+            status = r.status;
+            return r.status == 200;
+        },
+        [&](const char* data, std::size_t len) {
+            body.append(data, len);
+            return body.size() <= MAX_DOCUMENT_BYTES;
+        });
+    if (status != 0 && status != 200) {
+        engine::log_error("CONFIG: fetch from {} answered HTTP {}", origin, status);
+        return Fetched{};
+    }
+    if (!res) {
+        engine::log_error("CONFIG: fetch from {} failed: {}", origin,
+                          body.size() > MAX_DOCUMENT_BYTES ? "document too large" : httplib::to_string(res.error()));
+        return Fetched{};
+    }
+    return parse_document(body, origin);
+}
+
+Task RemoteConfig::fetch_async() {
+    wait_idle();  // one fetch at a time
+    status_ = LastFetchStatus::Pending;
+    const std::string& ov = source_override();
+    std::string source = ov.empty() ? BuildSettings::current().get("remote_config_url") : ov;
+    Task task = Task::pending();
+    auto finish = [this, task](Fetched f) {
+        const bool ok = f.ok;
+        fetched_ = std::move(f);
+        status_.store(ok ? LastFetchStatus::Success : LastFetchStatus::Failure, std::memory_order_release);
+        task.complete(ok);
+    };
+    if (!is_http(source)) {
+        finish(fetch_from(source));
+        return task;
+    }
+    engine::Engine* eng = engine::Engine::current();
+    if (eng) eng->begin_background_work();
+    // The worker writes fetched_ and then status_; the main loop reads fetched_ only once status_
+    // has left Pending, and fetch_async joins the worker before starting another.
+    worker_ = std::thread([source, finish, eng] {
+        finish(fetch_from(source));
+        if (eng) eng->end_background_work();
+    });
+    return task;
+}
+
+Task RemoteConfig::activate_async() {
+    if (status_.load(std::memory_order_acquire) != LastFetchStatus::Success || !fetched_.ok) return Task::done(false);
+    std::map<std::string, ConfigValue> next;
+    for (auto& [k, v] : fetched_.values) {
+        // Remote values may only override names that are declared.
+        if (defaults_.count(k)) next[k] = v;
+        else engine::log_warn("CONFIG: unknown key \"{}\" in the remote values is ignored", k);
+    }
+    fetched_ = Fetched{};
+    bool changed = next.size() != active_.size();
+    for (auto& [k, v] : next) {
+        auto it = active_.find(k);
+        changed |= it == active_.end() || it->second.double_value() != v.double_value();
+    }
+    active_ = std::move(next);
+    if (auto path = cache_path(); !path.empty()) {
+        nlohmann::json doc = nlohmann::json::object();
+        for (auto& [k, v] : active_) {
+            if (v.is_int()) doc[k] = v.long_value();
+            else doc[k] = v.double_value();
+        }
+        engine::write_file_atomic(path, doc.dump(2) + "\n", "CONFIG");
+    }
+    return Task::done(changed);
+}
+
+ConfigValue RemoteConfig::get_value(const std::string& key) const {
+    if (auto it = active_.find(key); it != active_.end()) return it->second;
+    if (auto it = defaults_.find(key); it != defaults_.end())
+        return std::visit(
+            [](auto v) {
+                if constexpr (std::is_same_v<decltype(v), double>) return ConfigValue::of_double(v);
+                else return ConfigValue::of_int(v);
+            },
+            it->second);
+    return ConfigValue{};
+}
+
+} // namespace services
