@@ -5,6 +5,8 @@
 
 namespace content {
 
+using services::ConsentManager;
+
 void build_gate_scene(engine::Scene& scene) {
     Ui ui{scene};
     // The dialog's canvas; ConsentManager hides it as soon as it is created.

@@ -8,7 +8,7 @@ void build_game_scene(engine::Scene& scene) {
     auto* rect = canvas_obj->add_component<engine::RectLayout>();
     rect->size = {engine::Canvas::WIDTH, engine::Canvas::HEIGHT};
     add_workout_content(scene, canvas_obj);
-    // add_hud_content(scene, canvas_obj);
+    add_hud_content(scene, canvas_obj);
 }
 
 void register_scenes(engine::Engine& engine) {

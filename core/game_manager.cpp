@@ -1,4 +1,5 @@
 #include "core/game_manager.h"
+#include "ui/hud_manager.h"
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include "core/incremental_logic.h"
@@ -220,9 +221,15 @@ engine::Routine game_manager::challenge_end_screen_show(float, bool) { co_return
 
 // --- presentation ---
 
-void game_manager::present_hud_toast_coins(float) {}  // hud_manager joins with the HUD
-void game_manager::present_hud_toast_xp(float) {}     // hud_manager joins with the HUD
-void game_manager::present_hud_glow_xp() {}           // hud_manager joins with the HUD
+void game_manager::present_hud_toast_coins(float value) {
+    if (auto* h = engine::present<ui::hud_manager>("hud_manager")) h->toast_coins(value);
+}
+void game_manager::present_hud_toast_xp(float value) {
+    if (auto* h = engine::present<ui::hud_manager>("hud_manager")) h->toast_xp(value);
+}
+void game_manager::present_hud_glow_xp() {
+    if (auto* h = engine::present<ui::hud_manager>("hud_manager")) h->trigger_glow_xp();
+}
 void game_manager::present_scene_levelup() {}         // scene_manager joins with the scene
 
 // --- headless dump ---

@@ -5,6 +5,8 @@
 #include "engine/web.h"
 #include "services/build_settings.h"
 
+namespace services {
+
 bool ConsentManager::didConsent() const { return engine().prefs().get_int(KEY, 0) == 1; }
 
 void ConsentManager::on_created() {
@@ -44,3 +46,5 @@ engine::Routine ConsentManager::Continue() {
     co_await engine::wait_seconds(1.0);
     engine().request_load_scene(GAME_SCENE);
 }
+
+} // namespace services

@@ -5,6 +5,8 @@
 #include "engine/object.h"
 #include "engine/routine.h"
 
+namespace services {
+
 class ConsentManager : public engine::Component {
 public:
     static constexpr const char* KEY = "GDPR";
@@ -26,3 +28,5 @@ private:
     engine::Routine Continue();
     static void open_page(const char* setting);
 };
+
+} // namespace services

@@ -1,0 +1,221 @@
+// The game scene's UI tree: the main HUD, the menu bar, the panels, the toast and the tutorial,
+// laid out for a portrait 9:16 canvas, with every button bound to its hud_manager operation.
+#include <array>
+#include "content/scenes.h"
+#include "content/ui_builder.h"
+#include "ui/hud_manager.h"
+
+namespace content {
+namespace {
+
+using ui::hud_manager;
+
+using engine::Color;
+using engine::GameObject;
+constexpr Color PANEL{0.09f, 0.10f, 0.16f, 0.96f};
+constexpr Color BAR_BACK{0.f, 0.f, 0.f, 0.55f};
+constexpr Color BUTTON{0.18f, 0.45f, 0.95f, 1.f};
+constexpr Color BUTTON_ALT{0.35f, 0.35f, 0.42f, 1.f};
+constexpr Color GOLD{1.f, 0.78f, 0.1f, 1.f};
+constexpr Color XP{0.35f, 0.85f, 1.f, 1.f};
+
+// Presses reach the HUD only while it lives.
+template <typename F>
+std::function<void()> on_hud(engine::Ref<hud_manager> hud, F f) {
+    return [hud, f] {
+        if (auto* h = hud.get()) f(*h);
+    };
+}
+
+GameObject* close_button(const Ui& ui, GameObject* panel, std::function<void()> fn) {
+    auto* b = ui.rect(panel, "close.button", {1, 1}, {-70, -70}, {100, 100});
+    Ui::image(b, {0.8f, 0.2f, 0.2f, 1}, "round", 50);
+    Ui::button(b, std::move(fn));
+    Ui::text(ui.fill_parent(b, "label"), "X", 56);
+    return b;
+}
+
+GameObject* panel(const Ui& ui, GameObject* canvas, const char* name, const char* title, glm::vec2 size) {
+    auto* p = ui.rect(canvas, name, {0.5f, 0.5f}, {0, 80}, size);
+    Ui::image(p, PANEL, "", 36);
+    Ui::text(ui.rect(p, "title", {0.5f, 1}, {0, -80}, {size.x - 240, 90}), title, 64);
+    p->set_active(false);
+    return p;
+}
+
+void main_hud(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
+    auto* counter = ui.rect(canvas, "counter.bar", {0.5f, 1}, {0, -110}, {1040, 170});
+    Ui::image(counter, BAR_BACK, "", 30);
+    auto* level = ui.rect(counter, "level", {0, 0.5f}, {200, 0}, {360, 140});
+    Ui::text(ui.rect(level, "text", {0.5f, 1}, {0, -35}, {340, 60}), "lv.0", 52);
+    auto* back = ui.rect(level, "back", {0.5f, 0}, {0, 40}, {320, 34});
+    Ui::image(back, {1, 1, 1, 0.2f}, "", 17);
+    Ui::image(ui.rect(level, "fill", {0.5f, 0}, {0, 40}, {320, 34}), XP, "", 17)->fill = 0;
+    Ui::text(ui.rect(level, "toast", {0.5f, 0}, {0, -40}, {320, 60}), "", 48, hud_manager::TRANSPARENT);
+
+    auto* rings = ui.rect(counter, "rings", {0.5f, 0.5f}, {60, 0}, {340, 140});
+    Ui::image(ui.rect(rings, "glow", {0.5f, 0.5f}, {0, 0}, {340, 130}), hud_manager::TRANSPARENT, "", 30);
+    Ui::image(ui.rect(rings, "icon", {0, 0.5f}, {45, 0}, {72, 72}), GOLD, "ring", 36);
+    Ui::text(ui.rect(rings, "text", {0.5f, 0.5f}, {40, 0}, {250, 80}), "0", 64, {1, 1, 1, 1}, engine::TextAlign::left);
+    Ui::text(ui.rect(rings, "toast", {0.5f, 0}, {20, -40}, {300, 60}), "", 48, hud_manager::TRANSPARENT);
+
+    auto* gems = ui.rect(counter, "gems", {1, 0.5f}, {-115, 0}, {200, 120});
+    Ui::image(ui.rect(gems, "icon", {0, 0.5f}, {35, 0}, {56, 56}), {0.4f, 1, 0.6f, 1}, "gem", 10);
+    Ui::text(ui.rect(gems, "text", {0.5f, 0.5f}, {30, 0}, {130, 70}), "0", 52, {1, 1, 1, 1}, engine::TextAlign::left);
+
+    Ui::text(ui.rect(ui.rect(canvas, "reps.text", {0.5f, 1}, {0, -290}, {760, 120}), "value", {0.5f, 0.5f}, {0, 0},
+                     {760, 120}),
+             "0/10 reps", 88);
+    Ui::text(ui.rect(canvas, "boost.text", {0.5f, 1}, {0, -395}, {700, 80}), "", 64, hud_manager::YELLOW);
+    Ui::text(ui.rect(canvas, "rage.text", {0.5f, 1}, {0, -470}, {700, 80}), "", 64, hud_manager::RED);
+
+    auto* cbar = ui.rect(canvas, "challenge.bar", {0.5f, 1}, {0, -550}, {820, 44});
+    Ui::image(ui.rect(cbar, "back", {0.5f, 0.5f}, {0, 0}, {820, 44}), {0, 0, 0, 0.15f}, "", 22);
+    Ui::image(ui.rect(cbar, "fill", {0.5f, 0.5f}, {0, 0}, {820, 44}), {1, 0.45f, 0.1f, 1}, "", 22)->fill = 0;
+    Ui::text(ui.rect(cbar, "value", {0.5f, 0.5f}, {0, 0}, {820, 44}), "", 36);
+    Ui::text(ui.rect(canvas, "challenge.reps.text", {0.5f, 0.5f}, {0, 330}, {800, 220}), "", 170);
+    Ui::text(ui.rect(canvas, "resting.txt", {0.5f, 0.5f}, {0, 170}, {700, 80}), "resting...", 60,
+             hud_manager::TRANSPARENT);
+
+    auto* gold = ui.rect(canvas, "gold.button", {1, 0.5f}, {-115, 260}, {170, 170});
+    Ui::image(gold, {0.15f, 0.12f, 0.05f, 0.85f}, "round", 85);
+    Ui::button(gold, on_hud(hud, [](hud_manager& h) { h.press_gold_button(); }));
+    auto* gfill = Ui::image(ui.rect(gold, "fill", {0.5f, 0.5f}, {0, 0}, {150, 150}), hud_manager::DIMMED, "round", 75);
+    gfill->fill = 0;
+    gfill->fill_horizontal = false;
+    Ui::text(ui.rect(gold, "label", {0.5f, 0.5f}, {0, 0}, {160, 60}), "GOLD", 40);
+
+    auto* stamina = ui.rect(canvas, "stamina.bar", {0.5f, 0}, {0, 470}, {820, 60});
+    Ui::image(ui.rect(stamina, "back", {0.5f, 0.5f}, {0, 0}, {820, 60}), BAR_BACK, "", 30);
+    Ui::image(ui.rect(stamina, "fill", {0.5f, 0.5f}, {0, 0}, {820, 60}), hud_manager::GREEN, "", 30);
+    Ui::text(ui.rect(stamina, "value", {0.5f, 0.5f}, {0, 0}, {300, 60}), "100", 44);
+    auto* rage = ui.rect(canvas, "rage.bar", {0.5f, 0}, {0, 405}, {820, 34});
+    Ui::image(ui.rect(rage, "back", {0.5f, 0.5f}, {0, 0}, {820, 34}), BAR_BACK, "", 17);
+    Ui::image(ui.rect(rage, "fill", {0.5f, 0.5f}, {0, 0}, {820, 34}), {0.95f, 0.15f, 0.1f, 1}, "", 17)->fill = 0;
+}
+
+GameObject* menu_bar(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
+    auto* menu = ui.rect(canvas, "game.menu", {0.5f, 0}, {0, 270}, {1040, 190});
+    auto* menus = ui.fill_parent(menu, "menus");
+    struct Entry {
+        const char* name;
+        const char* label;
+        float x;
+        bool dot;
+        std::function<void()> fn;
+    };
+    const Entry entries[] = {
+        {"upgrade.button", "UPGRADE", -345, true, on_hud(hud, [](hud_manager& h) { h.press_upgrades_menu(true); })},
+        {"load.button", "LOAD", 0, true, on_hud(hud, [](hud_manager& h) { h.load_menu_show(true); })},
+        {"challenge.button", "CHALLENGE", 345, false, nullptr},
+    };
+    for (const auto& e : entries) {
+        auto* b = ui.rect(menus, e.name, {0.5f, 0.5f}, {e.x, 0}, {320, 170});
+        Ui::image(b, BUTTON, "", 28);
+        Ui::button(b, e.fn);
+        Ui::text(ui.fill_parent(b, "label"), e.label, 46);
+        if (e.dot) Ui::image(ui.rect(b, "dot", {1, 1}, {-22, -22}, {46, 46}), hud_manager::TRANSPARENT, "round", 23);
+    }
+    return menu;
+}
+
+GameObject* upgrade_panel(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
+    auto* p = panel(ui, canvas, "upgrades.menu", "UPGRADES", {1000, 1340});
+    close_button(ui, p, on_hud(hud, [](hud_manager& h) { h.press_upgrades_menu(false); }));
+    auto* list = ui.rect(p, "upgrades.list", {0.5f, 0.5f}, {0, -50}, {960, 1160});
+    Ui::text(ui.rect(list, "header", {0.5f, 1}, {0, -20}, {900, 40}), "spend cash to get stronger", 36,
+             {0.8f, 0.8f, 0.9f, 1});
+    static const char* rows[] = {"power.row", "stamina.row", "recovery.row", "multiplier.row", "probability.row"};
+    for (int r = 1; r <= 5; ++r) {
+        auto* row = ui.rect(list, rows[r - 1], {0.5f, 1}, {0, -60.f - 190.f * float(r) + 80.f}, {940, 175});
+        Ui::image(row, {1, 1, 1, 0.07f}, "", 22);
+        Ui::text(ui.rect(row, "title.txt", {0, 1}, {40, -40}, {620, 56}, {0, 0.5f}), "", 44, {1, 1, 1, 1},
+                 engine::TextAlign::left);
+        Ui::text(ui.rect(row, "deets.txt", {0, 0}, {40, 50}, {620, 50}, {0, 0.5f}), "", 40, {0.75f, 0.9f, 1, 1},
+                 engine::TextAlign::left);
+        auto* buy = ui.rect(row, "button", {1, 0.5f}, {-140, 0}, {240, 130});
+        Ui::image(buy, {0.15f, 0.7f, 0.3f, 1}, "", 24);
+        Ui::button(buy, on_hud(hud, [r](hud_manager& h) { h.press_upgrade(r); }));
+        Ui::text(ui.rect(row, "price.txt", {1, 0.5f}, {-140, 0}, {230, 60}), "", 48);
+    }
+    Ui::text(ui.rect(list, "upgrade.notice", {0.5f, 0}, {0, 230}, {900, 60}), "", 44, hud_manager::YELLOW);
+    return p;
+}
+
+GameObject* load_panel(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
+    auto* p = panel(ui, canvas, "load.menu", "LOAD", {1000, 640});
+    close_button(ui, p, on_hud(hud, [](hud_manager& h) { h.load_menu_show(false); }));
+    auto* lp = ui.rect(p, "load.panel", {0.5f, 0.5f}, {0, -40}, {940, 300});
+    Ui::text(ui.rect(lp, "value", {0.5f, 0.5f}, {0, 0}, {560, 100}), "zero Kg", 64);
+    auto* minus = ui.rect(lp, "button.minus", {0, 0.5f}, {110, 0}, {170, 170});
+    Ui::image(minus, BUTTON, "round", 85);
+    Ui::button(minus, on_hud(hud, [](hud_manager& h) { h.pressload(-1); }));
+    Ui::text(ui.fill_parent(minus, "label"), "-", 100);
+    auto* plus = ui.rect(lp, "button.plus", {1, 0.5f}, {-110, 0}, {170, 170});
+    Ui::image(plus, BUTTON, "round", 85);
+    Ui::button(plus, on_hud(hud, [](hud_manager& h) { h.pressload(1); }));
+    Ui::text(ui.fill_parent(plus, "label"), "+", 100);
+    return p;
+}
+
+GameObject* challenge_panels(const Ui& ui, GameObject* canvas, GameObject*& end_screen) {
+    auto* p = panel(ui, canvas, "challenge.menu", "CHALLENGE", {1000, 1100});
+    close_button(ui, p, nullptr);
+    Ui::image(ui.rect(p, "image", {0.5f, 0.5f}, {0, 170}, {420, 420}), {1, 1, 1, 1}, "load.icon.0", 30);
+    Ui::text(ui.rect(p, "load.text", {0.5f, 0.5f}, {0, -110}, {900, 80}), "", 60);
+    Ui::text(ui.rect(p, "rules", {0.5f, 0.5f}, {0, -210}, {900, 60}), "10 reps in 30 seconds", 44,
+             {0.8f, 0.8f, 0.9f, 1});
+    auto* start = ui.rect(p, "start.button", {0.5f, 0}, {0, 130}, {520, 150});
+    Ui::image(start, {0.15f, 0.7f, 0.3f, 1}, "", 30);
+    Ui::button(start, nullptr);
+    Ui::text(ui.fill_parent(start, "label"), "START", 64);
+
+    end_screen = panel(ui, canvas, "challenge.end.screen", "", {1000, 900});
+    Ui::text(ui.rect(end_screen, "title.text", {0.5f, 1}, {0, -150}, {900, 100}), "", 76);
+    Ui::text(ui.rect(end_screen, "extra.text", {0.5f, 0.5f}, {0, 60}, {900, 80}), "", 56);
+    auto* dbl = ui.rect(end_screen, "double.btn", {0.5f, 0}, {0, 300}, {520, 150});
+    Ui::image(dbl, {0.15f, 0.7f, 0.3f, 1}, "", 30);
+    Ui::button(dbl, nullptr);
+    Ui::text(ui.fill_parent(dbl, "text"), "double", 64);
+    auto* no = ui.rect(end_screen, "no.btn", {0.5f, 0}, {0, 120}, {420, 110});
+    Ui::image(no, BUTTON_ALT, "", 26);
+    Ui::button(no, nullptr);
+    Ui::text(ui.fill_parent(no, "label"), "no thanks", 48);
+    return p;
+}
+
+GameObject* toast_panel(const Ui& ui, GameObject* canvas) {
+    // Hangs just above the top edge; the toast drops it 185 units into view.
+    auto* t = ui.rect(canvas, "toast.menu", {0.5f, 1}, {0, 0}, {940, 160}, {0.5f, 0});
+    Ui::image(t, {0.1f, 0.1f, 0.12f, 0.92f}, "", 30);
+    Ui::text(ui.rect(t, "text", {0.5f, 0.5f}, {0, 0}, {900, 140}), "", 48);
+    t->set_active(false);
+    return t;
+}
+
+void tutorial(const Ui& ui, GameObject* canvas) {
+    auto* t = ui.rect(canvas, "tutorial", {0.5f, 0.5f}, {0, -120}, {700, 420});
+    // The tutorial sits over the play area: presses go through it to the tap control.
+    Ui::image(ui.rect(t, "image", {0.5f, 0.5f}, {0, 60}, {220, 220}), {1, 1, 1, 0.9f}, "hand")->blocks_pointer = false;
+    Ui::text(ui.rect(t, "value", {0.5f, 0}, {0, 40}, {700, 90}), "TAP TO LIFT", 72);
+}
+
+} // namespace
+
+void add_hud_content(engine::Scene& scene, engine::GameObject* canvas) {
+    Ui ui{scene};
+    auto* hud = scene.create("hud")->add_component<ui::hud_manager>();
+    engine::Ref<ui::hud_manager> ref(hud);
+    main_hud(ui, canvas, ref);
+    tutorial(ui, canvas);
+    hud->game_menu = menu_bar(ui, canvas, ref);
+    hud->upgrades_menu = upgrade_panel(ui, canvas, ref);
+    hud->load_menu = load_panel(ui, canvas, ref);
+    GameObject* end_screen = nullptr;
+    hud->challenge_menu = challenge_panels(ui, canvas, end_screen);
+    hud->challenge_end_screen = end_screen;
+    hud->toast_menu = toast_panel(ui, canvas);
+    for (int i = 0; i < 12; ++i) hud->load_icons.push_back("load.icon." + std::to_string(i));
+}
+
+} // namespace content
