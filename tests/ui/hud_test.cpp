@@ -1,0 +1,313 @@
+// The HUD as the player sees it: the number format, the main refresh, the menus, the toasts,
+// the glows and the tutorial.
+#include <cmath>
+#include "tests/ui/game_scene_fixture.h"
+
+using ui::hud_manager;
+
+TEST(Stringify, WorkedExamplesAndThresholds) {
+    const std::pair<float, const char*> cases[] = {
+        {0.f, "0"},           {50.f, "50"},          {999.9f, "999"},        {1000.f, "1A0"},
+        {1050.f, "1A4"},      {1234.f, "1A23"},      {1500.f, "1A50"},       {9999.f, "9A99"},
+        {12345.f, "1AA23"},   {123456.f, "12AA3"},   {999999.f, "99AA9"},    {1234567.f, "1B23"},
+        {12345678.f, "12B3"}, {99999999.f, "1C0"},   {123456789.f, "1C23"},  {1234567890.f, "12C3"},
+        {999.99f, "999"},     {9999.5f, "9A99"},     {10000.f, "1AA0"},      {100000.f, "10AA0"},
+        {1000000.f, "1B0"},   {10000000.f, "10B0"},  {100000000.f, "1C0"},   {1000000000.f, "10C0"},
+        {1009.f, "1A0"},      {10000000000.f, "100C0"},
+    };
+    for (auto [v, want] : cases) EXPECT_EQ(hud_manager::stringify(v), want) << v;
+}
+
+using Hud = GameScene;
+
+namespace {
+std::string in(engine::GameObject* root, const std::string& path) {
+    engine::GameObject* o = root;
+    std::size_t start = 0;
+    while (o && start <= path.size()) {
+        auto slash = path.find('/', start);
+        std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        engine::GameObject* next = o->find_child(part);
+        if (!next && !part.empty() && std::isdigit(static_cast<unsigned char>(part[0]))) next = o->child(std::stoi(part));
+        o = next;
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return o && o->get_component<engine::TextLabel>() ? o->get_component<engine::TextLabel>()->text : "<missing>";
+}
+} // namespace
+
+TEST_F(Hud, MainRefreshShowsTheGameState) {
+    gm().reps_count = 3;
+    gm().current_level = 3.75f;
+    gm().current_gems = 2.5f;
+    frames(1);
+    EXPECT_EQ(text("reps.text/value"), "3/10 reps");
+    EXPECT_EQ(text("counter.bar/level/text"), "lv.3");
+    EXPECT_FLOAT_EQ(image("counter.bar/level/fill").fill, 0.75f);
+    EXPECT_EQ(text("counter.bar/gems/text"), "2.5");
+    EXPECT_EQ(text("stamina.bar/value"), "100");
+    EXPECT_EQ(image("stamina.bar/fill").color, hud_manager::GREEN);
+    EXPECT_TRUE(scene().find("tutorial") != nullptr);
+    EXPECT_EQ(engine::captured_log().size(), 0u);
+}
+
+TEST_F(Hud, TrailingCashDropsAtOnceAndRisesWithinFrames) {
+    gm().current_cash = 100.f;
+    frames(200);
+    EXPECT_EQ(text("counter.bar/rings/text"), "100");
+    gm().current_cash = 31.f;  // a purchase
+    frames(1);
+    EXPECT_EQ(text("counter.bar/rings/text"), "31");
+    gm().current_cash = 32.f;
+    frames(2);
+    EXPECT_NE(text("counter.bar/rings/text"), "32");
+    frames(1);
+    EXPECT_EQ(text("counter.bar/rings/text"), "32");  // at least 0.35 a frame
+
+    hud().hud_cash = 0.f;  // as after a restart with 1000000 saved
+    gm().current_cash = 1000000.f;
+    int n = 0;
+    while (text("counter.bar/rings/text") != "1B0" && n < 400) {
+        frames(1);
+        ++n;
+    }
+    EXPECT_NEAR(n, 130, 6);
+}
+
+TEST_F(Hud, ModesAndBarsFollowTheirPrecedence) {
+    struct Case {
+        bool critical, gold, challenge, lock;
+        int challenge_reps;
+        const char* reps_text;
+        engine::Color stamina_color;
+        const char* challenge_text;
+    };
+    const Case cases[] = {
+        {false, false, false, false, 0, "0/10 reps", hud_manager::GREEN, ""},
+        {true, false, false, false, 0, "0/10 reps", hud_manager::RED, ""},
+        {true, true, false, false, 0, "", hud_manager::YELLOW, ""},
+        {false, true, true, true, 0, "27.45 s", hud_manager::YELLOW, "READY"},
+        {false, false, true, false, 0, "27.45 s", hud_manager::GREEN, "GO!"},
+        {false, false, true, false, 4, "27.45 s", hud_manager::GREEN, "4"},
+    };
+    for (const auto& c : cases) {
+        gm().stamina_critical = c.critical;
+        gm().gold_mode = c.gold;
+        gm().challenge_mode = c.challenge;
+        gm().challenge_timer = 27.45f;
+        gm().challenge_reps = c.challenge_reps;
+        hud().challenge_mode_lock = c.lock;
+        hud().on_update();
+        EXPECT_EQ(text("reps.text/value"), c.reps_text);
+        EXPECT_EQ(image("stamina.bar/fill").color, c.stamina_color);
+        EXPECT_EQ(text("challenge.reps.text"), c.challenge_text);
+        if (c.gold) {
+            EXPECT_EQ(text("stamina.bar/value"), "");
+        }
+    }
+    gm().challenge_mode = false;
+    gm().gold_mode = false;
+    gm().boost_mode = true;
+    gm().rage_mode = true;
+    gm().gold_counter = 0.5f;
+    hud().on_update();
+    EXPECT_EQ(text("boost.text"), "locked in");
+    EXPECT_EQ(text("rage.text"), "berserk");
+    EXPECT_EQ(image("gold.button/fill").color, hud_manager::DIMMED);
+    gm().gold_counter = 1.f;
+    hud().on_update();
+    EXPECT_EQ(image("gold.button/fill").color, hud_manager::WHITE);
+}
+
+TEST_F(Hud, LockedInFlickersAndRestingFades) {
+    gm().boost_mode = true;
+    bool shown = scene().find("boost.text")->get_component<engine::TextLabel>()->enabled_flag;
+    frames(1);
+    EXPECT_NE(scene().find("boost.text")->get_component<engine::TextLabel>()->enabled_flag, shown);
+
+    gm().current_stamina = 50.f;  // no taps, the lift at rest, stamina below full: resting
+    float last = -1;
+    for (int i = 0; i < 20; ++i) {
+        frames(1);
+        float a = scene().find("resting.txt")->get_component<engine::TextLabel>()->color.a;
+        EXPECT_GE(a, last);
+        EXPECT_LE(a, 1.f);
+        last = a;
+    }
+    EXPECT_FLOAT_EQ(last, 1.f);  // fully in after 0.5 s
+    EXPECT_TRUE(gm().resting);
+    gm().current_stamina = il().get_stamina_max(il().lvl_stamina);
+    frames(11);
+    EXPECT_FLOAT_EQ(scene().find("resting.txt")->get_component<engine::TextLabel>()->color.a, 0.f);
+}
+
+TEST_F(Hud, UpgradeMenuAtTheStartOfAGame) {
+    auto* menu = hud().upgrades_menu.get();
+    frames(1);
+    struct Row {
+        int index;
+        const char* title;
+        const char* deets;
+        const char* price;
+    };
+    const Row rows[] = {
+        {1, "POWER LV.2", "1 -> 2", "69"},
+        {2, "STAMINA LV.2", "100 -> 348", "298"},
+        {4, "LOCK IN MULTIPLIER LV.2", "1.55x -> 1.60x", "9AA84"},
+        {5, "LOCK IN PROBABILITY LV.2", "10% -> 20%", "16AA0"},
+    };
+    for (const auto& r : rows) {
+        std::string base = "upgrades.list/" + std::to_string(r.index) + "/";
+        EXPECT_EQ(in(menu, base + "title.txt"), r.title);
+        EXPECT_EQ(in(menu, base + "deets.txt"), r.deets);
+        EXPECT_EQ(in(menu, base + "price.txt"), r.price);
+    }
+    EXPECT_EQ(in(menu, "upgrades.list/upgrade.notice"), "reach player level 4");
+    EXPECT_FALSE(menu->find_child("upgrades.list")->child(4)->active_self());
+    gm().current_level = 4.f;
+    frames(1);
+    EXPECT_EQ(in(menu, "upgrades.list/upgrade.notice"), "");
+    EXPECT_TRUE(menu->find_child("upgrades.list")->child(5)->active_self());
+}
+
+TEST_F(Hud, AffordabilityIsExactAtThePriceAndLightsTheDot) {
+    auto* list = hud().upgrades_menu->find_child("upgrades.list");
+    auto& power_buy = *list->child(1)->find_child("button")->get_component<engine::Button>();
+    auto& dot = image("game.menu/menus/upgrade.button/dot");
+    gm().current_cash = 68.f;
+    frames(1);
+    EXPECT_FALSE(power_buy.interactable);
+    EXPECT_EQ(dot.color, hud_manager::TRANSPARENT);
+    gm().current_cash = 69.f;
+    frames(1);
+    EXPECT_TRUE(power_buy.interactable);
+    EXPECT_EQ(dot.color, hud_manager::RED);
+}
+
+TEST_F(Hud, BuyingPowerChargesThePriceOnceEvenWhenPressedTwiceInAFrame) {
+    gm().current_cash = 100.f;
+    frames(1);
+    hud().upgrades_menu->set_active(true);
+    hud().press_upgrade(1);
+    hud().press_upgrade(1);  // before the refresh disables the button
+    EXPECT_FLOAT_EQ(gm().current_cash, 31.f);
+    EXPECT_EQ(il().lvl_power, 2);
+    hud().press_upgrade(9);  // not a row
+    EXPECT_EQ(il().lvl_power, 2);
+}
+
+TEST_F(Hud, LoadButtonsFollowTheUnlocks) {
+    auto* panel = hud().load_menu->find_child("load.panel");
+    auto minus = [&] { return panel->find_child("button.minus")->get_component<engine::Button>()->interactable; };
+    auto plus = [&] { return panel->find_child("button.plus")->get_component<engine::Button>()->interactable; };
+    frames(1);
+    EXPECT_FALSE(minus());
+    EXPECT_TRUE(plus());
+    gm().reps_count = 4;
+    hud().pressload(1);  // nothing won yet
+    EXPECT_EQ(il().current_load_level, 0);
+    EXPECT_EQ(gm().reps_count, 0);
+    EXPECT_TRUE(services::Analytics::default_instance().events().empty());
+    EXPECT_EQ(in(hud().toast_menu.get(), "text"), "complete challenge first: zero Kg");
+
+    gm().challenges_completed = 3;
+    il().current_load_level = 1;
+    frames(1);
+    EXPECT_EQ(image("game.menu/menus/load.button/dot").color, hud_manager::RED);
+    hud().pressload(1);
+    ASSERT_EQ(services::Analytics::default_instance().events().size(), 1u);
+    EXPECT_EQ(services::Analytics::default_instance().events()[0].event, "next_load");
+    EXPECT_EQ(services::Analytics::default_instance().events()[0].value, 1.0);
+    frames(1);
+    EXPECT_EQ(in(hud().load_menu.get(), "load.panel/value"), "30Kg plates");
+    il().current_load_level = 11;
+    frames(1);
+    EXPECT_FALSE(plus());
+}
+
+TEST_F(Hud, PanelsCloseEachOther) {
+    hud().load_menu_show(true);
+    EXPECT_TRUE(hud().load_menu->active_self());
+    hud().press_upgrades_menu(true);
+    EXPECT_FALSE(hud().load_menu->active_self());
+    EXPECT_TRUE(hud().upgrades_menu->active_self());
+    hud().load_menu_show(true);
+    EXPECT_FALSE(hud().upgrades_menu->active_self());
+    hud().load_menu_show(false);
+    EXPECT_FALSE(hud().load_menu->active_self());
+}
+
+TEST_F(Hud, ToastDropsToItsRestWhateverTheFrameRate) {
+    for (double dt : {1.0 / 30, 1.0 / 60, 1.0 / 24, 0.05}) {
+        hud().toast("one");
+        for (int i = 0; i < 40; ++i) engine->frame(dt);
+        auto* r = hud().toast_menu->get_component<engine::RectLayout>();
+        EXPECT_EQ(r->position, glm::vec2(0.f, -185.f)) << dt;
+        for (int i = 0; i < 120; ++i) engine->frame(dt);
+        EXPECT_FALSE(hud().toast_menu->active_self()) << dt;
+    }
+}
+
+TEST_F(Hud, ASecondToastReplacesTheTextAndTheFirstHidesThePanel) {
+    hud().toast("first");
+    frames(30);
+    hud().toast("second");
+    EXPECT_EQ(in(hud().toast_menu.get(), "text"), "second");
+    // The first routine ends 0.3 s + 2 s after it began, hiding the panel under the second.
+    frames(40);
+    EXPECT_FALSE(hud().toast_menu->active_self());
+}
+
+TEST_F(Hud, SmallToastHoldsWhiteThenFades) {
+    hud().toast_coins(1234.f);
+    EXPECT_EQ(text("counter.bar/rings/toast"), "+1A23");
+    auto& label = *at("counter.bar/rings/toast")->get_component<engine::TextLabel>();
+    frames(22);
+    EXPECT_EQ(label.color, hud_manager::WHITE);
+    frames(3);
+    EXPECT_LT(label.color.a, 1.f);
+    frames(20);
+    EXPECT_EQ(label.color, hud_manager::TRANSPARENT);
+}
+
+TEST_F(Hud, CoinGlowRestartsFromTransparent) {
+    auto& glow = image("counter.bar/rings/glow");
+    hud().trigger_glow_coin();
+    EXPECT_EQ(glow.color, hud_manager::WHITE);
+    frames(3);
+    hud().trigger_glow_coin();
+    EXPECT_EQ(glow.color, hud_manager::WHITE);  // transparent, then the new flash's first write
+    frames(3);
+    EXPECT_GT(glow.color.a, 0.f);
+    frames(4);
+    EXPECT_EQ(glow.color, hud_manager::TRANSPARENT);  // back to its own colour after 0.2 s
+}
+
+TEST_F(Hud, ExperienceGlowsReturnTheBarToItsColour) {
+    auto& fill = image("counter.bar/level/fill");
+    engine::Color own = fill.color;
+    for (int i = 0; i < 3; ++i) {  // sets are seconds apart
+        hud().trigger_glow_xp();
+        frames(10);
+        EXPECT_NE(fill.color, own);
+        frames(40);
+        EXPECT_EQ(fill.color, own);
+    }
+    EXPECT_EQ(fill.color, own);
+}
+
+TEST_F(Hud, TutorialEndsSoonAfterTwoQuickTaps) {
+    frames(60);
+    ASSERT_NE(scene().find("tutorial"), nullptr);
+    tap();
+    frames(2);
+    tap();
+    int n = 0;
+    while (scene().find("tutorial") && n < 60) {
+        frames(1);
+        ++n;
+    }
+    EXPECT_LE(n, 21);
+    EXPECT_TRUE(hud().did_tutorial);
+}
