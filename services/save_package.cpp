@@ -1,0 +1,394 @@
+// The save package: values, the registry of scene objects, and the save system's files.
+// Sections: values | references | handlers | the save system (restore, save, files).
+#include "services/save_package.h"
+#include <algorithm>
+#include <cassert>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <unistd.h>
+#include "engine/component.h"
+#include "engine/files.h"
+
+namespace services {
+
+// --- values -------------------------------------------------------------------------------------
+
+bool SaveValue<std::int32_t>::read(const SaveDoc& j, std::int32_t& out) {
+    if (j.is_number_unsigned()) {
+        auto v = j.get<std::uint64_t>();
+        if (v > std::uint64_t(std::numeric_limits<std::int32_t>::max())) return false;
+        out = std::int32_t(v);
+        return true;
+    }
+    if (!j.is_number_integer()) return false;
+    auto v = j.get<std::int64_t>();
+    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) return false;
+    out = std::int32_t(v);
+    return true;
+}
+
+// The shortest decimal that reads back as the same float, so the file says 0.1 and not
+// 0.10000000149011612; the plain widening is the fallback where a double in between would round.
+SaveDoc SaveValue<float>::write(float v) {
+    if (!std::isfinite(v)) return nullptr;
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    *r.ptr = '\0';
+    double d = std::strtod(buf, nullptr);
+    return float(d) == v ? d : double(v);
+}
+
+bool SaveValue<float>::read(const SaveDoc& j, float& out) {
+    if (!j.is_number()) return false;
+    float f = float(j.get<double>());
+    if (!std::isfinite(f)) return false;
+    out = f;
+    return true;
+}
+
+bool SaveValue<bool>::read(const SaveDoc& j, bool& out) {
+    if (!j.is_boolean()) return false;
+    out = j.get<bool>();
+    return true;
+}
+
+bool SaveValue<std::string>::read(const SaveDoc& j, std::string& out) {
+    if (!j.is_string()) return false;
+    out = j.get<std::string>();
+    return true;
+}
+
+SaveDoc SaveValue<engine::DateTime>::write(engine::DateTime v) {
+    if (v.is_never()) return nullptr;
+    return v.iso();
+}
+
+bool SaveValue<engine::DateTime>::read(const SaveDoc& j, engine::DateTime& out) {
+    if (j.is_null() || (j.is_string() && j.get_ref<const std::string&>().empty())) {
+        out = engine::DateTime::never();
+        return true;
+    }
+    if (!j.is_string()) return false;
+    auto t = engine::DateTime::parse_iso(j.get<std::string>());
+    if (!t) return false;
+    out = *t;
+    return true;
+}
+
+// --- references ---------------------------------------------------------------------------------
+
+namespace {
+std::vector<engine::GameObject*> siblings_of(const engine::GameObject& o) {
+    if (o.parent()) return o.parent()->children();
+    return o.scene().roots();
+}
+} // namespace
+
+std::string SaveRefs::path_of(const engine::GameObject& o) {
+    std::vector<std::string> parts;
+    for (const engine::GameObject* p = &o; p; p = p->parent()) {
+        int same_before = 0;
+        for (auto* s : siblings_of(*p)) {
+            if (s == p) break;
+            if (s->name() == p->name()) ++same_before;
+        }
+        parts.push_back(same_before ? p->name() + "#" + std::to_string(same_before) : p->name());
+    }
+    std::string path;
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+        if (!path.empty()) path += '/';
+        path += *it;
+    }
+    return path;
+}
+
+engine::GameObject* SaveRefs::find(std::string_view path) const {
+    std::vector<engine::GameObject*> level = scene_->roots();
+    engine::GameObject* found = nullptr;
+    while (!path.empty() || !found) {
+        std::size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        // "name#k": the k-th later sibling of that name.
+        std::string_view name = part;
+        int index = 0;
+        if (auto hash = part.rfind('#'); hash != std::string_view::npos && hash + 1 < part.size()) {
+            std::string_view digits = part.substr(hash + 1);
+            int k = 0;
+            auto r = std::from_chars(digits.data(), digits.data() + digits.size(), k);
+            if (r.ec == std::errc{} && r.ptr == digits.data() + digits.size()) {
+                name = part.substr(0, hash);
+                index = k;
+            }
+        }
+        found = nullptr;
+        for (auto* o : level)
+            if (o->name() == name && index-- == 0) {
+                found = o;
+                break;
+            }
+        if (!found) return nullptr;
+        level = found->children();
+    }
+    return found;
+}
+
+SaveDoc SaveRefs::write(const engine::Component* c) const {
+    if (!c) return nullptr;
+    SaveDoc ref = SaveDoc::object();
+    ref["object"] = path_of(c->game_object());
+    const SaveHandlerBase* h = system_ ? system_->handler_for(*c) : nullptr;
+    if (h)
+        ref["kind"] = h->kind();
+    else if (c->kind())
+        ref["kind"] = c->kind();
+    else
+        ref["kind"] = nullptr;
+    return ref;
+}
+
+engine::GameObject* SaveRefs::object_of(const SaveDoc& ref) const {
+    if (!ref.is_object()) return nullptr;
+    auto it = ref.find("object");
+    if (it == ref.end() || !it->is_string()) return nullptr;
+    engine::GameObject* o = find(it->get_ref<const std::string&>());
+    return o && !o->destroyed() ? o : nullptr;
+}
+
+// --- handlers -----------------------------------------------------------------------------------
+
+bool SaveHandlerBase::wrong_kind(const char* op) const {
+    engine::log_error("SAVE: the {} handler was asked to {} a component of another kind", kind_, op);
+    assert(false && "a save handler was given a component of another kind");
+    return false;
+}
+
+void SaveHandlerBase::warn_not_object(const SaveDoc& in) const {
+    engine::log_warn("SAVE: the stored {} is {}, not an object; its fields keep their values", kind_, in.type_name());
+}
+
+void SaveHandlerBase::warn_wrong_type(const std::string& key, const char* type_name, const SaveDoc& v) const {
+    std::string shown = v.dump();
+    if (shown.size() > 40) shown = shown.substr(0, 37) + "...";
+    engine::log_warn("SAVE: {}.{} holds {}, which is not {}; keeping the current value", kind_, key, shown, type_name);
+}
+
+// --- the save system ----------------------------------------------------------------------------
+
+SaveSystem::SaveSystem(engine::Engine& engine)
+    : engine_(&engine), alive_(std::make_shared<SaveSystem*>(this)) {
+    std::weak_ptr<SaveSystem*> w = alive_;
+    engine.on_scene_created.push_back([w](engine::Scene& s) {
+        if (auto p = w.lock()) (*p)->restore(s);
+    });
+    current_ = this;
+}
+
+SaveSystem::~SaveSystem() {
+    if (current_ == this) current_ = nullptr;
+}
+
+void SaveSystem::add_handler(std::unique_ptr<SaveHandlerBase> h) {
+    for (auto& old : handlers_)
+        if (old->kind() == h->kind()) {
+            old = std::move(h);
+            return;
+        }
+    handlers_.push_back(std::move(h));
+}
+
+const SaveHandlerBase* SaveSystem::handler_for(const engine::Component& c) const {
+    for (auto& h : handlers_)
+        if (h->handles(c)) return h.get();
+    return nullptr;
+}
+
+std::filesystem::path SaveSystem::file() const { return engine_->data_dir() / FILE_NAME; }
+std::filesystem::path SaveSystem::backup_file() const { return engine_->data_dir() / (std::string(FILE_NAME) + ".bak"); }
+
+bool SaveSystem::have_data_dir() const {
+    if (!engine_->data_dir().empty()) return true;
+    if (!warned_no_dir_) {
+        const_cast<SaveSystem*>(this)->warned_no_dir_ = true;
+        engine::log_warn("SAVE: no data directory is set; the game is not saved");
+    }
+    return false;
+}
+
+void SaveSystem::restore(engine::Scene& scene) {
+    restored_scene_ = &scene;
+    std::vector<std::pair<const SaveHandlerBase*, engine::Component*>> targets;
+    for (auto& h : handlers_)
+        if (auto* c = h->locate(scene)) targets.emplace_back(h.get(), c);
+    if (targets.empty() || !have_data_dir()) return;
+
+    std::optional<SaveDoc> doc = load_document();
+    if (!doc) return;
+    SaveRefs refs(scene, this);
+    int restored = 0;
+    // In stored order, each stored object into the component of its kind; unknown kinds are kept
+    // in the document for the next save but restore nothing.
+    for (auto& [kind, obj] : (*doc)["components"].items())
+        for (auto& [h, c] : targets)
+            if (h->kind() == kind && h->read_component(obj, *c, refs)) ++restored;
+    engine::log_info("SAVE: restored {} of {} saved components", restored, targets.size());
+}
+
+std::optional<SaveDoc> SaveSystem::load_document() {
+    remove_stale_temp_files();
+    last_doc_ = SaveDoc();
+    main_text_.clear();
+    backup_text_.clear();
+
+    std::error_code ec;
+    const bool had_main = std::filesystem::exists(file(), ec);
+    std::string text;
+    if (auto doc = read_document(file(), text)) {
+        main_text_ = text;
+        last_doc_ = *doc;
+        return doc;
+    }
+    if (auto doc = read_document(backup_file(), text)) {
+        engine::log_warn("SAVE: {} {}; restoring the backup {}", file().filename().string(),
+                         had_main ? "could not be used" : "is missing", backup_file().filename().string());
+        backup_text_ = text;
+        last_doc_ = *doc;
+        return doc;
+    }
+    if (had_main)
+        engine::log_error("SAVE: no usable backup either; starting from the initial values");
+    else
+        engine::log_info("SAVE: no saved game; starting from the initial values");
+    return std::nullopt;
+}
+
+std::optional<SaveDoc> SaveSystem::read_document(const std::filesystem::path& path, std::string& text) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return std::nullopt;
+    std::string why;
+    SaveDoc doc;
+    auto content = engine::read_file(path);
+    if (!content) {
+        why = "it cannot be read";
+    } else {
+        try {
+            doc = SaveDoc::parse(*content);
+            auto comps = doc.is_object() ? doc.find("components") : doc.end();
+            if (!doc.is_object() || comps == doc.end() || !comps->is_object())
+                why = "it holds no \"components\" object";
+        } catch (const SaveDoc::exception& e) {
+            why = e.what();
+            // The parser quotes what it read last: raw bytes of a damaged file stay out of the log.
+            for (char& ch : why)
+                if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) > 0x7e) ch = '?';
+        }
+    }
+    if (why.empty()) {
+        text = std::move(*content);
+        return doc;
+    }
+    // Kept for a look later, under a name no save will ever write.
+    std::string stamp = engine_->clock().now().iso();
+    std::replace(stamp.begin(), stamp.end(), ':', '-');
+    if (stamp.empty()) stamp = "unknown";
+    std::string unique = stamp;
+    for (int n = 2; std::filesystem::exists(path.string() + ".damaged-" + unique, ec); ++n)
+        unique = stamp + "-" + std::to_string(n);
+    auto to = engine::move_aside(path, unique);
+    if (to.empty())
+        engine::log_error("SAVE: {} is damaged ({}) and could not be moved aside", path.filename().string(), why);
+    else
+        engine::log_error("SAVE: {} is damaged ({}); moved aside as {}", path.filename().string(), why,
+                          to.filename().string());
+    return std::nullopt;
+}
+
+// A write killed half-way leaves its temporary file behind; the old file is intact beside it.
+void SaveSystem::remove_stale_temp_files() const {
+    std::error_code ec;
+    const std::string own = ".tmp-" + std::to_string(::getpid());
+    for (auto& entry : std::filesystem::directory_iterator(engine_->data_dir(), ec)) {
+        std::string name = entry.path().filename().string();
+        bool ours = name.rfind(std::string(FILE_NAME) + ".tmp-", 0) == 0 ||
+                    name.rfind(std::string(FILE_NAME) + ".bak.tmp-", 0) == 0;
+        if (ours && !name.ends_with(own)) std::filesystem::remove(entry.path(), ec);
+    }
+}
+
+SaveDoc SaveSystem::build_document(const engine::Scene& scene) const {
+    SaveDoc out = SaveDoc::object();
+    out["format"] = FORMAT;
+    out["components"] = SaveDoc::object();
+    SaveDoc& comps = out["components"];
+    const SaveDoc* stored = nullptr;
+    if (last_doc_.is_object() && last_doc_.contains("components") && last_doc_["components"].is_object())
+        stored = &last_doc_["components"];
+
+    SaveRefs refs(scene, this);
+    for (auto& h : handlers_) {
+        if (auto* c = h->locate(scene)) {
+            SaveDoc obj = SaveDoc::object();
+            h->write_component(*c, obj, refs);
+            comps[h->kind()] = std::move(obj);
+        } else if (stored && stored->contains(h->kind())) {
+            // Not in this scene: what was saved of it stays saved.
+            comps[h->kind()] = (*stored)[h->kind()];
+        }
+    }
+    if (stored)
+        for (auto& [kind, obj] : stored->items())
+            if (!comps.contains(kind)) comps[kind] = obj;
+    return out;
+}
+
+bool SaveSystem::save(const engine::Scene& scene) {
+    if (!have_data_dir()) return false;
+    if (&scene != restored_scene_) {
+        // Saving a scene whose fields were never restored would put initial values over progress.
+        engine::log_error("SAVE: the scene was not restored from the saved game; not saving over it");
+        return false;
+    }
+    bool any = std::any_of(handlers_.begin(), handlers_.end(), [&](auto& h) { return h->locate(scene); });
+    if (!any) return false;
+
+    SaveDoc doc = build_document(scene);
+    std::string text = doc.dump(2);
+    text += '\n';
+    if (text == main_text_) return true;
+    // save.json.bak only ever receives a document known to be whole: the one save.json holds now.
+    if (!main_text_.empty() && main_text_ != backup_text_ &&
+        engine::write_file_atomic(backup_file(), main_text_, "SAVE"))
+        backup_text_ = main_text_;
+    if (!engine::write_file_atomic(file(), text, "SAVE")) return false;
+    main_text_ = std::move(text);
+    last_doc_ = std::move(doc);
+    return true;
+}
+
+bool SaveSystem::save_now() {
+    engine::Scene* s = engine_->scene();
+    return s && save(*s);
+}
+
+void SaveSystem::request_save() {
+    if (save_pending_) return;
+    save_pending_ = true;
+    std::weak_ptr<SaveSystem*> w = alive_;
+    engine_->post([w] {
+        if (auto p = w.lock()) {
+            (*p)->save_pending_ = false;
+            (*p)->save_now();
+        }
+    });
+}
+
+void request_save() {
+    if (auto* s = SaveSystem::current())
+        s->request_save();
+    else
+        engine::warn_missing_once("SaveSystem");
+}
+
+} // namespace services

@@ -1,0 +1,336 @@
+// The save package: writes chosen fields of scene components into one document, save.json in the
+// data directory, and reads them back into the same components on the next run.
+//
+// Per component kind a handler holds the ordered member list; each member carries its key and how
+// that key is written and read, side by side. The document keeps keys in written order:
+//
+//   { "format": 1,
+//     "components": { "<kind>": { "<key>": value, ... }, ... } }
+//
+// Values: int32 and float as JSON numbers (floats read back as the same float), bool, text, a
+// date-time as "2026-06-01T12:00:00.000" (null for never), and a component reference as
+// {"object": "<full path>", "kind": "<kind>"} (null for none), resolved through SaveRefs.
+//
+// Moments: SaveSystem restores every scene the engine creates, after its components are created and
+// before their start hooks. save_point (save_point.h) saves on pause, on quit and every 30 s of play;
+// request_save() saves at the end of the current frame. Files are replaced atomically; the previous
+// good document is kept as save.json.bak, and a document that cannot be read is moved aside.
+#pragma once
+#include <concepts>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+#include "engine/datetime.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+
+namespace services {
+
+using SaveDoc = nlohmann::ordered_json;
+
+class SaveSystem;
+
+// The registry of scene objects through which component references are written and resolved.
+// An object is named by its full path from the scene root: names joined by '/', with "#k" after
+// the name of the k-th later sibling of the same name ("ring.pool/ring#1"). Valid for one pass.
+class SaveRefs {
+public:
+    SaveRefs(const engine::Scene& scene, const SaveSystem* system) : scene_(&scene), system_(system) {}
+
+    // {"object": path, "kind": kind}, or null for no component.
+    SaveDoc write(const engine::Component* c) const;
+    // The live component of kind T that the reference names; nullptr for null, a malformed
+    // reference, a path that finds nothing, or an object without a T.
+    template <typename T>
+    T* resolve(const SaveDoc& ref) const {
+        engine::GameObject* o = object_of(ref);
+        if (!o) return nullptr;
+        for (auto& c : o->components())
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+
+    static std::string path_of(const engine::GameObject& o);
+    engine::GameObject* find(std::string_view path) const;
+
+private:
+    engine::GameObject* object_of(const SaveDoc& ref) const;
+    const engine::Scene* scene_;
+    const SaveSystem* system_;
+};
+
+// --- values -------------------------------------------------------------------------------------
+
+// How one value type is stored. read() returns false, leaving `out` as it was, when the stored
+// value is not of this type.
+template <typename V>
+struct SaveValue;
+
+template <>
+struct SaveValue<std::int32_t> {
+    static constexpr const char* name = "an integer";
+    static SaveDoc write(std::int32_t v) { return v; }
+    static bool read(const SaveDoc& j, std::int32_t& out);
+};
+template <>
+struct SaveValue<float> {
+    static constexpr const char* name = "a number";
+    static SaveDoc write(float v);
+    static bool read(const SaveDoc& j, float& out);
+};
+template <>
+struct SaveValue<bool> {
+    static constexpr const char* name = "true or false";
+    static SaveDoc write(bool v) { return v; }
+    static bool read(const SaveDoc& j, bool& out);
+};
+template <>
+struct SaveValue<std::string> {
+    static constexpr const char* name = "a text";
+    static SaveDoc write(const std::string& v) { return v; }
+    static bool read(const SaveDoc& j, std::string& out);
+};
+template <>
+struct SaveValue<engine::DateTime> {
+    static constexpr const char* name = "a date-time (YYYY-MM-DDTHH:MM:SS.mmm) or null";
+    static SaveDoc write(engine::DateTime v);
+    static bool read(const SaveDoc& j, engine::DateTime& out);
+};
+
+// --- members ------------------------------------------------------------------------------------
+
+// One saved key of a component kind: how it is written and how it is read back.
+template <typename T>
+struct SaveMember {
+    std::string key;
+    const char* type_name;  // for the warning about a stored value of the wrong type
+    std::function<SaveDoc(const T&, const SaveRefs&)> write;
+    // False when the stored value has the wrong type; the field is then left as it was.
+    std::function<bool(const SaveDoc&, T&, const SaveRefs&)> read;
+};
+
+// A field written and read directly. Private fields work from code the component befriends.
+template <typename T, typename V>
+SaveMember<T> save_field(std::string key, V T::*field) {
+    return {std::move(key), SaveValue<V>::name,
+            [field](const T& c, const SaveRefs&) { return SaveValue<V>::write(c.*field); },
+            [field](const SaveDoc& j, T& c, const SaveRefs&) { return SaveValue<V>::read(j, c.*field); }};
+}
+
+// A value reached through a getter and a setter (a property, or a class-wide value).
+template <typename T, typename V>
+SaveMember<T> save_value(std::string key, std::function<V(const T&)> get, std::function<void(T&, V)> set) {
+    return {std::move(key), SaveValue<V>::name,
+            [get](const T& c, const SaveRefs&) { return SaveValue<V>::write(get(c)); },
+            [set](const SaveDoc& j, T& c, const SaveRefs&) {
+                V v{};
+                if (!SaveValue<V>::read(j, v)) return false;
+                set(c, v);
+                return true;
+            }};
+}
+
+// A reference to a component of kind U. `set` receives the component the stored reference
+// resolves to, or nullptr when it resolves to no live component (the handler decides what then).
+template <typename T, typename U>
+SaveMember<T> save_reference(std::string key, std::function<U*(const T&)> get, std::function<void(T&, U*)> set) {
+    return {std::move(key), "a component reference or null",
+            [get](const T& c, const SaveRefs& refs) { return refs.write(get(c)); },
+            [set](const SaveDoc& j, T& c, const SaveRefs& refs) {
+                if (!j.is_null() && !j.is_object()) return false;
+                set(c, refs.resolve<U>(j));
+                return true;
+            }};
+}
+
+// Brings a restored value into [lo, hi] with a warning when it had to: the game only stores
+// values within their ranges, so anything else comes from a damaged or edited document.
+// `what` names the field ("incremental_logic.current_load_level").
+template <typename V>
+V clamp_restored(V value, V lo, V hi, std::string_view what) {
+    V c = value < lo ? lo : (hi < value ? hi : value);
+    if (c != value)
+        engine::log_warn("SAVE: {} = {} is outside {} to {}; using {}", what, value, lo, hi, c);
+    return c;
+}
+
+// --- handlers -----------------------------------------------------------------------------------
+
+class SaveHandlerBase {
+public:
+    explicit SaveHandlerBase(std::string kind) : kind_(std::move(kind)) {}
+    virtual ~SaveHandlerBase() = default;
+    const std::string& kind() const { return kind_; }
+
+    virtual bool handles(const engine::Component& c) const = 0;
+    // The component of this kind that `scene` saves: the registered `instance` when the kind has
+    // one in this scene, else the first of the kind in creation order; nullptr if none.
+    virtual engine::Component* locate(const engine::Scene& scene) const = 0;
+    // Writes the member keys into `out` (an object), in member order. A component of another kind
+    // is the caller's error: asserts, logs and returns false.
+    virtual bool write_component(const engine::Component& c, SaveDoc& out, const SaveRefs& refs) const = 0;
+    // Reads a stored object into the component (see SaveHandler::read).
+    virtual bool read_component(const SaveDoc& in, engine::Component& c, const SaveRefs& refs) const = 0;
+    virtual std::vector<std::string> keys() const = 0;
+
+protected:
+    bool wrong_kind(const char* op) const;
+    void warn_not_object(const SaveDoc& in) const;
+    void warn_wrong_type(const std::string& key, const char* type_name, const SaveDoc& v) const;
+
+private:
+    std::string kind_;
+};
+
+template <typename T>
+class SaveHandler final : public SaveHandlerBase {
+public:
+    SaveHandler(std::string kind, std::vector<SaveMember<T>> members)
+        : SaveHandlerBase(std::move(kind)), members_(std::move(members)) {}
+
+    // Runs after every read of a stored object: the place to clamp restored values.
+    SaveHandler& after_read(std::function<void(T&)> fn) {
+        after_read_ = std::move(fn);
+        return *this;
+    }
+
+    // Each member's key once, in member order.
+    void write(const T& c, SaveDoc& out, const SaveRefs& refs) const {
+        if (!out.is_object()) out = SaveDoc::object();
+        for (auto& m : members_) out[m.key] = m.write(c, refs);
+    }
+
+    // Goes through the stored properties in stored order: a known key is read and assigned at
+    // once; any other key is skipped; a value of the wrong type is skipped with a warning. Keys the
+    // stored object lacks leave their fields untouched. False if `in` is not an object.
+    bool read(const SaveDoc& in, T& c, const SaveRefs& refs) const {
+        if (!in.is_object()) {
+            warn_not_object(in);
+            return false;
+        }
+        for (auto& [key, value] : in.items()) {
+            const SaveMember<T>* m = member(key);
+            if (!m) continue;
+            if (!m->read(value, c, refs)) warn_wrong_type(m->key, m->type_name, value);
+        }
+        if (after_read_) after_read_(c);
+        return true;
+    }
+
+    bool handles(const engine::Component& c) const override { return dynamic_cast<const T*>(&c) != nullptr; }
+
+    engine::Component* locate(const engine::Scene& scene) const override {
+        if constexpr (requires { { T::instance } -> std::convertible_to<T*>; }) {
+            T* inst = T::instance;
+            if (inst && &static_cast<engine::Component*>(inst)->scene() == &scene) return inst;
+        }
+        return scene.find_component<T>();
+    }
+
+    bool write_component(const engine::Component& c, SaveDoc& out, const SaveRefs& refs) const override {
+        auto* t = dynamic_cast<const T*>(&c);
+        if (!t) return wrong_kind("write");
+        write(*t, out, refs);
+        return true;
+    }
+
+    bool read_component(const SaveDoc& in, engine::Component& c, const SaveRefs& refs) const override {
+        auto* t = dynamic_cast<T*>(&c);
+        if (!t) return wrong_kind("read");
+        return read(in, *t, refs);
+    }
+
+    std::vector<std::string> keys() const override {
+        std::vector<std::string> k;
+        for (auto& m : members_) k.push_back(m.key);
+        return k;
+    }
+
+private:
+    const SaveMember<T>* member(const std::string& key) const {
+        for (auto& m : members_)
+            if (m.key == key) return &m;
+        return nullptr;
+    }
+    std::vector<SaveMember<T>> members_;
+    std::function<void(T&)> after_read_;
+};
+
+// --- the save system ----------------------------------------------------------------------------
+
+class SaveSystem {
+public:
+    static constexpr const char* FILE_NAME = "save.json";
+    static constexpr int FORMAT = 1;
+
+    // Hooks into the engine so that every scene it creates is restored; becomes current().
+    explicit SaveSystem(engine::Engine& engine);
+    ~SaveSystem();
+    SaveSystem(const SaveSystem&) = delete;
+    SaveSystem& operator=(const SaveSystem&) = delete;
+
+    // The save system of this run (nullptr when none was made).
+    static SaveSystem* current() { return current_; }
+
+    // Registers the handler of a component kind (a second one for the same kind replaces it).
+    // Register every kind before the first scene that holds one is created.
+    template <typename T>
+    SaveHandler<T>& register_handler(std::string kind, std::vector<SaveMember<T>> members) {
+        auto h = std::make_unique<SaveHandler<T>>(std::move(kind), std::move(members));
+        auto& ref = *h;
+        add_handler(std::move(h));
+        return ref;
+    }
+    const SaveHandlerBase* handler_for(const engine::Component& c) const;
+    const std::vector<std::unique_ptr<SaveHandlerBase>>& handlers() const { return handlers_; }
+
+    // Reads the saved game into the scene's components. The engine calls this for every scene
+    // after its components are created and before their start hooks; a test scene calls it itself.
+    // A damaged save.json is moved aside and the backup read instead; with neither, nothing changes.
+    void restore(engine::Scene& scene);
+
+    // Writes the saved components of the engine's current scene now. False if nothing was written
+    // (no data directory, a scene that was never restored or holds nothing saved, a failed write).
+    bool save_now();
+    bool save(const engine::Scene& scene);
+    // Saves at the end of the current frame, in the main-loop task phase (several requests in one
+    // frame make one write; a request between frames is saved in the next frame).
+    void request_save();
+
+    // The document a save of `scene` would write.
+    SaveDoc build_document(const engine::Scene& scene) const;
+
+    std::filesystem::path file() const;         // <data dir>/save.json
+    std::filesystem::path backup_file() const;  // <data dir>/save.json.bak
+
+private:
+    void add_handler(std::unique_ptr<SaveHandlerBase> h);
+    // The saved document: save.json, else the backup, else nothing (with the damage handled).
+    std::optional<SaveDoc> load_document();
+    std::optional<SaveDoc> read_document(const std::filesystem::path& path, std::string& text);
+    void remove_stale_temp_files() const;
+    bool have_data_dir() const;
+
+    static inline SaveSystem* current_ = nullptr;
+    engine::Engine* engine_;
+    std::shared_ptr<SaveSystem*> alive_;  // lets the engine hook and posted saves outlive us safely
+    std::vector<std::unique_ptr<SaveHandlerBase>> handlers_;
+    const engine::Scene* restored_scene_ = nullptr;
+    SaveDoc last_doc_;          // the last good document read or written (kinds absent from a scene keep theirs)
+    std::string main_text_;     // what save.json is known to hold ("" when unknown or absent)
+    std::string backup_text_;   // what save.json.bak is known to hold
+    bool save_pending_ = false;
+    bool warned_no_dir_ = false;
+};
+
+// For the game's code: saves at the end of this frame (after a purchase, a challenge result, a load
+// change). Skipped with one warning when there is no save system.
+void request_save();
+
+} // namespace services
