@@ -4,7 +4,11 @@
 #include "content/scenes.h"
 #include "engine/log.h"
 #include "engine/ui.h"
+#include "services/ad_client.h"
+#include "services/analytics.h"
 #include "services/build_settings.h"
+#include "services/remote_config.h"
+#include "services/save_package.h"
 
 namespace app {
 
@@ -33,11 +37,25 @@ GameApp::GameApp(const Options& options, bool fixed_clock)
         engine_->clock().set_fixed(start, 0.0);
     }
     if (options.consented) engine_->prefs().set_int("GDPR", 1);
+
+    services::Analytics::default_instance().clear();
+    services::RemoteConfig::set_source_override(options.remote_config);
+    auto& ads = services::AdClient::current();
+    ads.reset();
+    ads.set_fill(fixed_clock ? services::parse_ad_fill(options.ads).value_or(services::AdFill::ready)
+                             : services::AdFill::ready);
+    save_ = std::make_unique<services::SaveSystem>(*engine_);
+    content::register_save_handlers(*save_);
     content::register_scenes(*engine_);
     engine_->load_scene_now(content::GATE_SCENE);
 }
 
-GameApp::~GameApp() = default;
+GameApp::~GameApp() {
+    // The scene goes before the save system that restores into it.
+    engine_.reset();
+    save_.reset();
+    services::RemoteConfig::set_source_override("");
+}
 
 void GameApp::tap(int count) {
     engine::Scene* s = engine_->scene();
@@ -76,7 +94,7 @@ void GameApp::apply(const Action& a) {
     else if (a.kind == "resume") engine_->send_pause(false);
     else if (a.kind == "quit") quit();
     else if (a.kind == "clock") engine_->clock().shift(a.seconds);
-    else if (a.kind == "ad") engine::log_warn("DRIVER: ad {}: no ad is showing", a.event);
+    else if (a.kind == "ad") services::AdClient::current().report(a.event);
 }
 
 void GameApp::frame(double dt) {
@@ -86,6 +104,11 @@ void GameApp::frame(double dt) {
 
 void GameApp::quit() { engine_->quit(); }
 
-nlohmann::json GameApp::dump() { return make_dump(*engine_, nlohmann::json::array(), nlohmann::json::array()); }
+nlohmann::json GameApp::dump() {
+    nlohmann::json analytics = nlohmann::json::array();
+    for (auto& e : services::Analytics::default_instance().events())
+        analytics.push_back({{"event", e.event}, {"param", e.param}, {"value", e.value}});
+    return make_dump(*engine_, analytics, services::AdClient::current().records_json());
+}
 
 } // namespace app

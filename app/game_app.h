@@ -7,6 +7,10 @@
 #include "app/script.h"
 #include "engine/engine.h"
 
+namespace services {
+class SaveSystem;
+}
+
 namespace app {
 
 class GameApp {
@@ -36,6 +40,7 @@ public:
 
 private:
     Options options_;
+    std::unique_ptr<services::SaveSystem> save_;
     std::unique_ptr<engine::Engine> engine_;
     bool wait_background_;
 };

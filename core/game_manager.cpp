@@ -1,4 +1,6 @@
 #include "core/game_manager.h"
+#include <algorithm>
+#include "engine/engine.h"
 #include "ui/hud_manager.h"
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -207,9 +209,38 @@ void game_manager::add_rage(float value) {
 
 // --- gold rush: built with the gold rush ---
 
-void game_manager::calculate_offline_gold() {}  // built with the gold rush
-void game_manager::gold_mode_update() {}        // built with the gold rush
-void game_manager::gold_mode_startend(bool) {}  // built with the gold rush
+// --- gold rush and the offline credit ---
+
+void game_manager::calculate_offline_gold() {
+    if (close_time.is_never()) return;
+    const double away = engine().clock().now().seconds_since(close_time);
+    gold_counter += static_cast<float>(away) / GOLD_MODE_FILL_TIME;  // clamped by the first frame step
+}
+
+void game_manager::gold_mode_update() {
+    const float dt = delta_time();
+    close_time = engine().clock().now();
+    if (gold_mode) {
+        gold_counter -= dt / BASE_GOLD_DURATION;
+        if (gold_counter <= 0.f) {
+            gold_mode = false;
+            gold_mode_startend(false);
+            auto* logic = incremental_logic::instance;
+            add_cash(logic ? logic->get_rep_reward_gold(gold_rep_counter) : 0.f);
+        }
+    } else {
+        gold_counter += dt / GOLD_MODE_FILL_TIME;
+    }
+    gold_counter = std::clamp(gold_counter, 0.f, 1.f);
+}
+
+void game_manager::gold_mode_startend(bool gold_mode_activate) {
+    present_scene_gold_mode(gold_mode_activate);
+    if (gold_mode_activate) {
+        gold_mode = true;
+        gold_rep_counter = 0.f;
+    }
+}
 
 // --- challenges: built with the challenges ---
 
@@ -230,7 +261,8 @@ void game_manager::present_hud_toast_xp(float value) {
 void game_manager::present_hud_glow_xp() {
     if (auto* h = engine::present<ui::hud_manager>("hud_manager")) h->trigger_glow_xp();
 }
-void game_manager::present_scene_levelup() {}         // scene_manager joins with the scene
+void game_manager::present_scene_levelup() { engine::warn_missing_once("scene_manager"); }
+void game_manager::present_scene_gold_mode(bool) { engine::warn_missing_once("scene_manager"); }
 
 // --- headless dump ---
 

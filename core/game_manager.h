@@ -98,6 +98,7 @@ private:
     void present_hud_toast_xp(float amount);
     void present_hud_glow_xp();
     void present_scene_levelup();
+    void present_scene_gold_mode(bool start);
 
     engine::Ref<tap_manager> tap_source_;        // the tap_manager subscribed to
     engine::Event::Id tap_subscription_ = 0;

@@ -154,6 +154,7 @@ TEST_F(Loop, ChangedRepsPerSet) {
 
 TEST_F(Loop, RushAndChallengeRepetitionsDoNotBuildSets) {
     gm->gold_mode = true;
+    gm->gold_counter = 1.f;  // a full meter, so the rush outlasts these cycles
     cycle(*this);
     EXPECT_EQ(gm->gold_rep_counter, 1.f);
     gm->challenge_mode = true;
