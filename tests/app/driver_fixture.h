@@ -1,0 +1,47 @@
+// Runs the program's command line in-process, with a fresh directory for each test.
+#pragma once
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+#include "app/headless.h"
+#include "engine/files.h"
+
+namespace fs = std::filesystem;
+
+struct Driver : ::testing::Test {
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("irontap-driver-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // A script that taps once every `every` frames from `from` to `to` (exclusive).
+    static std::string steady_taps(long from, long to, long every) {
+        std::string s;
+        for (long f = from; f < to; f += every) s += "{\"frame\":" + std::to_string(f) + ",\"action\":\"tap\"}\n";
+        return s;
+    }
+
+    fs::path write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+        return dir / name;
+    }
+    int run(std::vector<std::string> args) {
+        args.insert(args.begin(), "irontap");
+        std::vector<const char*> argv;
+        for (auto& a : args) argv.push_back(a.c_str());
+        return app::main_with(int(argv.size()), argv.data(), nullptr, nullptr);
+    }
+    nlohmann::json read_json(const fs::path& p) { return nlohmann::json::parse(*engine::read_file(p)); }
+    std::vector<std::string> base(const std::string& data, const std::string& dump) {
+        return {"--headless", "--data-dir", (dir / data).string(), "--dump", (dir / dump).string(),
+                "--clock", "2026-06-01T12:00:00", "--consented"};
+    }
+};
+
