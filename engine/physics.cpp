@@ -170,9 +170,17 @@ struct PhysicsWorld::Impl {
     }
 
     void destroy_body(Entry& e) {
-        if (e.body) world.removeRigidBody(e.body.get());
+        if (!e.body) return;
+        world.removeRigidBody(e.body.get());
+        // Whatever rested on an obstacle that goes must fall; Bullet would leave it asleep.
+        if (!e.dynamic && e.collides) wake_all();
         e.body.reset();
         e.shape.reset();
+    }
+
+    void wake_all() {
+        for (auto& other : entries)
+            if (other->dynamic && other->body) other->body->activate(true);
     }
 
     // Brings the body in line with its components' settings and the object's scale.
@@ -198,6 +206,8 @@ struct PhysicsWorld::Impl {
                     e.body->updateInertiaTensor();
                 }
                 add_to_world(e);
+                if (e.dynamic) e.body->activate(true);
+                else wake_all();
             }
             e.key = k;
         }
