@@ -391,11 +391,25 @@ void SaveSystem::request_save() {
     });
 }
 
+namespace {
+SaveSystem* current_or_warn() {
+    SaveSystem* s = SaveSystem::current();
+    static bool warned = false;
+    if (!s && !warned) {
+        warned = true;
+        engine::log_warn("SAVE: no save system was set up; the game is not saved");
+    }
+    return s;
+}
+} // namespace
+
 void request_save() {
-    if (auto* s = SaveSystem::current())
-        s->request_save();
-    else
-        engine::warn_missing_once("SaveSystem");
+    if (auto* s = current_or_warn()) s->request_save();
+}
+
+bool save_now() {
+    auto* s = current_or_warn();
+    return s && s->save_now();
 }
 
 } // namespace services

@@ -344,5 +344,7 @@ private:
 // For the game's code: saves at the end of this frame (after a purchase, a challenge result, a load
 // change). Skipped with one warning when there is no save system.
 void request_save();
+// Saves now through the current save system (false, with one warning, when there is none).
+bool save_now();
 
 } // namespace services
