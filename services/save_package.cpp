@@ -264,31 +264,38 @@ std::optional<SaveDoc> SaveSystem::load_document() {
     return std::nullopt;
 }
 
+namespace {
+// Why the file is not a saved game, or "" when `doc` and `text` now hold it.
+std::string check_document(const std::filesystem::path& path, SaveDoc& doc, std::string& text) {
+    // A saved game is a few hundred bytes; a file this size is not one, and is not read whole.
+    constexpr std::uintmax_t MAX_SIZE = 4u << 20;
+    std::error_code ec;
+    if (auto size = std::filesystem::file_size(path, ec); !ec && size > MAX_SIZE)
+        return "it is " + std::to_string(size) + " bytes, too large for a saved game";
+    auto content = engine::read_file(path);
+    if (!content) return "it cannot be read";
+    try {
+        doc = SaveDoc::parse(*content);
+    } catch (const SaveDoc::exception& e) {
+        std::string why = e.what();
+        // The parser quotes what it read last: raw bytes of a damaged file stay out of the log.
+        for (char& ch : why)
+            if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) > 0x7e) ch = '?';
+        return why;
+    }
+    auto comps = doc.is_object() ? doc.find("components") : doc.end();
+    if (!doc.is_object() || comps == doc.end() || !comps->is_object()) return "it holds no \"components\" object";
+    text = std::move(*content);
+    return "";
+}
+} // namespace
+
 std::optional<SaveDoc> SaveSystem::read_document(const std::filesystem::path& path, std::string& text) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return std::nullopt;
-    std::string why;
     SaveDoc doc;
-    auto content = engine::read_file(path);
-    if (!content) {
-        why = "it cannot be read";
-    } else {
-        try {
-            doc = SaveDoc::parse(*content);
-            auto comps = doc.is_object() ? doc.find("components") : doc.end();
-            if (!doc.is_object() || comps == doc.end() || !comps->is_object())
-                why = "it holds no \"components\" object";
-        } catch (const SaveDoc::exception& e) {
-            why = e.what();
-            // The parser quotes what it read last: raw bytes of a damaged file stay out of the log.
-            for (char& ch : why)
-                if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) > 0x7e) ch = '?';
-        }
-    }
-    if (why.empty()) {
-        text = std::move(*content);
-        return doc;
-    }
+    std::string why = check_document(path, doc, text);
+    if (why.empty()) return doc;
     // Kept for a look later, under a name no save will ever write.
     std::string stamp = engine_->clock().now().iso();
     std::replace(stamp.begin(), stamp.end(), ':', '-');
@@ -384,11 +391,25 @@ void SaveSystem::request_save() {
     });
 }
 
+namespace {
+SaveSystem* current_or_warn() {
+    SaveSystem* s = SaveSystem::current();
+    static bool warned = false;
+    if (!s && !warned) {
+        warned = true;
+        engine::log_warn("SAVE: no save system was set up; the game is not saved");
+    }
+    return s;
+}
+} // namespace
+
 void request_save() {
-    if (auto* s = SaveSystem::current())
-        s->request_save();
-    else
-        engine::warn_missing_once("SaveSystem");
+    if (auto* s = current_or_warn()) s->request_save();
+}
+
+bool save_now() {
+    auto* s = current_or_warn();
+    return s && s->save_now();
 }
 
 } // namespace services

@@ -15,6 +15,18 @@
 // before their start hooks. save_point (save_point.h) saves on pause, on quit and every 30 s of play;
 // request_save() saves at the end of the current frame. Files are replaced atomically; the previous
 // good document is kept as save.json.bak, and a document that cannot be read is moved aside.
+//
+// A handler, registered once before the game scene loads (private fields are reachable from a
+// function the component befriends):
+//
+//   // Not saved: the mode flags and timers (they restart switched off), ...
+//   save.register_handler<weather_manager>("weather_manager", {
+//       save_field("time_of_day", &weather_manager::time_of_day),
+//       save_field("rotation", &weather_manager::rotation),
+//       save_field("skybox_stack_index", &weather_manager::skybox_stack_index),
+//   }).after_read([](weather_manager& w) {
+//       w.skybox_stack_index = clamp_restored(w.skybox_stack_index, 0, last_sky, "weather_manager.skybox_stack_index");
+//   });
 #pragma once
 #include <concepts>
 #include <cstdint>
@@ -332,5 +344,7 @@ private:
 // For the game's code: saves at the end of this frame (after a purchase, a challenge result, a load
 // change). Skipped with one warning when there is no save system.
 void request_save();
+// Saves now through the current save system (false, with one warning, when there is none).
+bool save_now();
 
 } // namespace services

@@ -18,11 +18,6 @@ void save_point::on_pause(bool paused) {
 
 void save_point::on_quit() { save(); }
 
-void save_point::save() {
-    if (auto* s = SaveSystem::current())
-        s->save_now();
-    else
-        engine::warn_missing_once("SaveSystem");
-}
+void save_point::save() { services::save_now(); }
 
 } // namespace services

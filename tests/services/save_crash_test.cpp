@@ -3,6 +3,8 @@
 // was written, never an older one than before, and the backup must be whole too.
 #include <gtest/gtest.h>
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,13 +44,16 @@ std::int64_t state_of(const std::string& text) {
     return k;
 }
 
-[[noreturn]] void child_saves_forever(const std::filesystem::path& dir, std::int32_t first) {
+// Tells the parent through `done_fd` after each completed save (a full pipe just drops the news).
+[[noreturn]] void child_saves_forever(const std::filesystem::path& dir, std::int32_t first, int done_fd) {
     engine::set_log_to_stderr_level(spdlog::level::err);
     GameRun run(dir);
     run.load();  // restores what the killed one left
     for (std::int32_t k = first;; ++k) {
         set_state(run.stats(), k);
         if (!run.save.save_now()) _exit(3);
+        char c = 1;
+        [[maybe_unused]] auto n = ::write(done_fd, &c, 1);
     }
 }
 
@@ -62,14 +67,24 @@ TEST_F(SaveFixture, SaveFileSurvivesBeingKilledAtAnyMoment) {
     std::int64_t last = -1;  // the state save.json held after the previous kill
     int advanced = 0;
     for (int i = 0; i < KILLS; ++i) {
+        int done[2];
+        ASSERT_EQ(::pipe2(done, O_NONBLOCK), 0);
         const std::int32_t first = (i + 1) * 100000;  // each child writes higher numbers than the last
         pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
-        if (pid == 0) child_saves_forever(dir, first);
+        if (pid == 0) child_saves_forever(dir, first, done[1]);
+        ::close(done[1]);
+        // Every other child is let finish one save first, so that however slow the disk, the kills
+        // also fall while states move on; the others may die anywhere, restoring included.
+        if (i % 2 == 0) {
+            pollfd p{done[0], POLLIN, 0};
+            ::poll(&p, 1, 10000);
+        }
         ::usleep(useconds_t(delay_us(gen)));
         ::kill(pid, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ::close(done[0]);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped by itself, status " << status;
 
         auto main = engine::read_file(file());
@@ -87,7 +102,7 @@ TEST_F(SaveFixture, SaveFileSurvivesBeingKilledAtAnyMoment) {
         }
         ASSERT_TRUE(damaged_files().empty()) << "a save was found damaged after kill " << i;
     }
-    EXPECT_GT(advanced, KILLS / 4) << "too few kills came after a completed save to show anything";
+    EXPECT_GE(advanced, KILLS / 2);
 
     // The next start restores the last state exactly.
     GameRun run(dir);

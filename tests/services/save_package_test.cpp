@@ -203,6 +203,7 @@ TEST_F(SaveFixture, ADamagedDocumentIsMovedAsideAndTheBackupUsed) {
         {"empty", ""},
         {"not a saved game", "[1, 2, 3]"},
         {"no components object", R"({"format": 1, "components": 5})"},
+        {"too large", "{\"format\": 1, \"components\": {}, \"pad\": \"" + std::string(5 << 20, 'x') + "\"}"},
     };
     for (bool with_backup : {true, false}) {
         for (auto& d : damages) {
@@ -343,4 +344,24 @@ TEST_F(SaveMoments, RequestedSavesAreWrittenOnceAtTheEndOfTheFrame) {
     run.engine.frame(1.0 / 30);
     EXPECT_EQ(saved_reps(), 1);
     EXPECT_FALSE(std::filesystem::exists(backup()));  // one write, so no previous document yet
+}
+
+// A handler on its own: an empty member list writes an empty object and skips all it reads; a
+// component of another kind is the caller's mistake.
+TEST_F(SaveFixture, AHandlerWithNoMembersAndAHandlerGivenTheWrongKind) {
+    engine::Engine engine;
+    engine::Scene& scene = engine.make_test_scene();
+    auto* other = scene.create("o")->add_component<test_other>();
+    auto* stats = scene.create("s")->add_component<test_stats>();
+    services::SaveRefs refs(scene, nullptr);
+
+    services::SaveHandler<test_other> empty("test_other", {});
+    SaveDoc out;
+    EXPECT_TRUE(empty.write_component(*other, out, refs));
+    EXPECT_EQ(out, SaveDoc::object());
+    EXPECT_TRUE(empty.read_component(SaveDoc{{"anything", 1}, {"else", "x"}}, *other, refs));
+    EXPECT_TRUE(engine::captured_log().empty());
+
+    SaveDoc in = SaveDoc{{"reps", 1}};
+    EXPECT_DEBUG_DEATH(EXPECT_FALSE(empty.read_component(in, *stats, refs)), "another kind");
 }
