@@ -51,9 +51,9 @@ GameApp::GameApp(const Options& options, bool fixed_clock)
 }
 
 GameApp::~GameApp() {
-    // The scene goes before the save system that restores into it.
-    engine_.reset();
+    // The save system unhooks itself from the engine, so it goes first.
     save_.reset();
+    engine_.reset();
     services::RemoteConfig::set_source_override("");
 }
 
