@@ -1,5 +1,6 @@
 #include "content/scenes.h"
 #include "engine/ui.h"
+#include "services/save_point.h"
 
 namespace content {
 void build_game_scene(engine::Scene& scene) {
@@ -9,6 +10,8 @@ void build_game_scene(engine::Scene& scene) {
     rect->size = {engine::Canvas::WIDTH, engine::Canvas::HEIGHT};
     add_workout_content(scene, canvas_obj);
     add_hud_content(scene, canvas_obj);
+    // Saves on pause, on quit and every 30 s of play.
+    scene.create("save.point")->add_component<services::save_point>();
 }
 
 void register_scenes(engine::Engine& engine) {

@@ -13,6 +13,7 @@
 #include "engine/log.h"
 #include "engine/scene.h"
 #include "services/analytics.h"
+#include "services/save_package.h"
 
 namespace ui {
 
@@ -288,6 +289,7 @@ void hud_manager::pressload(int plusminus) {
     }
     engine::warn_missing_once("scene_manager");  // swap_load joins with the scene presentation
     gm->reps_count = 0;
+    services::request_save();
 }
 
 void hud_manager::load_menu_show(bool show) {
@@ -320,7 +322,10 @@ void hud_manager::press_upgrade(int row) {
     // button is refreshed, must not give the second level for free.
     const bool paid = price <= gm->current_cash;
     gm->spend_cash(price);
-    if (paid) *level += 1;
+    if (paid) {
+        *level += 1;
+        services::request_save();
+    }
 }
 
 void hud_manager::press_gold_button() {
