@@ -214,6 +214,16 @@ struct PhysicsWorld::Impl {
         apply_material(e);
     }
 
+    void limit_spin() {
+        for (auto& e : entries) {
+            if (!e->dynamic || !e->body->isActive()) continue;
+            const float max = std::max(e->rb->max_angular_velocity, 0.f);
+            btVector3 w = e->body->getAngularVelocity();
+            const float len = w.length();
+            if (len > max) e->body->setAngularVelocity(w * (max / len));
+        }
+    }
+
     void remember_transform(Entry& e) {
         e.local_position = e.obj->local_position;
         e.local_rotation = e.obj->local_rotation;
@@ -373,10 +383,12 @@ void PhysicsWorld::step(float dt) {
         rb.pending_force_ = rb.pending_torque_ = glm::vec3(0.f);
     }
     for (int i = 0; i < n; ++i) {
+        im.limit_spin();
         // maxSubSteps 0: exactly one step of FIXED_STEP, no interpolation left over.
         im.world.stepSimulation(FIXED_STEP, 0);
         ++steps_;
     }
+    im.limit_spin();
     for (auto& e : im.entries) im.write_back(*e);
 }
 
