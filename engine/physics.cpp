@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 #include "engine/log.h"
+#include "engine/transform.h"
 
 namespace engine {
 
@@ -16,13 +17,8 @@ glm::vec3 gl(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 
 float max3(glm::vec3 v) { return std::max({v.x, v.y, v.z}); }
 
-// The object's scale in the world (exact for unrotated parents, close enough otherwise).
-glm::vec3 lossy_scale(const GameObject& o) {
-    glm::vec3 s = o.local_scale;
-    for (auto* p = o.parent(); p; p = p->parent()) s *= p->local_scale;
-    s = glm::abs(s);
-    return glm::max(s, glm::vec3(1e-4f));
-}
+// Shapes need positive sizes, whatever the object's scale.
+glm::vec3 shape_scale(const GameObject& o) { return glm::max(glm::abs(lossy_scale(o)), glm::vec3(1e-4f)); }
 
 btTransform world_transform(const GameObject& o) {
     glm::vec3 p = o.world_position();
@@ -97,7 +93,7 @@ struct PhysicsWorld::Impl {
             k.radius = e.col->radius;
             k.height = e.col->height;
         }
-        k.scale = lossy_scale(*e.obj);
+        k.scale = shape_scale(*e.obj);
         k.mass = e.rb ? std::max(e.rb->mass, 1e-4f) : 0.f;
         return k;
     }
