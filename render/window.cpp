@@ -1,196 +1,210 @@
-// The game in a window: SDL events to the game's input, the frame loop paced to the target
-// frame rate, pause on focus loss, save on quit.
-#include <SDL.h>
-#include <chrono>
+#include "render/window.h"
 #include <iostream>
 #include <thread>
-#include "app/game_app.h"
 #include "app/pointer.h"
 #include "engine/log.h"
 #include "engine/ui.h"
-#include "render/context.h"
 #include "render/front_ends.h"
 #include "render/gl.h"
-#include "render/renderer.h"
 
 namespace render {
-namespace {
 
-using Clock = std::chrono::steady_clock;
+bool write_png(const std::string& file, int w, int h);  // screenshot.cpp
 
-struct Input {
-    app::GameApp& game;
-    Renderer& renderer;
-    engine::ObjectRef held;  // the button under a pointer that is down
-    SDL_FingerID held_finger = -1;
-    bool held_by_mouse = false;
+GameWindow::GameWindow(const app::Options& options) : options_(options) {}
+GameWindow::~GameWindow() {
+    if (game_) game_->quit();
+    game_.reset();
+}
 
-    engine::Scene* scene() { return game.engine().scene(); }
-
-    void press_at(glm::vec2 p, bool mouse, SDL_FingerID finger) {
-        if (!scene()) return;
-        auto t = app::route_press(*scene(), p);
-        if (t.tap) {
-            game.tap(1);
-        } else if (t.button) {
-            held = t.button;
-            held_by_mouse = mouse;
-            held_finger = finger;
-        }
-        renderer.ui().pressed = held.get();
-    }
-    void release_at(glm::vec2 p, bool mouse, SDL_FingerID finger) {
-        engine::GameObject* b = held.get();
-        if (!b || mouse != held_by_mouse || (!mouse && finger != held_finger)) return;
-        held = {};
-        renderer.ui().pressed = nullptr;
-        if (!scene()) return;
-        auto t = app::route_press(*scene(), p);
-        if (t.button == b)
-            if (auto* btn = b->get_component<engine::Button>()) btn->press();
-    }
-
-    // Opens a panel by its button's path, as a press of that button would.
-    void press_path(const char* path) {
-        if (!scene()) return;
-        if (auto* o = engine::find_path(*scene(), path))
-            if (auto* b = o->get_component<engine::Button>()) b->press();
-    }
-
-    // Escape: the open panel closes; with none open the game quits.
-    bool escape() {
-        if (!scene()) return false;
-        for (const char* panel : {"challenge.end.screen", "challenge.menu", "upgrades.menu", "load.menu"}) {
-            engine::GameObject* p = scene()->find(panel);
-            if (!p) continue;
-            if (auto* close = p->find_child("close.button")) {
-                if (auto* b = close->get_component<engine::Button>(); b && b->press()) return true;
-            }
-            if (auto* no = p->find_child("no.btn"); no && no->active_in_hierarchy()) {
-                if (no->get_component<engine::Button>()->press()) return true;
-            }
-            if (auto* dbl = p->find_child("double.btn")) {
-                if (dbl->get_component<engine::Button>()->press()) return true;
-            }
-        }
-        return false;
-    }
-};
-
-} // namespace
-
-int run_window(const app::Options& options) {
-    if (!has_display()) {
-        std::cerr << "irontap needs a graphical session (no DISPLAY or WAYLAND_DISPLAY is set).\n"
-                     "Without one, try:\n"
-                     "  irontap --headless --frames 900 --dump state.json   (the game without a window)\n"
-                     "  irontap --screenshot shot.png --frames 60            (draw one picture)\n"
-                     "  irontap sim                                          (the economy simulator)\n";
-        return 1;
-    }
-    Context ctx;
-    if (auto err = ctx.open("irontap", 540, 960, true, true); !err.empty()) {
-        std::cerr << "irontap: cannot open a window: " << err << "\n";
-        return 1;
-    }
+std::string GameWindow::open(bool require_display) {
+    if (require_display && !has_display()) return "no display";
+    if (auto err = ctx_.open("irontap", 540, 960, true, true); !err.empty()) return err;
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy")) {
-        std::cerr << "irontap needs a graphical session; SDL found none (driver " << driver << ").\n"
-                  << "Use --headless or --screenshot instead.\n";
-        return 1;
-    }
+    if (require_display && driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy"))
+        return std::string("no display (SDL's ") + driver + " driver)";
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
     SDL_GL_SetSwapInterval(1);
-    Renderer renderer;
-    if (!renderer.init()) return 1;
-    app::GameApp game(options, false);
-    Input input{game, renderer, {}, -1, false};
+    if (!renderer_.init()) return "the renderer could not start";
+    game_ = std::make_unique<app::GameApp>(options_, false);
+    return "";
+}
 
-    auto last = Clock::now();
-    bool paused = false;
-    while (!game.quitting()) {
-        int ww, wh, pw, ph;
-        SDL_GetWindowSize(ctx.window, &ww, &wh);
-        SDL_GL_GetDrawableSize(ctx.window, &pw, &ph);
-        Letterbox box = Letterbox::fit(pw, ph);
-        auto to_canvas = [&](float x, float y) {
-            // Window coordinates to drawable pixels (high-DPI), then into the canvas.
-            return box.to_canvas(x * float(pw) / float(ww), y * float(ph) / float(wh), ph);
-        };
-        SDL_Event ev;
-        while (SDL_PollEvent(&ev)) {
-            switch (ev.type) {
-                case SDL_QUIT: game.quit(); break;
-                case SDL_APP_WILLENTERBACKGROUND:
-                    game.engine().send_pause(true);
-                    paused = true;
-                    break;
-                case SDL_APP_DIDENTERFOREGROUND:
-                    game.engine().send_pause(false);
-                    paused = false;
-                    break;
-                case SDL_WINDOWEVENT:
-                    if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST || ev.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-                        if (!paused) game.engine().send_pause(true);
-                        paused = true;
-                    } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
-                               ev.window.event == SDL_WINDOWEVENT_RESTORED) {
-                        if (paused) game.engine().send_pause(false);
-                        paused = false;
-                    } else if (ev.window.event == SDL_WINDOWEVENT_CLOSE) {
-                        game.quit();
-                    }
-                    break;
-                case SDL_MOUSEBUTTONDOWN:
-                    if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT)
-                        input.press_at(to_canvas(float(ev.button.x), float(ev.button.y)), true, -1);
-                    break;
-                case SDL_MOUSEBUTTONUP:
-                    if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT)
-                        input.release_at(to_canvas(float(ev.button.x), float(ev.button.y)), true, -1);
-                    break;
-                case SDL_FINGERDOWN:
-                    input.press_at(to_canvas(ev.tfinger.x * float(ww), ev.tfinger.y * float(wh)), false, ev.tfinger.fingerId);
-                    break;
-                case SDL_FINGERUP:
-                    input.release_at(to_canvas(ev.tfinger.x * float(ww), ev.tfinger.y * float(wh)), false, ev.tfinger.fingerId);
-                    break;
-                case SDL_KEYDOWN:
-                    if (ev.key.repeat) break;
-                    switch (ev.key.keysym.sym) {
-                        case SDLK_SPACE:
-                        case SDLK_RETURN:
-                        case SDLK_KP_ENTER: game.tap(1); break;
-                        case SDLK_u: input.press_path("game.menu/menus/upgrade.button"); break;
-                        case SDLK_l: input.press_path("game.menu/menus/load.button"); break;
-                        case SDLK_c: input.press_path("game.menu/menus/challenge.button"); break;
-                        case SDLK_g: input.press_path("gold.button"); break;
-                        case SDLK_ESCAPE:
-                            if (!input.escape()) game.quit();
-                            break;
-                        default: break;
-                    }
+glm::vec2 GameWindow::to_canvas(float x, float y) const {
+    int ww, wh, pw, ph;
+    SDL_GetWindowSize(ctx_.window, &ww, &wh);
+    SDL_GL_GetDrawableSize(ctx_.window, &pw, &ph);
+    Letterbox box = Letterbox::fit(pw, ph);
+    // Window coordinates to drawable pixels (high-DPI), then into the canvas.
+    return box.to_canvas(x * float(pw) / float(std::max(ww, 1)), y * float(ph) / float(std::max(wh, 1)), ph);
+}
+
+void GameWindow::press_at(glm::vec2 p, bool mouse, SDL_FingerID finger) {
+    engine::Scene* s = game_->engine().scene();
+    if (!s) return;
+    auto t = app::route_press(*s, p);
+    if (t.tap) {
+        game_->tap(1);
+    } else if (t.button) {
+        held_ = t.button;
+        held_by_mouse_ = mouse;
+        held_finger_ = finger;
+    }
+    renderer_.ui().pressed = held_.get();
+}
+
+void GameWindow::release_at(glm::vec2 p, bool mouse, SDL_FingerID finger) {
+    engine::GameObject* b = held_.get();
+    if (!b || mouse != held_by_mouse_ || (!mouse && finger != held_finger_)) return;
+    held_ = {};
+    renderer_.ui().pressed = nullptr;
+    engine::Scene* s = game_->engine().scene();
+    if (!s) return;
+    // A press counts where it ends on the button it began on.
+    if (app::route_press(*s, p).button == b)
+        if (auto* btn = b->get_component<engine::Button>()) btn->press();
+}
+
+void GameWindow::press_path(const char* path) {
+    engine::Scene* s = game_->engine().scene();
+    if (!s) return;
+    if (auto* o = engine::find_path(*s, path))
+        if (auto* b = o->get_component<engine::Button>()) b->press();
+}
+
+bool GameWindow::escape() {
+    engine::Scene* s = game_->engine().scene();
+    if (!s) return false;
+    for (const char* panel : {"challenge.end.screen", "challenge.menu", "upgrades.menu", "load.menu"}) {
+        engine::GameObject* p = s->find(panel);
+        if (!p) continue;
+        for (const char* b : {"close.button", "no.btn", "double.btn"}) {
+            engine::GameObject* o = p->find_child(b);
+            auto* btn = o ? o->get_component<engine::Button>() : nullptr;
+            if (btn && btn->press()) return true;
+        }
+    }
+    return false;
+}
+
+void GameWindow::set_paused(bool p) {
+    if (p == paused_) return;
+    paused_ = p;
+    game_->engine().send_pause(p);
+}
+
+void GameWindow::handle(const SDL_Event& ev) {
+    switch (ev.type) {
+        case SDL_QUIT: game_->quit(); break;
+        case SDL_APP_WILLENTERBACKGROUND: set_paused(true); break;
+        case SDL_APP_DIDENTERFOREGROUND: set_paused(false); break;
+        case SDL_WINDOWEVENT:
+            switch (ev.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                case SDL_WINDOWEVENT_MINIMIZED: set_paused(true); break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                case SDL_WINDOWEVENT_RESTORED: set_paused(false); break;
+                case SDL_WINDOWEVENT_CLOSE: game_->quit(); break;
+                default: break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            // Touches arrive as fingers; SDL's mouse copies of them would tap twice.
+            if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT)
+                press_at(to_canvas(float(ev.button.x), float(ev.button.y)), true, -1);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT)
+                release_at(to_canvas(float(ev.button.x), float(ev.button.y)), true, -1);
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP: {
+            int ww, wh;
+            SDL_GetWindowSize(ctx_.window, &ww, &wh);
+            glm::vec2 p = to_canvas(ev.tfinger.x * float(ww), ev.tfinger.y * float(wh));
+            if (ev.type == SDL_FINGERDOWN) press_at(p, false, ev.tfinger.fingerId);
+            else release_at(p, false, ev.tfinger.fingerId);
+            break;
+        }
+        case SDL_KEYDOWN:
+            if (ev.key.repeat) break;
+            switch (ev.key.keysym.sym) {
+                case SDLK_SPACE:
+                case SDLK_RETURN:
+                case SDLK_KP_ENTER: game_->tap(1); break;
+                case SDLK_u: press_path("game.menu/menus/upgrade.button"); break;
+                case SDLK_l: press_path("game.menu/menus/load.button"); break;
+                case SDLK_c: press_path("game.menu/menus/challenge.button"); break;
+                case SDLK_g: press_path("gold.button"); break;
+                case SDLK_F12: want_picture_ = true; break;
+                case SDLK_ESCAPE:
+                    if (!escape()) game_->quit();
                     break;
                 default: break;
             }
+            break;
+        default: break;
+    }
+}
+
+bool GameWindow::save_picture(const std::string& file) {
+    int pw, ph;
+    SDL_GL_GetDrawableSize(ctx_.window, &pw, &ph);
+    renderer_.draw(game_->engine(), pw, ph);
+    return write_png(file, pw, ph);
+}
+
+bool GameWindow::step(double dt) {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) handle(ev);
+    if (game_->quitting()) return false;
+    game_->frame(dt);
+    int pw, ph;
+    SDL_GL_GetDrawableSize(ctx_.window, &pw, &ph);
+    renderer_.draw(game_->engine(), pw, ph);
+    if (want_picture_) {
+        // F12: a picture of the screen into the data directory.
+        want_picture_ = false;
+        auto file = game_->engine().data_dir() /
+                    ("screenshot-" + game_->engine().clock().now().iso().substr(0, 19) + ".png");
+        std::string name = file.string();
+        for (auto& c : name)
+            if (c == ':') c = '-';
+        if (write_png(name, pw, ph)) engine::log_info("irontap: saved {}", name);
+    }
+    SDL_GL_SwapWindow(ctx_.window);
+    return !game_->quitting();
+}
+
+int run_window(const app::Options& options) {
+    GameWindow win(options);
+    if (auto err = win.open(true); !err.empty()) {
+        if (err.rfind("no display", 0) == 0) {
+            std::cerr << "irontap needs a graphical session (" << err << ").\n"
+                         "Without one, try:\n"
+                         "  irontap --headless --frames 900 --dump state.json   (the game without a window)\n"
+                         "  irontap --screenshot shot.png --frames 60            (draw one picture)\n"
+                         "  irontap sim                                          (the economy simulator)\n";
+        } else {
+            std::cerr << "irontap: cannot open a window: " << err << "\n";
         }
-        if (game.quitting()) break;
+        return 1;
+    }
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    for (;;) {
         auto now = Clock::now();
         double dt = std::chrono::duration<double>(now - last).count();
         last = now;
-        game.frame(dt);
-        renderer.draw(game.engine(), pw, ph);
-        SDL_GL_SwapWindow(ctx.window);
-
+        if (!win.step(dt)) break;
         // Pace to the target frame rate: sleep most of the way, spin the rest.
-        int fps = std::max(1, game.engine().time().target_frame_rate);
-        auto frame_end = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
-        while (Clock::now() < frame_end) {
-            auto left = frame_end - Clock::now();
+        int fps = std::max(1, win.game().engine().time().target_frame_rate);
+        auto end = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+        while (Clock::now() < end) {
+            auto left = end - Clock::now();
             if (left > std::chrono::milliseconds(2)) std::this_thread::sleep_for(left - std::chrono::milliseconds(1));
         }
     }
-    game.quit();
     return 0;
 }
 

@@ -1,0 +1,47 @@
+// The game in a window: SDL events to the game's input, one frame drawn per step, pause on focus
+// loss and on going to the background, save on quit. run_window() loops it at the target rate.
+#pragma once
+#include <SDL.h>
+#include <chrono>
+#include <memory>
+#include <string>
+#include "app/game_app.h"
+#include "render/context.h"
+#include "render/renderer.h"
+
+namespace render {
+
+class GameWindow {
+public:
+    explicit GameWindow(const app::Options& options);
+    ~GameWindow();
+    // "" when the window is open and drawing; otherwise why not.
+    std::string open(bool require_display = true);
+    // Handles pending events, runs one frame of `dt` seconds and draws it. False once quitting.
+    bool step(double dt);
+    void handle(const SDL_Event& ev);
+    app::GameApp& game() { return *game_; }
+    bool paused() const { return paused_; }
+    // Writes what the window shows now as a PNG.
+    bool save_picture(const std::string& file);
+
+private:
+    glm::vec2 to_canvas(float x, float y) const;
+    void press_at(glm::vec2 p, bool mouse, SDL_FingerID finger);
+    void release_at(glm::vec2 p, bool mouse, SDL_FingerID finger);
+    void press_path(const char* path);
+    bool escape();
+    void set_paused(bool p);
+
+    app::Options options_;
+    Context ctx_;
+    Renderer renderer_;
+    std::unique_ptr<app::GameApp> game_;
+    engine::ObjectRef held_;  // the button under a pointer that is down
+    SDL_FingerID held_finger_ = -1;
+    bool held_by_mouse_ = false;
+    bool paused_ = false;
+    bool want_picture_ = false;
+};
+
+} // namespace render

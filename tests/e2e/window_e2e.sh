@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The game in a real window under Xvfb: accept consent, tap, open and close the upgrade menu,
+# take a picture, quit with Escape; then the saved game holds the repetitions.
+set -u
+bin="$1"
+command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || { echo "xvfb-run and xdotool are needed"; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export IRONTAP_E2E_BIN="$bin" IRONTAP_E2E_DIR="$work"
+xvfb-run -a -s "-screen 0 1080x1920x24" bash -c '
+set -u
+"$IRONTAP_E2E_BIN" --data-dir "$IRONTAP_E2E_DIR/data" > "$IRONTAP_E2E_DIR/out.log" 2>&1 &
+pid=$!
+win=$(xdotool search --sync --onlyvisible --name "^irontap$" | head -n1)
+[ -n "$win" ] || { echo "no window"; kill $pid; exit 1; }
+sleep 1
+click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
+click 270 690                       # accept
+sleep 1.6
+for i in $(seq 1 20); do click 60 500; sleep 0.3; done
+xdotool key --window "$win" F12     # a picture of the screen with the HUD
+sleep 0.5
+click 97 825                        # upgrade menu
+sleep 0.4
+click 485 140                       # its close button
+sleep 0.4
+xdotool key --window "$win" Escape
+for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+if kill -0 $pid 2>/dev/null; then echo "irontap did not quit on Escape"; kill $pid; exit 1; fi
+wait $pid
+'
+rc=$?
+[ $rc -eq 0 ] || { echo "the window run failed ($rc)"; cat "$work/out.log"; exit 1; }
+/usr/bin/env python3 - "$work/data" <<'PY'
+import json, sys, glob, zlib, struct
+
+def read_png(path):
+    """RGB(A) rows of an 8-bit PNG, unfiltered."""
+    data = open(path, "rb").read()
+    pos, idat, w, h, ch = 8, b"", 0, 0, 0
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        if kind == b"IHDR":
+            w, h, depth, color = struct.unpack(">IIBB", body[:10])
+            ch = {2: 3, 6: 4}[color]
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + n
+    raw, stride, rows, prev = zlib.decompress(idat), w * ch, [], bytearray(w * ch)
+    for y in range(h):
+        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - ch] if i >= ch else 0
+            b, c = prev[i], prev[i - ch] if i >= ch else 0
+            p = [0, a, b, (a + b) // 2, 0][f] if f < 4 else 0
+            if f == 4:
+                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                p = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+            line[i] = (line[i] + p) & 255
+        rows.append(line)
+        prev = line
+    return w, h, ch, rows
+
+def luma(img, fx0, fy0, fx1, fy1):
+    w, h, ch, rows = img
+    total, n = 0.0, 0
+    for y in range(int(fy0 * h), int(fy1 * h)):
+        for x in range(int(fx0 * w), int(fx1 * w)):
+            r, g, b = rows[y][x * ch:x * ch + 3]
+            total += 0.2126 * r + 0.7152 * g + 0.0722 * b
+            n += 1
+    return total / n
+
+d = sys.argv[1]
+save = json.load(open(d + "/save.json"))
+gm = save["components"]["game_manager"]
+prefs = json.load(open(d + "/prefs.json"))
+assert prefs.get("GDPR") == 1, "consent not stored"
+assert gm["reps_count"] > 0 or gm["current_level"] > 0, "no repetitions saved: %r" % gm
+shots = glob.glob(d + "/screenshot-*.png")
+assert shots, "no picture was taken"
+img = read_png(shots[0])
+sky = luma(img, 0.1, 0.115, 0.9, 0.135)       # just below the top bar
+level_bar = luma(img, 0.06, 0.066, 0.34, 0.08)
+cash = luma(img, 0.40, 0.04, 0.58, 0.075)
+assert abs(level_bar - sky) > 12, "the level bar is not drawn (%.1f vs sky %.1f)" % (level_bar, sky)
+assert abs(cash - sky) > 12, "the cash counter is not drawn (%.1f vs sky %.1f)" % (cash, sky)
+print("saved", gm["reps_count"], "repetitions; the HUD is on the picture", shots[0])
+PY

@@ -1,0 +1,124 @@
+// The window's input and lifecycle, with SDL events pushed as the system would send them.
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <unistd.h>
+#include "engine/ui.h"
+#include "render/window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Window : ::testing::Test {
+    fs::path dir = fs::temp_directory_path() / ("irontap-window-" + std::to_string(::getpid()));
+    std::unique_ptr<render::GameWindow> win;
+    void SetUp() override {
+        fs::remove_all(dir);
+        app::Options o;
+        o.data_dir = dir.string();
+        o.consented = true;
+        win = std::make_unique<render::GameWindow>(o);
+        auto err = win->open(false);
+        ASSERT_EQ(err, "") << err;
+        steps(3);  // the gate passes on; the game scene starts
+    }
+    void TearDown() override {
+        win.reset();
+        fs::remove_all(dir);
+    }
+    void steps(int n) {
+        for (int i = 0; i < n; ++i) win->step(1.0 / 30);
+    }
+    static void push(SDL_Event e) { SDL_PushEvent(&e); }
+    static void window_event(Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        push(e);
+    }
+    static void mouse(Uint32 type, int x, int y, Uint32 which = 0) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.which = which;
+        e.button.x = x;
+        e.button.y = y;
+        push(e);
+    }
+    static void key(SDL_Keycode k) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = k;
+        push(e);
+    }
+    int stamps() {
+        auto j = nlohmann::json::object();
+        core_tap()->write_fields(j);
+        return j["clickTimestamps"].get<int>();
+    }
+    engine::Component* core_tap() {
+        for (auto* c : win->game().engine().scene()->components())
+            if (c->kind() && std::string(c->kind()) == "tap_manager") return c;
+        return nullptr;
+    }
+    engine::GameObject* find(const char* n) { return win->game().engine().scene()->find(n); }
+};
+
+} // namespace
+
+TEST_F(Window, FocusLossPausesAndSavesAndFocusResumes) {
+    window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+    steps(1);
+    EXPECT_TRUE(win->paused());
+    EXPECT_TRUE(fs::exists(dir / "save.json")) << "pausing saves";
+    window_event(SDL_WINDOWEVENT_MINIMIZED);  // already paused: one notice
+    steps(1);
+    window_event(SDL_WINDOWEVENT_RESTORED);
+    steps(1);
+    EXPECT_FALSE(win->paused());
+    fs::remove(dir / "save.json");
+    SDL_Event bg{};
+    bg.type = SDL_APP_WILLENTERBACKGROUND;  // a phone going to the background saves too
+    push(bg);
+    steps(1);
+    EXPECT_TRUE(win->paused());
+    EXPECT_TRUE(fs::exists(dir / "save.json"));
+}
+
+TEST_F(Window, MouseTapsOnceAndTouchCopiesAreDropped) {
+    // The middle of the play area, left of the tutorial: only the tap control is there.
+    mouse(SDL_MOUSEBUTTONDOWN, 60, 500);
+    mouse(SDL_MOUSEBUTTONUP, 60, 500);
+    steps(1);
+    EXPECT_EQ(stamps(), 1);
+    mouse(SDL_MOUSEBUTTONDOWN, 60, 500, SDL_TOUCH_MOUSEID);
+    steps(1);
+    EXPECT_EQ(stamps(), 1) << "a touch's mouse copy is not a second tap";
+    SDL_Event f{};
+    f.type = SDL_FINGERDOWN;
+    f.tfinger.x = 60.f / 540.f;
+    f.tfinger.y = 500.f / 960.f;
+    f.tfinger.fingerId = 3;
+    push(f);
+    steps(1);
+    EXPECT_EQ(stamps(), 2);
+}
+
+TEST_F(Window, KeysOpenAndCloseMenusAndEscapeQuitsFromTheMainScreen) {
+    key(SDLK_u);
+    steps(1);
+    ASSERT_NE(find("upgrades.menu"), nullptr);
+    key(SDLK_ESCAPE);
+    steps(1);
+    EXPECT_EQ(find("upgrades.menu"), nullptr);
+    // A button press on the menu bar opens the load menu (press and release on the button).
+    mouse(SDL_MOUSEBUTTONDOWN, 270, 825);
+    mouse(SDL_MOUSEBUTTONUP, 270, 825);
+    steps(1);
+    EXPECT_NE(find("load.menu"), nullptr);
+    EXPECT_EQ(stamps(), 0) << "a press on a button is not a tap";
+    key(SDLK_ESCAPE);
+    key(SDLK_ESCAPE);
+    EXPECT_FALSE(win->step(1.0 / 30));
+    EXPECT_TRUE(win->game().quitting());
+}
