@@ -2,6 +2,7 @@
 #include <filesystem>
 #include "app/dump.h"
 #include "content/scenes.h"
+#include "core/save_handlers.h"
 #include "engine/log.h"
 #include "engine/ui.h"
 #include "services/ad_client.h"
@@ -45,7 +46,7 @@ GameApp::GameApp(const Options& options, bool fixed_clock)
     ads.set_fill(fixed_clock ? services::parse_ad_fill(options.ads).value_or(services::AdFill::ready)
                              : services::AdFill::ready);
     save_ = std::make_unique<services::SaveSystem>(*engine_);
-    content::register_save_handlers(*save_);
+    core::register_save_handlers(*save_);
     content::register_scenes(*engine_);
     engine_->load_scene_now(content::GATE_SCENE);
 }

@@ -1,5 +1,6 @@
 #include "content/scenes.h"
 #include "engine/ui.h"
+#include "services/save_point.h"
 
 namespace content {
 void build_game_scene(engine::Scene& scene) {
@@ -10,6 +11,8 @@ void build_game_scene(engine::Scene& scene) {
     add_workout_content(scene, canvas_obj);
     add_hud_content(scene, canvas_obj);
     add_ads_content(scene);
+    // Saves on pause, on quit and every 30 s of play.
+    scene.create("save.point")->add_component<services::save_point>();
 }
 
 void register_scenes(engine::Engine& engine) {

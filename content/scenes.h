@@ -9,15 +9,6 @@ constexpr int GAME_SCENE = 1;
 
 void register_scenes(engine::Engine& engine);
 
-}  // namespace content
-namespace services {
-class SaveSystem;
-}
-namespace content {
-
-// The saved fields of the game's components, one handler per kind.
-void register_save_handlers(services::SaveSystem& save);
-
 // The consent gate.
 void build_gate_scene(engine::Scene& scene);
 // The pieces of the game scene, each in its own file.

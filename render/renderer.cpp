@@ -7,7 +7,7 @@ namespace render {
 Renderer::Renderer() : scene_(std::make_unique<SceneRenderer>()) {}
 Renderer::~Renderer() = default;
 
-bool Renderer::init() { return ui_.init() && scene_->init(); }
+bool Renderer::init() { return ui_.init() && scene_->init(&ui_.font()); }
 
 void Renderer::draw(engine::Engine& engine, int width, int height) {
     gl::Viewport(0, 0, width, height);

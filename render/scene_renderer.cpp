@@ -1,16 +1,553 @@
 #include "render/scene_renderer.h"
-#include "render/gl.h"
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include "engine/effect_graph.h"
+#include "engine/engine.h"
+#include "engine/lighting.h"
+#include "engine/particles.h"
+#include "engine/renderer.h"
+#include "engine/ui.h"
+#include "render/font.h"
 
 namespace render {
+namespace {
 
-bool SceneRenderer::init() { return true; }
+const char* MESH_VS = R"(
+in vec3 a_pos; in vec3 a_normal;
+uniform mat4 u_model; uniform mat4 u_view_proj; uniform float u_extrude;
+out vec3 v_world; out vec3 v_normal;
+void main() {
+    vec3 p = a_pos + normalize(a_normal + vec3(1e-6)) * u_extrude;
+    vec4 w = u_model * vec4(p, 1.0);
+    v_world = w.xyz;
+    v_normal = mat3(u_model) * a_normal;
+    gl_Position = u_view_proj * w;
+}
+)";
 
-void SceneRenderer::draw(const engine::Scene&, int x, int y, int w, int h) {
+const char* MESH_FS = R"(
+in vec3 v_world; in vec3 v_normal;
+uniform vec4 u_color; uniform int u_mode;  // 0 lit, 1 unlit, 2 flat colour (outline)
+uniform vec3 u_light_dir; uniform vec3 u_radiance; uniform vec3 u_ambient;
+uniform vec4 u_fog; uniform float u_fog_density; uniform vec3 u_eye;
+out vec4 o_color;
+void main() {
+    vec3 c = u_color.rgb;
+    if (u_mode == 0) {
+        vec3 n = normalize(v_normal);
+        float diff = max(dot(n, -u_light_dir), 0.0);
+        // A soft wrap so the shadow side is not black; a touch of rim from the camera.
+        float wrap = max(dot(n, -u_light_dir) * 0.5 + 0.5, 0.0) * 0.35;
+        vec3 v = normalize(u_eye - v_world);
+        float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.25;
+        c = c * (u_ambient + u_radiance * (diff + wrap)) + rim * u_ambient;
+    }
+    if (u_mode != 2) {
+        float d = length(v_world - u_eye);
+        float f = 1.0 - exp(-u_fog_density * d);
+        c = mix(c, u_fog.rgb, clamp(f * u_fog.a, 0.0, 1.0));
+    }
+    o_color = vec4(c, u_color.a);
+}
+)";
+
+const char* SKY_VS = R"(
+out vec2 v_ndc;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    v_ndc = p;
+    gl_Position = vec4(p, 0.9999, 1.0);
+}
+)";
+
+const char* SKY_FS = R"(
+in vec2 v_ndc;
+uniform mat4 u_inv_view_proj; uniform vec4 u_zenith; uniform vec4 u_horizon; uniform vec4 u_tint;
+uniform float u_rotation; uniform int u_pattern;  // 0 clouds, 1 stars, 2 gold
+out vec4 o_color;
+float hash(vec3 p) { return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))) * 43758.5453); }
+float noise(vec3 p) {
+    vec3 i = floor(p); vec3 f = fract(p); f = f * f * (3.0 - 2.0 * f);
+    float n000 = hash(i), n100 = hash(i + vec3(1,0,0)), n010 = hash(i + vec3(0,1,0)), n110 = hash(i + vec3(1,1,0));
+    float n001 = hash(i + vec3(0,0,1)), n101 = hash(i + vec3(1,0,1)), n011 = hash(i + vec3(0,1,1)), n111 = hash(i + vec3(1,1,1));
+    return mix(mix(mix(n000, n100, f.x), mix(n010, n110, f.x), f.y), mix(mix(n001, n101, f.x), mix(n011, n111, f.x), f.y), f.z);
+}
+void main() {
+    vec4 far = u_inv_view_proj * vec4(v_ndc, 1.0, 1.0);
+    vec4 near = u_inv_view_proj * vec4(v_ndc, -1.0, 1.0);
+    vec3 d = normalize(far.xyz / far.w - near.xyz / near.w);
+    float a = radians(u_rotation);
+    d = vec3(cos(a) * d.x - sin(a) * d.z, d.y, sin(a) * d.x + cos(a) * d.z);
+    float h = clamp(d.y * 1.6 + 0.35, 0.0, 1.0);
+    vec3 c = mix(u_horizon.rgb, u_zenith.rgb, h);
+    if (u_pattern == 0) {
+        float n = noise(d * 4.0) * 0.6 + noise(d * 9.0) * 0.4;
+        c = mix(c, vec3(1.0), smoothstep(0.55, 0.8, n) * 0.55 * h);
+    } else if (u_pattern == 1) {
+        float s = step(0.9965, hash(floor(d * 180.0)));
+        c += vec3(s) * h;
+    } else {
+        float n = noise(d * 6.0 + vec3(0.0, d.y * 3.0, 0.0));
+        c += vec3(1.0, 0.8, 0.3) * smoothstep(0.6, 0.9, n) * 0.5;
+    }
+    o_color = vec4(c * u_tint.rgb, 1.0);
+}
+)";
+
+// World-space quads: particles, bolts and text. mode 0 soft disc, 1 solid, 2 glyph.
+const char* QUAD_VS = R"(
+in vec3 a_pos; in vec2 a_uv; in vec4 a_color; in float a_mode;
+uniform mat4 u_view_proj;
+out vec2 v_uv; out vec4 v_color; out float v_mode;
+void main() { v_uv = a_uv; v_color = a_color; v_mode = a_mode; gl_Position = u_view_proj * vec4(a_pos, 1.0); }
+)";
+
+const char* QUAD_FS = R"(
+in vec2 v_uv; in vec4 v_color; in float v_mode;
+uniform sampler2D u_tex;
+out vec4 o_color;
+void main() {
+    float a = 1.0;
+    if (v_mode < 0.5) { float r = length(v_uv * 2.0 - 1.0); a = clamp(1.0 - r, 0.0, 1.0); a *= a; }
+    else if (v_mode > 1.5) { a = texture(u_tex, v_uv).r; }
+    o_color = vec4(v_color.rgb, v_color.a * a);
+}
+)";
+
+const char* GRADE_FS = R"(
+in vec2 v_ndc;
+uniform vec4 u_grade;
+out vec4 o_color;
+void main() { o_color = u_grade; }
+)";
+
+constexpr int QUAD_FLOATS = 10;
+
+void push_quad(std::vector<float>& v, glm::vec3 c, glm::vec3 right, glm::vec3 up, glm::vec4 col, float mode,
+               glm::vec4 uv = {0, 0, 1, 1}) {
+    glm::vec3 p[4] = {c - right - up, c + right - up, c + right + up, c - right + up};
+    glm::vec2 t[4] = {{uv.x, uv.y}, {uv.z, uv.y}, {uv.z, uv.w}, {uv.x, uv.w}};
+    const int order[6] = {0, 1, 2, 0, 2, 3};
+    for (int i : order) {
+        float vtx[QUAD_FLOATS] = {p[i].x, p[i].y, p[i].z, t[i].x, t[i].y, col.r, col.g, col.b, col.a, mode};
+        v.insert(v.end(), vtx, vtx + QUAD_FLOATS);
+    }
+}
+
+void set_mat4(const Shader& s, const char* name, const glm::mat4& m) {
+    gl::UniformMatrix4fv(s.uniform(name), 1, GL_FALSE, glm::value_ptr(m));
+}
+
+// Smooth normals of a posed mesh, from its triangles.
+std::vector<glm::vec3> normals_of(const std::vector<glm::vec3>& pos, const std::vector<std::uint32_t>& idx) {
+    std::vector<glm::vec3> n(pos.size(), glm::vec3(0.f));
+    for (std::size_t i = 0; i + 2 < idx.size(); i += 3) {
+        auto a = idx[i], b = idx[i + 1], c = idx[i + 2];
+        if (a >= pos.size() || b >= pos.size() || c >= pos.size()) continue;
+        glm::vec3 f = glm::cross(pos[b] - pos[a], pos[c] - pos[a]);
+        n[a] += f;
+        n[b] += f;
+        n[c] += f;
+    }
+    for (auto& v : n) {
+        float l = glm::length(v);
+        v = l > 1e-12f ? v / l : glm::vec3(0, 1, 0);
+    }
+    return n;
+}
+
+} // namespace
+
+Camera Camera::of(const engine::Scene& scene) {
+    Camera c;
+    if (auto* o = scene.find("main.camera")) {
+        c.position = o->world_position();
+        glm::vec3 fwd = o->world_rotation() * glm::vec3(0, 0, -1);
+        c.target = c.position + fwd;
+    }
+    return c;
+}
+
+glm::mat4 Camera::view() const { return glm::lookAt(position, target, glm::vec3(0, 1, 0)); }
+
+glm::mat4 Camera::projection(float aspect) const {
+    return glm::perspective(glm::radians(fov_degrees), aspect, 0.1f, 200.f);
+}
+
+SceneRenderer::SceneRenderer() = default;
+
+SceneRenderer::~SceneRenderer() {
+    if (!gl::DeleteBuffers) return;
+    auto drop = [](GpuMesh& g) {
+        gl::DeleteBuffers(1, &g.vbo);
+        gl::DeleteBuffers(1, &g.ibo);
+        gl::DeleteVertexArrays(1, &g.vao);
+    };
+    for (auto& [k, g] : meshes_) drop(g);
+    for (auto& [k, g] : skinned_) drop(g);
+    gl::DeleteBuffers(1, &quad_vbo_);
+    gl::DeleteVertexArrays(1, &quad_vao_);
+    gl::DeleteVertexArrays(1, &fullscreen_vao_);
+    gl::DeleteTextures(1, &white_tex_);
+}
+
+bool SceneRenderer::init(const Font* font) {
+    font_ = font;
+    if (!mesh_shader_.build("mesh", MESH_VS, MESH_FS, {"a_pos", "a_normal"})) return false;
+    if (!sky_shader_.build("sky", SKY_VS, SKY_FS, {})) return false;
+    if (!quad_shader_.build("quad", QUAD_VS, QUAD_FS, {"a_pos", "a_uv", "a_color", "a_mode"})) return false;
+    if (!grade_shader_.build("grade", SKY_VS, GRADE_FS, {})) return false;
+    gl::GenVertexArrays(1, &fullscreen_vao_);
+    gl::GenVertexArrays(1, &quad_vao_);
+    gl::GenBuffers(1, &quad_vbo_);
+    gl::BindVertexArray(quad_vao_);
+    gl::BindBuffer(GL_ARRAY_BUFFER, quad_vbo_);
+    const int sizes[] = {3, 2, 4, 1};
+    std::size_t off = 0;
+    for (GLuint i = 0; i < 4; ++i) {
+        gl::EnableVertexAttribArray(i);
+        gl::VertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, QUAD_FLOATS * sizeof(float),
+                                reinterpret_cast<void*>(off * sizeof(float)));
+        off += std::size_t(sizes[i]);
+    }
+    gl::BindVertexArray(0);
+    unsigned char white = 255;
+    gl::GenTextures(1, &white_tex_);
+    gl::BindTexture(GL_TEXTURE_2D, white_tex_);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_R8, 1, 1, 0, GL_RED, GL_UNSIGNED_BYTE, &white);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return true;
+}
+
+void SceneRenderer::upload(GpuMesh& g, const std::vector<glm::vec3>& pos, const std::vector<glm::vec3>& nrm,
+                           const std::vector<std::uint32_t>& idx, bool dynamic) {
+    if (!g.vao) {
+        gl::GenVertexArrays(1, &g.vao);
+        gl::GenBuffers(1, &g.vbo);
+        gl::GenBuffers(1, &g.ibo);
+        gl::BindVertexArray(g.vao);
+        gl::BindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        gl::EnableVertexAttribArray(0);
+        gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+        gl::EnableVertexAttribArray(1);
+        gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+        gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+        gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(std::uint32_t)), idx.data(),
+                       GL_STATIC_DRAW);
+        g.count = GLsizei(idx.size());
+    }
+    std::vector<float> v;
+    v.reserve(pos.size() * 6);
+    for (std::size_t i = 0; i < pos.size(); ++i) {
+        glm::vec3 n = i < nrm.size() ? nrm[i] : glm::vec3(0, 1, 0);
+        float vtx[6] = {pos[i].x, pos[i].y, pos[i].z, n.x, n.y, n.z};
+        v.insert(v.end(), vtx, vtx + 6);
+    }
+    gl::BindVertexArray(g.vao);
+    gl::BindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(),
+                   dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+    gl::BindVertexArray(0);
+}
+
+SceneRenderer::GpuMesh& SceneRenderer::gpu_mesh(const engine::MeshPtr& mesh) {
+    auto it = meshes_.find(mesh.get());
+    if (it != meshes_.end() && !it->second.source.expired()) return it->second;
+    if (it != meshes_.end()) {
+        // A mesh freed and another made at the same address: start over.
+        gl::DeleteBuffers(1, &it->second.vbo);
+        gl::DeleteBuffers(1, &it->second.ibo);
+        gl::DeleteVertexArrays(1, &it->second.vao);
+        meshes_.erase(it);
+    }
+    GpuMesh& g = meshes_[mesh.get()];
+    g.source = mesh;
+    upload(g, mesh->positions, mesh->normals.empty() ? normals_of(mesh->positions, mesh->indices) : mesh->normals,
+           mesh->indices, false);
+    return g;
+}
+
+void SceneRenderer::draw_sky(const engine::Scene& scene, const glm::mat4& inv_view_proj) {
+    auto* env = scene.find_component<engine::SceneEnvironment>();
+    glm::vec4 zenith{0.35f, 0.6f, 0.95f, 1}, horizon{0.75f, 0.85f, 0.95f, 1}, tint{1, 1, 1, 1};
+    float rotation = 0.f;
+    int pattern = 0;
+    if (env && env->sky) {
+        const auto& m = *env->sky;
+        zenith = m.color;
+        horizon = m.get_color("_HorizonColor", glm::mix(m.color, glm::vec4(1.f), 0.45f));
+        tint = m.get_color("_Tint", glm::vec4(1.f));
+        rotation = m.get_float("_Rotation", 0.f);
+        if (m.texture == "stars" || m.name.find("night") != std::string::npos) pattern = 1;
+        else if (m.texture == "gold" || m.name.find("gold") != std::string::npos) pattern = 2;
+    } else if (env) {
+        zenith = horizon = env->ambient_color;
+    }
+    gl::Disable(GL_DEPTH_TEST);
+    gl::DepthMask(GL_FALSE);
+    sky_shader_.use();
+    set_mat4(sky_shader_, "u_inv_view_proj", inv_view_proj);
+    gl::Uniform4fv(sky_shader_.uniform("u_zenith"), 1, glm::value_ptr(zenith));
+    gl::Uniform4fv(sky_shader_.uniform("u_horizon"), 1, glm::value_ptr(horizon));
+    gl::Uniform4fv(sky_shader_.uniform("u_tint"), 1, glm::value_ptr(tint));
+    gl::Uniform1f(sky_shader_.uniform("u_rotation"), rotation);
+    gl::Uniform1i(sky_shader_.uniform("u_pattern"), pattern);
+    gl::BindVertexArray(fullscreen_vao_);
+    gl::DrawArrays(GL_TRIANGLES, 0, 3);
+    gl::DepthMask(GL_TRUE);
+}
+
+void SceneRenderer::draw_meshes(const engine::Scene& scene, const glm::mat4& view_proj, const glm::vec3& eye) {
+    auto* env = scene.find_component<engine::SceneEnvironment>();
+    auto* sun = scene.find_component<engine::DirectionalLight>();
+    glm::vec3 light_dir = sun ? sun->direction() : glm::normalize(glm::vec3(-0.4f, -1.f, -0.5f));
+    glm::vec3 radiance = sun && sun->active_and_enabled() ? sun->radiance() : glm::vec3(0.9f);
+    glm::vec4 ambient = env ? env->ambient_color : glm::vec4(0.35f, 0.35f, 0.4f, 1);
+    glm::vec4 fog = env && env->fog ? env->fog_color : glm::vec4(0.f);
+    float density = env ? env->fog_density : 0.f;
+
+    mesh_shader_.use();
+    set_mat4(mesh_shader_, "u_view_proj", view_proj);
+    gl::Uniform3fv(mesh_shader_.uniform("u_light_dir"), 1, glm::value_ptr(light_dir));
+    gl::Uniform3fv(mesh_shader_.uniform("u_radiance"), 1, glm::value_ptr(radiance));
+    gl::Uniform3f(mesh_shader_.uniform("u_ambient"), ambient.r, ambient.g, ambient.b);
+    gl::Uniform4fv(mesh_shader_.uniform("u_fog"), 1, glm::value_ptr(fog));
+    gl::Uniform1f(mesh_shader_.uniform("u_fog_density"), density);
+    gl::Uniform3fv(mesh_shader_.uniform("u_eye"), 1, glm::value_ptr(eye));
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LEQUAL);
+    gl::Enable(GL_CULL_FACE);
+    gl::Enable(GL_BLEND);
+    gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    for (auto* c : scene.components()) {
+        auto* r = dynamic_cast<const engine::Renderer*>(c);
+        if (!r || !r->mesh || !c->active_and_enabled()) continue;
+        const engine::GameObject& o = c->game_object();
+        if (engine::is_ui_element(&o)) continue;
+        GpuMesh* g = nullptr;
+        glm::mat4 model = o.world_matrix();
+        if (auto* sk = dynamic_cast<const engine::SkinnedMesh*>(c)) {
+            auto pos = sk->posed_positions();
+            GpuMesh& dyn = skinned_[c->id()];
+            upload(dyn, pos, normals_of(pos, sk->mesh->indices), sk->mesh->indices, true);
+            g = &dyn;
+        } else {
+            g = &gpu_mesh(r->mesh);
+        }
+        set_mat4(mesh_shader_, "u_model", model);
+        gl::BindVertexArray(g->vao);
+        for (auto& mat : r->shared_materials()) {
+            if (!mat) continue;
+            float extrude = 0.f;
+            int mode = 0;
+            if (mat->shader == engine::ShaderKind::outline) {
+                extrude = mat->get_float("_OutlineWidth", 0.f);
+                if (extrude <= 0.f) continue;
+                mode = 2;
+                gl::CullFace(GL_FRONT);
+                glm::vec4 wire = mat->get_color("_WireColor", mat->color);
+                gl::Uniform4fv(mesh_shader_.uniform("u_color"), 1, glm::value_ptr(wire));
+            } else {
+                gl::CullFace(GL_BACK);
+                mode = mat->shader == engine::ShaderKind::lit ? 0 : 1;
+                gl::Uniform4fv(mesh_shader_.uniform("u_color"), 1, glm::value_ptr(mat->color));
+            }
+            gl::Uniform1f(mesh_shader_.uniform("u_extrude"), extrude);
+            gl::Uniform1i(mesh_shader_.uniform("u_mode"), mode);
+            gl::DrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
+        }
+    }
+    gl::CullFace(GL_BACK);
+    gl::Disable(GL_CULL_FACE);
+    gl::BindVertexArray(0);
+}
+
+void SceneRenderer::draw_quads(const std::vector<float>& verts, bool additive, GLuint texture, bool text) {
+    if (verts.empty()) return;
+    quad_shader_.use();
+    gl::Uniform1i(quad_shader_.uniform("u_tex"), 0);
+    gl::ActiveTexture(GL_TEXTURE0);
+    gl::BindTexture(GL_TEXTURE_2D, texture ? texture : white_tex_);
+    gl::Enable(GL_BLEND);
+    if (additive) gl::BlendFunc(GL_SRC_ALPHA, GL_ONE);
+    else gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    gl::DepthMask(GL_FALSE);
+    gl::Enable(GL_DEPTH_TEST);
+    if (text) gl::Disable(GL_DEPTH_TEST);
+    gl::BindVertexArray(quad_vao_);
+    gl::BindBuffer(GL_ARRAY_BUFFER, quad_vbo_);
+    gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(float)), verts.data(), GL_STREAM_DRAW);
+    gl::DrawArrays(GL_TRIANGLES, 0, GLsizei(verts.size() / QUAD_FLOATS));
+    gl::BindVertexArray(0);
+    gl::DepthMask(GL_TRUE);
+}
+
+void SceneRenderer::draw_particles(const engine::Scene& scene, const glm::mat4& view_proj, const glm::mat4& view) {
+    glm::vec3 right{view[0][0], view[1][0], view[2][0]}, up{view[0][1], view[1][1], view[2][1]};
+    std::vector<float> verts;
+    for (auto* c : scene.components()) {
+        auto* ps = dynamic_cast<const engine::ParticleSystem*>(c);
+        if (!ps || !c->active_and_enabled()) continue;
+        for (auto& p : ps->particles()) {
+            float life = p.lifetime > 0 ? std::clamp(1.f - p.age / p.lifetime, 0.f, 1.f) : 1.f;
+            glm::vec4 col = p.color;
+            col.a *= std::min(1.f, life * 2.f);
+            float h = p.size * 0.5f;
+            push_quad(verts, p.position, right * h, up * h, col, 0.f);
+        }
+    }
+    quad_shader_.use();
+    set_mat4(quad_shader_, "u_view_proj", view_proj);
+    draw_quads(verts, true, 0, false);
+}
+
+void SceneRenderer::draw_lightning(const engine::Scene& scene, const glm::mat4& view_proj, const glm::vec3& eye) {
+    // Each "CreateLightning" starts a short-lived jagged bolt along the chain read from the graph's
+    // texture: its main strips as separate jitters, the arc as a bolt to a side point.
+    for (auto* c : scene.components()) {
+        auto* fx = dynamic_cast<engine::EffectGraph*>(c);
+        if (!fx) continue;
+        auto events = fx->take_events();
+        if (!c->active_and_enabled()) continue;
+        const auto* tex = fx->get<std::shared_ptr<engine::FloatTexture>>("ChainPositionsTextureHIDDEN");
+        const int* count = fx->get<int>("ChainCountHIDDEN");
+        if (!tex || !*tex || !count) continue;
+        std::vector<glm::vec3> chain;
+        for (int i = 0; i <= *count && i < 256; ++i) {
+            glm::vec4 px = (*tex)->pixel(i % 16, i / 16);
+            chain.push_back(glm::vec3(px));
+        }
+        if (chain.size() < 2) continue;
+        for (auto& e : events) {
+            if (e.name != "CreateLightning") continue;
+            const int* strips = e.payload.get<int>("NumberOfMainStrips");
+            const bool* arc = e.payload.get<bool>("ArcIsPresent");
+            const float* seed = e.payload.get<float>("TrueEandom");
+            int n = strips ? std::clamp(*strips, 1, 3) : 1;
+            float s0 = seed ? *seed : 0.5f;
+            for (int k = 0; k < n + ((arc && *arc) ? 1 : 0); ++k) {
+                Bolt b;
+                b.until = now_ + 0.25;
+                b.width = k == 0 ? 0.035f : 0.02f;
+                std::uint32_t h = std::uint32_t(s0 * 1e6f) * 2654435761u + std::uint32_t(k) * 40503u;
+                auto rnd = [&h] {
+                    h ^= h << 13;
+                    h ^= h >> 17;
+                    h ^= h << 5;
+                    return float(h % 10000) / 10000.f - 0.5f;
+                };
+                std::vector<glm::vec3> path = chain;
+                if (k == n) path.push_back(chain.back() + glm::vec3(0.6f, -0.4f, 0.2f));  // the extra arc
+                for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+                    glm::vec3 a = path[i], d = path[i + 1] - path[i];
+                    for (int j = 0; j < 4; ++j) {
+                        float t = float(j) / 4.f;
+                        b.points.push_back(a + d * t + glm::vec3(rnd(), rnd(), rnd()) * (j == 0 ? 0.f : 0.18f));
+                    }
+                }
+                b.points.push_back(path.back());
+                bolts_.push_back(std::move(b));
+            }
+        }
+    }
+    std::erase_if(bolts_, [this](const Bolt& b) { return b.until < now_; });
+    std::vector<float> verts;
+    for (auto& b : bolts_) {
+        float fade = float(std::clamp((b.until - now_) / 0.25, 0.0, 1.0));
+        for (std::size_t i = 0; i + 1 < b.points.size(); ++i) {
+            glm::vec3 a = b.points[i], c = b.points[i + 1];
+            glm::vec3 mid = (a + c) * 0.5f, along = (c - a) * 0.5f;
+            glm::vec3 side = glm::cross(glm::normalize(c - a + glm::vec3(1e-6f)), glm::normalize(eye - mid));
+            push_quad(verts, mid, along, side * b.width * 3.f, {0.5f, 0.7f, 1.f, 0.45f * fade}, 1.f);
+            push_quad(verts, mid, along, side * b.width, {0.95f, 0.97f, 1.f, fade}, 1.f);
+        }
+    }
+    quad_shader_.use();
+    set_mat4(quad_shader_, "u_view_proj", view_proj);
+    draw_quads(verts, true, 0, false);
+}
+
+void SceneRenderer::draw_world_text(const engine::Scene& scene, const glm::mat4& view_proj, const glm::mat4& view) {
+    if (!font_) return;
+    glm::vec3 right{view[0][0], view[1][0], view[2][0]}, up{view[0][1], view[1][1], view[2][1]};
+    std::vector<float> verts;
+    for (auto* c : scene.components()) {
+        auto* t = dynamic_cast<const engine::TextLabel*>(c);
+        if (!t || !c->active_and_enabled() || !t->enabled_flag || t->text.empty()) continue;
+        const engine::GameObject& o = c->game_object();
+        if (engine::is_ui_element(&o)) continue;
+        glm::vec3 s = o.local_scale;
+        for (auto* p = o.parent(); p; p = p->parent()) s *= p->local_scale;
+        float scale = (std::abs(s.x) + std::abs(s.y)) * 0.5f;
+        if (scale <= 1e-4f) continue;
+        // font_size is the text's height in centimetres at scale 1.
+        float k = t->font_size * 0.01f * scale / Font::BAKE_PX;
+        float w = font_->width(t->text, Font::BAKE_PX) * k;
+        glm::vec3 pen = o.world_position() - right * (w * 0.5f) - up * (Font::BAKE_PX * 0.36f * k);
+        for (unsigned char ch : t->text) {
+            const Glyph* g = font_->glyph(ch);
+            if (g->x1 > g->x0) {
+                glm::vec3 c0 = pen + right * (g->x0 * k) - up * (g->y1 * k);
+                glm::vec3 hx = right * ((g->x1 - g->x0) * k * 0.5f), hy = up * ((g->y1 - g->y0) * k * 0.5f);
+                push_quad(verts, c0 + hx + hy, hx, hy, t->color, 2.f, {g->u0, g->v1, g->u1, g->v0});
+            }
+            pen += right * (g->advance * k);
+        }
+    }
+    quad_shader_.use();
+    set_mat4(quad_shader_, "u_view_proj", view_proj);
+    draw_quads(verts, false, font_->texture(), true);
+}
+
+void SceneRenderer::draw_grade(const engine::Scene& scene) {
+    for (auto* c : scene.components()) {
+        auto* v = dynamic_cast<const engine::PostVolume*>(c);
+        if (!v || !c->active_and_enabled() || v->weight() <= 0.f) continue;
+        glm::vec4 g = glm::mix(glm::vec4(1.f), v->tint, v->weight());
+        gl::Disable(GL_DEPTH_TEST);
+        gl::Enable(GL_BLEND);
+        gl::BlendFunc(GL_DST_COLOR, GL_ZERO);  // multiplies the picture
+        grade_shader_.use();
+        gl::Uniform4fv(grade_shader_.uniform("u_grade"), 1, glm::value_ptr(g));
+        gl::BindVertexArray(fullscreen_vao_);
+        gl::DrawArrays(GL_TRIANGLES, 0, 3);
+        gl::BindVertexArray(0);
+    }
+    gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void SceneRenderer::draw(const engine::Scene& scene, int x, int y, int w, int h) {
+    now_ = scene.engine().time().clock;
+    gl::Viewport(x, y, w, h);
     gl::Enable(GL_SCISSOR_TEST);
     gl::Scissor(x, y, w, h);
-    gl::ClearColor(0.42f, 0.62f, 0.86f, 1.f);
+    gl::ClearColor(0.f, 0.f, 0.f, 1.f);
     gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     gl::Disable(GL_SCISSOR_TEST);
+    Camera cam = Camera::of(scene);
+    glm::mat4 view = cam.view();
+    glm::mat4 view_proj = cam.projection(float(w) / float(std::max(h, 1))) * view;
+    draw_sky(scene, glm::inverse(view_proj));
+    draw_meshes(scene, view_proj, cam.position);
+    draw_particles(scene, view_proj, view);
+    draw_lightning(scene, view_proj, cam.position);
+    draw_grade(scene);
+    draw_world_text(scene, view_proj, view);
+    // Free the posed copies of skinned meshes that are gone.
+    for (auto it = skinned_.begin(); it != skinned_.end();) {
+        if (!engine::Registry::find(it->first)) {
+            gl::DeleteBuffers(1, &it->second.vbo);
+            gl::DeleteBuffers(1, &it->second.ibo);
+            gl::DeleteVertexArrays(1, &it->second.vao);
+            it = skinned_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 } // namespace render

@@ -1,14 +1,69 @@
-// The 3D picture of a scene: camera, sky, lit meshes, effects.
+// The 3D picture of a scene: the camera, the sky, lit meshes (skinned ones posed on the CPU),
+// outlines, particles, chain-lightning bolts, world-space text and the post-processing grade.
+// Reads only the engine's scene graph and the values its components hold.
 #pragma once
+#include <glm/mat4x4.hpp>
+#include <map>
+#include <memory>
+#include <vector>
+#include "engine/mesh.h"
 #include "engine/scene.h"
+#include "render/gl.h"
+#include "render/shader.h"
 
 namespace render {
 
+class Font;
+
+struct Camera {
+    glm::vec3 position{0.f, 1.45f, 5.6f};
+    glm::vec3 target{0.f, 1.2f, 0.f};
+    float fov_degrees = 44.f;
+    // The object "main.camera", when the scene has one, places the camera (looking along its -z).
+    static Camera of(const engine::Scene& scene);
+    glm::mat4 view() const;
+    glm::mat4 projection(float aspect) const;
+};
+
 class SceneRenderer {
 public:
-    bool init();
-    // Draws into the current framebuffer's viewport of w x h pixels.
+    SceneRenderer();
+    ~SceneRenderer();
+    bool init(const Font* font);
+    // Draws into the viewport (x, y, w, h) of the current framebuffer.
     void draw(const engine::Scene& scene, int x, int y, int w, int h);
+
+private:
+    struct GpuMesh {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei count = 0;
+        std::weak_ptr<const engine::Mesh> source;
+    };
+    struct Bolt {
+        std::vector<glm::vec3> points;
+        double until = 0;
+        float width = 0.03f;
+    };
+    GpuMesh& gpu_mesh(const engine::MeshPtr& mesh);
+    void upload(GpuMesh& g, const std::vector<glm::vec3>& pos, const std::vector<glm::vec3>& nrm,
+                const std::vector<std::uint32_t>& idx, bool dynamic);
+    void draw_sky(const engine::Scene& scene, const glm::mat4& inv_view_proj);
+    void draw_meshes(const engine::Scene& scene, const glm::mat4& view_proj, const glm::vec3& eye);
+    void draw_particles(const engine::Scene& scene, const glm::mat4& view_proj, const glm::mat4& view);
+    void draw_lightning(const engine::Scene& scene, const glm::mat4& view_proj, const glm::vec3& eye);
+    void draw_world_text(const engine::Scene& scene, const glm::mat4& view_proj, const glm::mat4& view);
+    void draw_grade(const engine::Scene& scene);
+    void draw_quads(const std::vector<float>& verts, bool additive, GLuint texture, bool text);
+
+    Shader mesh_shader_, sky_shader_, quad_shader_, grade_shader_;
+    GLuint fullscreen_vao_ = 0;
+    GLuint quad_vao_ = 0, quad_vbo_ = 0;
+    GLuint white_tex_ = 0;
+    std::map<const engine::Mesh*, GpuMesh> meshes_;
+    std::map<std::uint64_t, GpuMesh> skinned_;  // by component id
+    std::vector<Bolt> bolts_;
+    const Font* font_ = nullptr;
+    double now_ = 0;
 };
 
 } // namespace render

@@ -14,6 +14,7 @@
 #include "engine/scene.h"
 #include "services/ads_manager.h"
 #include "services/analytics.h"
+#include "services/save_package.h"
 
 namespace ui {
 
@@ -289,6 +290,7 @@ void hud_manager::pressload(int plusminus) {
     }
     engine::warn_missing_once("scene_manager");  // swap_load joins with the scene presentation
     gm->reps_count = 0;
+    services::request_save();
 }
 
 void hud_manager::load_menu_show(bool show) {
@@ -321,7 +323,10 @@ void hud_manager::press_upgrade(int row) {
     // button is refreshed, must not give the second level for free.
     const bool paid = price <= gm->current_cash;
     gm->spend_cash(price);
-    if (paid) *level += 1;
+    if (paid) {
+        *level += 1;
+        services::request_save();
+    }
 }
 
 void hud_manager::press_gold_button() {

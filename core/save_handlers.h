@@ -1,0 +1,14 @@
+// The saved game: which fields of which components survive a restart, one handler per kind.
+#pragma once
+
+namespace services {
+class SaveSystem;
+}
+
+namespace core {
+
+// Registers the handlers of game_manager, hud_manager, incremental_logic and tap_manager
+// (weather_manager's joins with the sky). Call once, before the game scene loads.
+void register_save_handlers(services::SaveSystem& save);
+
+} // namespace core

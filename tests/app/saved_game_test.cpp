@@ -1,0 +1,108 @@
+// The saved game across runs of the program: what is kept, what restarts, and damaged files.
+#include <random>
+#include "tests/app/driver_fixture.h"
+
+using SavedGame = Driver;
+
+namespace {
+const char* GM_KEYS[] = {"reps_count",   "close_time",   "current_level",        "current_cash",   "current_gems",
+                         "current_rage", "gold_counter", "challenges_completed", "current_stamina"};
+const char* IL_KEYS[] = {"instance",       "lvl_power",      "lvl_stamina",       "lvl_stamina_reg",
+                         "lvl_boost_mult", "lvl_boost_prob", "current_load_level"};
+} // namespace
+
+TEST_F(SavedGame, WhatOneRunSavesTheNextRestores) {
+    auto script = write("taps.jsonl", steady_taps(1, 3000, 4));  // hard enough to fill some rage
+    auto run1 = base("data", "one.json");
+    run1.insert(run1.end(), {"--frames", "3000", "--script", script.string()});
+    ASSERT_EQ(run(run1), 0);
+    auto doc = nlohmann::ordered_json::parse(*engine::read_file(dir / "data" / "save.json"));
+    auto comps = doc["components"];
+    std::vector<std::string> keys;
+    for (auto& [k, v] : comps["game_manager"].items()) keys.push_back(k);
+    EXPECT_EQ(keys, std::vector<std::string>(std::begin(GM_KEYS), std::end(GM_KEYS)));
+    keys.clear();
+    for (auto& [k, v] : comps["incremental_logic"].items()) keys.push_back(k);
+    EXPECT_EQ(keys, std::vector<std::string>(std::begin(IL_KEYS), std::end(IL_KEYS)));
+    EXPECT_EQ(comps["hud_manager"].size(), 1u);
+    EXPECT_TRUE(comps["tap_manager"].empty());
+
+    // One frame of the gate, then the game scene is created and restored before anything starts.
+    auto run2 = base("data", "two.json");
+    run2.insert(run2.end(), {"--frames", "1"});
+    ASSERT_EQ(run(run2), 0);
+    auto gm = read_json(dir / "two.json")["game_manager"];
+    for (const char* k : GM_KEYS) {
+        if (std::string(k) == "close_time") continue;
+        EXPECT_EQ(gm[k].get<float>(), comps["game_manager"][k].get<float>()) << k;  // the same float
+    }
+    EXPECT_EQ(gm["close_time"], comps["game_manager"]["close_time"]);
+    EXPECT_GT(gm["current_rage"].get<float>(), 0.f);
+    for (const char* mode : {"boost_mode", "rage_mode", "gold_mode", "challenge_mode"}) EXPECT_EQ(gm[mode], false) << mode;
+    EXPECT_EQ(read_json(dir / "two.json")["hud_manager"]["did_tutorial"], true);
+}
+
+TEST_F(SavedGame, ExtraAndMissingKeysAndNoDocument) {
+    fs::create_directories(dir / "data");
+    write("data/save.json", R"({"format":1,"components":{"game_manager":{"current_cash":12,"old_key":5},
+                                "incremental_logic":{"lvl_power":3}}})");
+    auto args = base("data", "d.json");
+    args.insert(args.end(), {"--frames", "1"});
+    ASSERT_EQ(run(args), 0);
+    auto d = read_json(dir / "d.json");
+    EXPECT_EQ(d["game_manager"]["current_cash"], 12.0);
+    EXPECT_EQ(d["game_manager"]["current_stamina"], 100.0);  // missing: left at its initial value
+    EXPECT_EQ(d["incremental_logic"]["lvl_power"], 3);
+
+    auto fresh = base("fresh", "f.json");
+    fresh.insert(fresh.end(), {"--frames", "5"});
+    ASSERT_EQ(run(fresh), 0);
+    auto f = read_json(dir / "f.json");
+    EXPECT_LT(f["game_manager"]["gold_counter"].get<float>(), 0.001f);  // no offline credit on a first start
+}
+
+TEST_F(SavedGame, AnAbsenceOf450SecondsAddsHalfAMeter) {
+    auto first = base("data", "a.json");
+    first.insert(first.end(), {"--frames", "30"});
+    ASSERT_EQ(run(first), 0);
+    float before = read_json(dir / "a.json")["game_manager"]["gold_counter"].get<float>();
+    // 30 frames later than the first run's start, plus 450 s away.
+    auto second = base("data", "b.json");
+    second[6] = "2026-06-01T12:07:31";
+    second.insert(second.end(), {"--frames", "2"});
+    ASSERT_EQ(run(second), 0);
+    float after = read_json(dir / "b.json")["game_manager"]["gold_counter"].get<float>();
+    EXPECT_NEAR(after - before, 0.5f, 0.001f);
+}
+
+TEST_F(SavedGame, DamagedDocumentsNeverStopTheGame) {
+    std::mt19937 rng(3);
+    std::string noise(600, '\0');
+    for (auto& c : noise) c = char(rng());
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"truncated", R"({"format":1,"components":{"game_manager":{"current_cash":4)", "damaged"},
+        {"noise", noise, "damaged"},
+        {"load 99", R"({"format":1,"components":{"incremental_logic":{"current_load_level":99}}})", "current_load_level"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(dir / "data");
+        fs::create_directories(dir / "data");
+        write("data/save.json", c.text);
+        auto args = base("data", "d.json");
+        args.insert(args.end(), {"--frames", "40"});
+        ASSERT_EQ(run(args), 0) << c.name;
+        auto d = read_json(dir / "d.json");
+        EXPECT_LE(d["incremental_logic"]["current_load_level"].get<int>(), 11) << c.name;
+        bool said = false;
+        for (auto& e : d["log"]) said |= e["message"].get<std::string>().find(c.logged) != std::string::npos;
+        EXPECT_TRUE(said) << c.name;
+        // The game saved over the damage only after moving it aside.
+        auto saved = nlohmann::json::parse(*engine::read_file(dir / "data" / "save.json"), nullptr, false);
+        EXPECT_FALSE(saved.is_discarded()) << c.name;
+    }
+}
