@@ -3,7 +3,7 @@
 //
 // IkRig holds the goals and weights of one character and poses its Skeleton (on the same object)
 // in apply(). The animator calls on_ik_pass(layer) on the components of its object after it has
-// posed the bones; IkRig applies there. Components that set goals in that pass (ikPlayer, ikNoi)
+// posed the bones; IkRig applies there. Components that set goals in that pass
 // must come before the IkRig on the object, so that their goals of this frame are the ones applied.
 // Goals and weights stay as last set.
 #pragma once

@@ -6,6 +6,10 @@
 namespace engine {
 
 void ParticleSystem::on_created() {
+    // A copy of a playing system starts stopped and empty, like a fresh one.
+    particles_.clear();
+    playing_ = emitting_ = false;
+    cycle_time_ = emit_debt_ = 0.f;
     // FNV-1a of the name, mixed with the run's seed: the same scene gives the same particles.
     std::uint64_t h = 1469598103934665603ull;
     for (unsigned char c : game_object().name()) h = (h ^ c) * 1099511628211ull;

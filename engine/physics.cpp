@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 #include "engine/log.h"
+#include "engine/transform.h"
 
 namespace engine {
 
@@ -16,13 +17,8 @@ glm::vec3 gl(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 
 float max3(glm::vec3 v) { return std::max({v.x, v.y, v.z}); }
 
-// The object's scale in the world (exact for unrotated parents, close enough otherwise).
-glm::vec3 lossy_scale(const GameObject& o) {
-    glm::vec3 s = o.local_scale;
-    for (auto* p = o.parent(); p; p = p->parent()) s *= p->local_scale;
-    s = glm::abs(s);
-    return glm::max(s, glm::vec3(1e-4f));
-}
+// Shapes need positive sizes, whatever the object's scale.
+glm::vec3 shape_scale(const GameObject& o) { return glm::max(glm::abs(lossy_scale(o)), glm::vec3(1e-4f)); }
 
 btTransform world_transform(const GameObject& o) {
     glm::vec3 p = o.world_position();
@@ -97,7 +93,7 @@ struct PhysicsWorld::Impl {
             k.radius = e.col->radius;
             k.height = e.col->height;
         }
-        k.scale = lossy_scale(*e.obj);
+        k.scale = shape_scale(*e.obj);
         k.mass = e.rb ? std::max(e.rb->mass, 1e-4f) : 0.f;
         return k;
     }
@@ -212,6 +208,16 @@ struct PhysicsWorld::Impl {
             e.key = k;
         }
         apply_material(e);
+    }
+
+    void limit_spin() {
+        for (auto& e : entries) {
+            if (!e->dynamic || !e->body->isActive()) continue;
+            const float max = std::max(e->rb->max_angular_velocity, 0.f);
+            btVector3 w = e->body->getAngularVelocity();
+            const float len = w.length();
+            if (len > max) e->body->setAngularVelocity(w * (max / len));
+        }
     }
 
     void remember_transform(Entry& e) {
@@ -373,10 +379,12 @@ void PhysicsWorld::step(float dt) {
         rb.pending_force_ = rb.pending_torque_ = glm::vec3(0.f);
     }
     for (int i = 0; i < n; ++i) {
+        im.limit_spin();
         // maxSubSteps 0: exactly one step of FIXED_STEP, no interpolation left over.
         im.world.stepSimulation(FIXED_STEP, 0);
         ++steps_;
     }
+    im.limit_spin();
     for (auto& e : im.entries) im.write_back(*e);
 }
 

@@ -8,6 +8,10 @@
 // velocity. Bodies leave the world when their component or object is disabled, deactivated or
 // destroyed, and come back (with the velocity they had) when enabled again.
 // Runs with the same inputs are bit-identical.
+//
+// Measured with Bullet's rolling and spinning friction of 0.05: ten rings (cylinders 0.24 across
+// and 0.1 thick, 0.5 kg) thrown from one spot sleep within about six seconds. Much thinner
+// colliders settle far more slowly and can sink below the floor for a moment after a hard landing.
 #pragma once
 #include <cstdint>
 #include <glm/vec3.hpp>
@@ -67,11 +71,14 @@ public:
     // A copy has the same settings and starts at rest, with no force pending.
     RigidBody(const RigidBody& o)
         : Copyable(o), mass(o.mass), linear_damping(o.linear_damping), angular_damping(o.angular_damping),
-          removed_(o.removed_) {}
+          max_angular_velocity(o.max_angular_velocity), removed_(o.removed_) {}
 
     float mass = 1.f;             // kilograms (> 0)
     float linear_damping = 0.f;   // fraction of velocity lost per second
     float angular_damping = 0.05f;
+    // Radians per second; faster spins are cut to this, so a hard kick turns a ring over a few
+    // times a second rather than a few hundred.
+    float max_angular_velocity = 7.f;
 
     // Continuous-force mode: the force acts for one fixed step (1/60 s) of the next physics step,
     // so the velocity changes by force / mass × 1/60 s; calls before a step add up. Wakes the body.

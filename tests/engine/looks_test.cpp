@@ -126,6 +126,9 @@ TEST_F(Looks, ParticleSystemPlaysWithoutRestartingAndEndsByItself) {
     ps->lifetime = 1.f;
     ps->play();
     EXPECT_EQ(ps->particles().size(), 20u);
+    auto* copy = scene.copy(fx)->get_component<ParticleSystem>();  // starts stopped and empty
+    EXPECT_FALSE(copy->is_playing());
+    EXPECT_TRUE(copy->particles().empty());
     run(3);
     ps->play();  // already playing: carries on, no second burst
     EXPECT_EQ(ps->particles().size(), 20u);

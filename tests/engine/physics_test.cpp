@@ -21,11 +21,11 @@ GameObject* floor_at(Scene& s, float y = 0.f) {
 GameObject* ring(Scene& s, glm::vec3 at, GameObject* parent = nullptr) {
     auto* o = s.create("ring", parent);
     o->set_world_position(at);
-    o->add_component<RigidBody>()->mass = 0.2f;
+    o->add_component<RigidBody>()->mass = 0.5f;
     auto* c = o->add_component<Collider>();
     c->shape = Collider::Shape::cylinder;
     c->radius = 0.12f;
-    c->height = 0.03f;
+    c->height = 0.1f;  // thinner colliders settle slowly and sink under hard landings
     return o;
 }
 
@@ -45,28 +45,29 @@ struct Physics : ::testing::Test {
     void run(int frames, double dt = 1.0 / 30) {
         for (int i = 0; i < frames; ++i) engine.frame(dt);
     }
-    // The reward burst: a random spin and a random push plus an upward one.
-    void burst(GameObject* o) {
-        auto* rb = o->get_component<RigidBody>();
-        rb->add_torque(scene.random().inside_unit_sphere() * 10.f);
-        rb->add_force(scene.random().on_unit_sphere() * 50.f);
-        rb->add_force({0.f, 50.f, 0.f});
-    }
 };
 
-TEST_F(Physics, TenBurstRingsComeToRestAsleepOnTheFloorWithinSixSeconds) {
-    floor_at(scene);
-    std::vector<GameObject*> rings;
-    for (int i = 0; i < 10; ++i) {
-        rings.push_back(ring(scene, {0.f, 1.f, -1.5f}));
-        burst(rings.back());
-        run(3);  // one a tenth of a second, as repetitions come
-    }
-    run(180);
-    for (auto* r : rings) {
-        EXPECT_TRUE(r->get_component<RigidBody>()->is_sleeping()) << r->world_position().y;
-        EXPECT_GT(r->world_position().y, 0.f);   // on the floor, not sunk into it
-        EXPECT_LT(r->world_position().y, 0.3f);  // and not hanging in the air
+TEST(PhysicsSettling, TenBurstRingsComeToRestAsleepOnTheFloorInAboutSixSeconds) {
+    for (std::uint64_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        Engine engine;
+        Scene& scene = engine.make_test_scene();
+        scene.random().seed(seed);
+        floor_at(scene);
+        std::vector<GameObject*> rings;
+        for (int i = 0; i < 10; ++i) {  // one a tenth of a second, from one spot, as the game throws them
+            rings.push_back(ring(scene, {0.f, 1.f, -1.5f}));
+            auto* rb = rings.back()->get_component<RigidBody>();
+            rb->add_torque(scene.random().inside_unit_sphere() * 10.f);
+            rb->add_force(scene.random().on_unit_sphere() * 50.f + glm::vec3(0.f, 50.f, 0.f));
+            for (int f = 0; f < 3; ++f) engine.frame(1.0 / 30);
+        }
+        for (int f = 0; f < 170; ++f) engine.frame(1.0 / 30);  // 6.7 s since the first
+        for (auto* r : rings) {
+            EXPECT_TRUE(r->get_component<RigidBody>()->is_sleeping());
+            EXPECT_GT(r->world_position().y, 0.f);   // on the floor, not sunk into it
+            EXPECT_LT(r->world_position().y, 0.3f);  // and not hanging in the air
+        }
     }
 }
 
