@@ -107,7 +107,8 @@ GameObject* menu_bar(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> 
     const Entry entries[] = {
         {"upgrade.button", "UPGRADE", -345, true, on_hud(hud, [](hud_manager& h) { h.press_upgrades_menu(true); })},
         {"load.button", "LOAD", 0, true, on_hud(hud, [](hud_manager& h) { h.load_menu_show(true); })},
-        {"challenge.button", "CHALLENGE", 345, false, nullptr},
+        {"challenge.button", "CHALLENGE", 345, false,
+         on_hud(hud, [](hud_manager& h) { h.press_challenge_menu(true); })},
     };
     for (const auto& e : entries) {
         auto* b = ui.rect(menus, e.name, {0.5f, 0.5f}, {e.x, 0}, {320, 170});
@@ -158,16 +159,16 @@ GameObject* load_panel(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager
     return p;
 }
 
-GameObject* challenge_panels(const Ui& ui, GameObject* canvas, GameObject*& end_screen) {
+GameObject* challenge_panels(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud, GameObject*& end_screen) {
     auto* p = panel(ui, canvas, "challenge.menu", "CHALLENGE", {1000, 1100});
-    close_button(ui, p, nullptr);
+    close_button(ui, p, on_hud(hud, [](hud_manager& h) { h.press_challenge_menu(false); }));
     Ui::image(ui.rect(p, "image", {0.5f, 0.5f}, {0, 170}, {420, 420}), {1, 1, 1, 1}, "load.icon.0", 30);
     Ui::text(ui.rect(p, "load.text", {0.5f, 0.5f}, {0, -110}, {900, 80}), "", 60);
     Ui::text(ui.rect(p, "rules", {0.5f, 0.5f}, {0, -210}, {900, 60}), "10 reps in 30 seconds", 44,
              {0.8f, 0.8f, 0.9f, 1});
     auto* start = ui.rect(p, "start.button", {0.5f, 0}, {0, 130}, {520, 150});
     Ui::image(start, {0.15f, 0.7f, 0.3f, 1}, "", 30);
-    Ui::button(start, nullptr);
+    Ui::button(start, on_hud(hud, [](hud_manager& h) { h.press_challenge_start(); }));
     Ui::text(ui.fill_parent(start, "label"), "START", 64);
 
     end_screen = panel(ui, canvas, "challenge.end.screen", "", {1000, 900});
@@ -175,11 +176,11 @@ GameObject* challenge_panels(const Ui& ui, GameObject* canvas, GameObject*& end_
     Ui::text(ui.rect(end_screen, "extra.text", {0.5f, 0.5f}, {0, 60}, {900, 80}), "", 56);
     auto* dbl = ui.rect(end_screen, "double.btn", {0.5f, 0}, {0, 300}, {520, 150});
     Ui::image(dbl, {0.15f, 0.7f, 0.3f, 1}, "", 30);
-    Ui::button(dbl, nullptr);
+    Ui::button(dbl, on_hud(hud, [](hud_manager& h) { h.press_challenge_close(true); }));
     Ui::text(ui.fill_parent(dbl, "text"), "double", 64);
     auto* no = ui.rect(end_screen, "no.btn", {0.5f, 0}, {0, 120}, {420, 110});
     Ui::image(no, BUTTON_ALT, "", 26);
-    Ui::button(no, nullptr);
+    Ui::button(no, on_hud(hud, [](hud_manager& h) { h.press_challenge_close(false); }));
     Ui::text(ui.fill_parent(no, "label"), "no thanks", 48);
     return p;
 }
@@ -212,7 +213,7 @@ void add_hud_content(engine::Scene& scene, engine::GameObject* canvas) {
     hud->upgrades_menu = upgrade_panel(ui, canvas, ref);
     hud->load_menu = load_panel(ui, canvas, ref);
     GameObject* end_screen = nullptr;
-    hud->challenge_menu = challenge_panels(ui, canvas, end_screen);
+    hud->challenge_menu = challenge_panels(ui, canvas, ref, end_screen);
     hud->challenge_end_screen = end_screen;
     hud->toast_menu = toast_panel(ui, canvas);
     for (int i = 0; i < 12; ++i) hud->load_icons.push_back("load.icon." + std::to_string(i));

@@ -9,8 +9,6 @@ constexpr int GAME_SCENE = 1;
 
 void register_scenes(engine::Engine& engine);
 
-
-
 // The consent gate.
 void build_gate_scene(engine::Scene& scene);
 // The pieces of the game scene, each in its own file.
@@ -19,5 +17,7 @@ void build_game_scene(engine::Scene& scene);
 void add_workout_content(engine::Scene& scene, engine::GameObject* canvas);
 // The HUD: hud_manager and the whole UI tree of the game scene.
 void add_hud_content(engine::Scene& scene, engine::GameObject* canvas);
+// The ad manager (kept across scene loads).
+void add_ads_content(engine::Scene& scene);
 
 } // namespace content

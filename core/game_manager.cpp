@@ -7,8 +7,10 @@
 #include "core/incremental_logic.h"
 #include "core/tap_manager.h"
 #include "engine/log.h"
+#include "engine/particles.h"
 #include "engine/scene.h"
 #include "services/analytics.h"
+#include "services/save_package.h"
 
 namespace core {
 
@@ -242,13 +244,69 @@ void game_manager::gold_mode_startend(bool gold_mode_activate) {
     }
 }
 
-// --- challenges: built with the challenges ---
+// --- challenges ---
 
-void game_manager::challenge_begin() {}                // built with the challenges
-void game_manager::challenge_update() {}               // built with the challenges
-void game_manager::challenge_finish(bool) {}           // built with the challenges
-void game_manager::challenge_end_screen_closed(bool) {}  // built with the challenges
-engine::Routine game_manager::challenge_end_screen_show(float, bool) { co_return; }  // built with the challenges
+void game_manager::challenge_begin() {
+    challenge_mode = true;
+    rage_mode = false;  // the rage meter keeps its value
+    challenge_timer = CHALLENGE_SECONDS;
+    challenge_reps = 0;
+    if (auto* pool = ring_pool.get()) pool->set_active(false);
+    if (auto* anim = animator.get()) {
+        anim->set_bool("challenge", true);  // holds the push-up until the challenge ends
+        anim->play("pushup", 0.0, 0);
+    }
+    if (auto* tap = tap_manager::instance) tap->ResetClicks();
+}
+
+void game_manager::challenge_update() {
+    if (!challenge_mode) return;
+    auto* hud = ui::hud_manager::instance;
+    if (hud && hud->challenge_mode_lock) {
+        // The countdown: the clock waits and taps made meanwhile are thrown away.
+        tap_manager::instance->ResetClicks();
+        return;
+    }
+    challenge_timer -= delta_time();
+    if (challenge_timer <= 0.f) challenge_finish(false);
+    // Not an else: a tenth repetition in the frame the time runs out still wins, after the loss.
+    if (challenge_reps >= CHALLENGE_REPS) challenge_finish(true);
+}
+
+void game_manager::challenge_finish(bool success) {
+    if (auto* pool = ring_pool.get()) pool->set_active(true);
+    challenge_mode = false;
+    if (auto* anim = animator.get()) anim->set_bool("challenge", false);
+    if (success) {
+        challenges_completed += 1;
+        present_scene_spawn_challenge_rewards();
+        present_scene_confetti();
+        start_routine(challenge_end_screen_show(1.5f, true));
+    } else {
+        start_routine(challenge_end_screen_show(0.f, false));
+    }
+    services::request_save();
+}
+
+engine::Routine game_manager::challenge_end_screen_show(float delay, bool success) {
+    co_await engine::wait_seconds(delay);
+    if (auto* h = engine::present<ui::hud_manager>("hud_manager")) h->show_challenge_end(success);
+}
+
+void game_manager::challenge_end_screen_closed(bool is_rewarded) {
+    challenge_mode = false;
+    auto* logic = incremental_logic::instance;
+    const float prize = logic ? logic->get_set_reward_challenge() : 0.f;
+    if (is_rewarded) {
+        present_scene_spawn_challenge_rewards();
+        present_scene_collect_cups(1.5f);
+        add_cash(2.f * prize);
+    } else {
+        present_scene_collect_cups(0.1f);
+    }
+    add_cash(prize);
+    services::request_save();
+}
 
 // --- presentation ---
 
@@ -263,6 +321,16 @@ void game_manager::present_hud_glow_xp() {
 }
 void game_manager::present_scene_levelup() { engine::warn_missing_once("scene_manager"); }
 void game_manager::present_scene_gold_mode(bool) { engine::warn_missing_once("scene_manager"); }
+// spawn_challenge_rewards() of scene_manager: the prize cups.
+void game_manager::present_scene_spawn_challenge_rewards() { engine::warn_missing_once("scene_manager"); }
+// scene_manager's challenge_collect_cups(delay), run as a routine of this component.
+void game_manager::present_scene_collect_cups(float) { engine::warn_missing_once("scene_manager"); }
+void game_manager::present_scene_confetti() {
+    auto* effect = scene().find("confetti.effect");
+    auto* particles = effect ? effect->get_component<engine::ParticleSystem>() : nullptr;
+    if (particles) particles->play();
+    else engine::warn_missing_once("confetti.effect");
+}
 
 // --- headless dump ---
 

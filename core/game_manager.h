@@ -26,6 +26,8 @@ public:
     static constexpr float BASE_RAGE_TARGET = 10.f;    // a full rage meter
     static constexpr float BASE_RAGE_DURATION = 13.f;  // seconds a full meter lasts in rage mode
     static_assert(BASE_RAGE_FILL_TIME < 199.8f, "the float just below 199.8");
+    static constexpr float CHALLENGE_SECONDS = 30.f;     // time limit of a challenge
+    static constexpr std::int32_t CHALLENGE_REPS = 10;   // repetitions that win it
 
     // --- data model, in declaration order; saved fields are marked ---
     float BASE_GOLD_DURATION = 13.33f;   // seconds a full gold meter lasts in a rush
@@ -70,6 +72,9 @@ public:
     float get_rage_percentage() const { return current_rage / BASE_RAGE_TARGET; }
     void add_rage(float value);
     void gold_mode_startend(bool gold_mode_activate);
+    // Challenges: begun by the HUD after its start (and the interstitial, if one showed); the
+    // result screen opens 1.5 s after a win, next frame after a loss; the prize P (ten set
+    // rewards) is paid when the screen closes: P, or 2 x P then P with the rewarded video.
     void challenge_begin();
     void challenge_finish(bool success);
     engine::Routine challenge_end_screen_show(float delay, bool success);
@@ -99,6 +104,9 @@ private:
     void present_hud_glow_xp();
     void present_scene_levelup();
     void present_scene_gold_mode(bool start);
+    void present_scene_spawn_challenge_rewards();
+    void present_scene_collect_cups(float delay);
+    void present_scene_confetti();
 
     engine::Ref<tap_manager> tap_source_;        // the tap_manager subscribed to
     engine::Event::Id tap_subscription_ = 0;

@@ -12,6 +12,7 @@
 #include "engine/easing.h"
 #include "engine/log.h"
 #include "engine/scene.h"
+#include "services/ads_manager.h"
 #include "services/analytics.h"
 #include "services/save_package.h"
 
@@ -334,11 +335,97 @@ void hud_manager::press_gold_button() {
     else toast("gold rush is charging...");
 }
 
+// --- challenge menu, countdown and result screen ---
+
 void hud_manager::update_challenge_canvas() {
     engine::GameObject* menu = challenge_menu.get();
     if (!menu || !menu->active_in_hierarchy()) return;
     const int c = incremental_logic::instance->current_load_level;
     text(child(*menu, "load.text")).text = load_stack_desc.at(std::size_t(std::clamp(c, 0, 11)));
+}
+
+void hud_manager::press_challenge_menu(bool open) {
+    guarded([&] {
+        const int c = incremental_logic::instance->current_load_level;
+        // Only the highest unlocked load offers its challenge.
+        if (game_manager::instance->challenges_completed > c) {
+            toast("you already completed this challenge");
+            return;
+        }
+        auto& menu = panel(challenge_menu, "challenge_menu");
+        menu.set_active(open);
+        if (c >= 0 && std::size_t(c) < load_icons.size()) image(child(menu, "image")).picture = load_icons[std::size_t(c)];
+        else engine::log_error("HUD: no load icon for load level {}", c);
+    });
+}
+
+void hud_manager::press_challenge_start() {
+    auto* ads = services::AdsManager::Instance();
+    if (!ads) engine::warn_missing_once("AdsManager");
+    // With an interstitial on screen the ad manager begins the challenge when it closes.
+    if (!ads || !ads->ShowChallengeInterstitial()) challenge_start_callback(false);
+}
+
+void hud_manager::challenge_start_callback(bool) {
+    auto* logic = incremental_logic::instance;
+    services::Analytics::default_instance().log_event("challenge_begin", "load_level",
+                                                      double(logic->current_load_level));
+    press_challenge_menu(false);
+    game_manager::instance->challenge_begin();
+    start_routine(challenge_start_countdown());
+}
+
+engine::Routine hud_manager::challenge_start_countdown() {
+    challenge_mode_lock = true;
+    float t = 0.f;
+    do {
+        t += delta_time();
+        co_await engine::next_frame();
+    } while (t < COUNTDOWN_SECONDS);
+    challenge_mode_lock = false;
+}
+
+void hud_manager::show_challenge_end(bool success) {
+    guarded([&] {
+        const float prize = incremental_logic::instance->get_set_reward_challenge();
+        challenge_was_success = success;
+        auto& screen = panel(challenge_end_screen, "challenge_end_screen");
+        screen.set_active(true);
+        auto& title = text(child(screen, "title.text"));
+        auto& extra = text(child(screen, "extra.text"));
+        auto& main_label = text(child(child(screen, "double.btn"), "text"));
+        auto& second = child(screen, "no.btn");
+        if (success) {
+            title.text = "Challenge success";
+            extra.text = "prize: " + stringify(prize);
+            main_label.text = "double";
+        } else {
+            title.text = "Challenge fail";
+            extra.text = "you can always try again";
+            main_label.text = "OK";
+        }
+        second.set_active(success);
+    });
+}
+
+void hud_manager::press_challenge_close(bool big_button) {
+    guarded([&] {
+        auto& screen = panel(challenge_end_screen, "challenge_end_screen");
+        if (!big_button) {
+            // "no.btn" only shows after a win; the prize of a lost challenge is never paid.
+            if (challenge_was_success) game_manager::instance->challenge_end_screen_closed(false);
+            screen.set_active(false);
+            return;
+        }
+        if (!challenge_was_success) {
+            screen.set_active(false);
+            return;
+        }
+        auto* ads = services::AdsManager::Instance();
+        if (!ads) engine::warn_missing_once("AdsManager");
+        // The prize follows the video's reward; without a video the screen stays as it is.
+        if (ads && ads->ShowRewarded(services::AdsManager::DOUBLE_PLACEMENT)) screen.set_active(false);
+    });
 }
 
 // --- toasts, glows, tutorial ---

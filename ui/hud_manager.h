@@ -1,5 +1,6 @@
 // hud_manager: puts the game state on the UI canvas every frame and receives the UI's presses:
-// the main HUD, the load and upgrade menus, the gold button, the toasts, glows and the tutorial.
+// the main HUD, the load, upgrade and challenge menus, the challenge countdown and result screen,
+// the gold button, the toasts, glows and the tutorial.
 // Elements are found by name every frame (nothing cached); a missing one stops this frame's refresh.
 #pragma once
 #include <array>
@@ -54,8 +55,18 @@ public:
     void press_upgrade(int row);
     void press_gold_button();
 
-    // --- challenge menu and result screen ---
+    // --- challenge menu, countdown and result screen ---
+    static constexpr float COUNTDOWN_SECONDS = 1.3f;
     void update_challenge_canvas();
+    void press_challenge_menu(bool open);
+    // Starts the challenge through the ad manager's interstitial when one is ready.
+    void press_challenge_start();
+    // Begins the challenge (the argument is not used): at once, or when the interstitial closes.
+    void challenge_start_callback(bool success);
+    engine::Routine challenge_start_countdown();
+    void show_challenge_end(bool success);
+    // "double.btn" with true (the rewarded video after a win, "OK" after a loss), "no.btn" with false.
+    void press_challenge_close(bool big_button);
 
     // --- toasts, glows, tutorial ---
     void toast(const std::string& message);

@@ -158,6 +158,7 @@ TEST_F(Loop, RushAndChallengeRepetitionsDoNotBuildSets) {
     cycle(*this);
     EXPECT_EQ(gm->gold_rep_counter, 1.f);
     gm->challenge_mode = true;
+    gm->challenge_timer = 30.f;  // a running challenge; at 0 s it would end in its first frame
     cycle(*this);
     EXPECT_EQ(gm->challenge_reps, 1);
     EXPECT_EQ(gm->gold_rep_counter, 2.f);

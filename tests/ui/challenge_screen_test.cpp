@@ -1,0 +1,91 @@
+// The challenge menu, its start and the result screen, pressed through the scene's buttons.
+#include "tests/ui/challenge_fixture.h"
+
+using ChallengeScreen = ChallengeScene;
+
+namespace {
+const char* MENU_BUTTON = "game.menu/menus/challenge.button";
+}
+
+TEST_F(ChallengeScreen, TheMenuOffersOnlyTheHighestUnlockedLoad) {
+    gm().challenges_completed = 2;
+    il().current_load_level = 1;
+    EXPECT_TRUE(click(MENU_BUTTON));
+    EXPECT_EQ(toast_text(), "you already completed this challenge");
+    EXPECT_FALSE(shown("challenge.menu"));
+
+    il().current_load_level = 2;
+    EXPECT_TRUE(click(MENU_BUTTON));
+    frames(1);
+    EXPECT_TRUE(shown("challenge.menu"));
+    EXPECT_EQ(image("challenge.menu/image").picture, "load.icon.2");
+    EXPECT_EQ(text("challenge.menu/load.text"), "30Kg plates");
+
+    // Won meanwhile: its close button toasts and the menu stays.
+    gm().challenges_completed = 3;
+    hud().toast_menu->find_child("text")->get_component<engine::TextLabel>()->text = "";
+    EXPECT_TRUE(click("challenge.menu/close.button"));
+    EXPECT_EQ(toast_text(), "you already completed this challenge");
+    EXPECT_TRUE(shown("challenge.menu"));
+}
+
+TEST_F(ChallengeScreen, StartLogsTheLoadAndClosesTheMenu) {
+    gm().challenges_completed = 2;
+    il().current_load_level = 2;
+    click(MENU_BUTTON);
+    EXPECT_TRUE(click("challenge.menu/start.button"));  // before the client is ready: no interstitial
+    EXPECT_FALSE(shown("challenge.menu"));
+    EXPECT_TRUE(gm().challenge_mode);
+    EXPECT_TRUE(hud().challenge_mode_lock);
+    const auto& events = services::Analytics::default_instance().events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].event, "challenge_begin");
+    EXPECT_EQ(events[0].param, "load_level");
+    EXPECT_EQ(events[0].value, 2.0);
+}
+
+TEST_F(ChallengeScreen, ResultScreenAfterAWinAndAfterALoss) {
+    struct Case {
+        bool won;
+        const char *title, *extra, *main_label;
+    };
+    const Case cases[] = {{true, "Challenge success", "prize: 50", "double"},
+                          {false, "Challenge fail", "you can always try again", "OK"}};
+    for (const auto& c : cases) {
+        if (c.won) win();
+        else lose();
+        EXPECT_TRUE(shown("challenge.end.screen"));
+        EXPECT_EQ(hud().challenge_was_success, c.won);
+        EXPECT_EQ(text("challenge.end.screen/title.text"), c.title);
+        EXPECT_EQ(text("challenge.end.screen/extra.text"), c.extra);
+        EXPECT_EQ(text("challenge.end.screen/double.btn/text"), c.main_label);
+        EXPECT_EQ(shown("challenge.end.screen/no.btn"), c.won);
+        hud().challenge_end_screen->set_active(false);
+    }
+}
+
+TEST_F(ChallengeScreen, NoThanksPaysThePrizeOnce) {
+    win();
+    EXPECT_TRUE(click("challenge.end.screen/no.btn"));
+    EXPECT_FALSE(click("challenge.end.screen/no.btn")) << "the screen is gone";
+    EXPECT_FALSE(shown("challenge.end.screen"));
+    EXPECT_EQ(gm().current_cash, 50.f);
+}
+
+struct ChallengeScreenNoVideo : ChallengeScene {
+    ChallengeScreenNoVideo() { fill = services::AdFill::none; }
+};
+
+TEST_F(ChallengeScreenNoVideo, DoubleWithoutAVideoChangesNothing) {
+    until_ads_initialised();
+    win();
+    EXPECT_TRUE(click("challenge.end.screen/double.btn"));
+    frames(3);
+    EXPECT_TRUE(shown("challenge.end.screen"));
+    EXPECT_EQ(text("challenge.end.screen/title.text"), "Challenge success");
+    EXPECT_TRUE(shown("challenge.end.screen/no.btn"));
+    EXPECT_EQ(ads().showing(), nullptr);
+    EXPECT_EQ(gm().current_cash, 0.f);
+    EXPECT_TRUE(click("challenge.end.screen/no.btn"));  // the plain prize is still there
+    EXPECT_EQ(gm().current_cash, 50.f);
+}
