@@ -9,6 +9,7 @@
 #include "app/script.h"
 #include "engine/files.h"
 #include "engine/log.h"
+#include "render/ad_overlay.h"
 #include "render/context.h"
 #include "render/front_ends.h"
 #include "render/gl.h"
@@ -82,6 +83,11 @@ int run_screenshot(const app::Options& options) {
     }
     Renderer renderer;
     if (!renderer.init()) return 1;
+    AdOverlay ads;
+    renderer.overlay = [](UiRenderer& ui, engine::Engine& e, void* self) {
+        static_cast<const AdOverlay*>(self)->draw(ui, e);
+    };
+    renderer.overlay_user = &ads;
     Target target;
     if (!target.make(w, h)) {
         std::cerr << "irontap: cannot make an offscreen picture of " << w << "x" << h << "\n";

@@ -26,6 +26,10 @@ std::string GameWindow::open(bool require_display) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
     SDL_GL_SetSwapInterval(1);
     if (!renderer_.init()) return "the renderer could not start";
+    renderer_.overlay = [](UiRenderer& ui, engine::Engine& e, void* self) {
+        static_cast<const AdOverlay*>(self)->draw(ui, e);
+    };
+    renderer_.overlay_user = &ads_;
     game_ = std::make_unique<app::GameApp>(options_, false);
     return "";
 }
@@ -40,6 +44,7 @@ glm::vec2 GameWindow::to_canvas(float x, float y) const {
 }
 
 void GameWindow::press_at(glm::vec2 p, bool mouse, SDL_FingerID finger) {
+    if (ads_.press(p, game_->engine())) return;
     engine::Scene* s = game_->engine().scene();
     if (!s) return;
     auto t = app::route_press(*s, p);
@@ -128,6 +133,7 @@ void GameWindow::handle(const SDL_Event& ev) {
         }
         case SDL_KEYDOWN:
             if (ev.key.repeat) break;
+            if (ads_.showing() && ev.key.keysym.sym != SDLK_F12) break;  // the ad has the screen
             switch (ev.key.keysym.sym) {
                 case SDLK_SPACE:
                 case SDLK_RETURN:
@@ -159,6 +165,7 @@ bool GameWindow::step(double dt) {
     while (SDL_PollEvent(&ev)) handle(ev);
     if (game_->quitting()) return false;
     game_->frame(dt);
+    ads_.update(game_->engine());
     int pw, ph;
     SDL_GL_GetDrawableSize(ctx_.window, &pw, &ph);
     renderer_.draw(game_->engine(), pw, ph);

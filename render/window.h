@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include "app/game_app.h"
+#include "render/ad_overlay.h"
 #include "render/context.h"
 #include "render/renderer.h"
 
@@ -42,6 +43,7 @@ private:
     bool held_by_mouse_ = false;
     bool paused_ = false;
     bool want_picture_ = false;
+    AdOverlay ads_;
 };
 
 } // namespace render

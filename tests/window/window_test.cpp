@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include "engine/ui.h"
 #include "render/window.h"
+#include "services/ad_client.h"
 
 namespace fs = std::filesystem;
 
@@ -121,4 +122,52 @@ TEST_F(Window, KeysOpenAndCloseMenusAndEscapeQuitsFromTheMainScreen) {
     key(SDLK_ESCAPE);
     EXPECT_FALSE(win->step(1.0 / 30));
     EXPECT_TRUE(win->game().quitting());
+}
+
+namespace {
+// Canvas point (y up) to the 540 x 960 window's pixels.
+std::pair<int, int> px(float cx, float cy) { return {int(cx / 2.f), int((1920.f - cy) / 2.f)}; }
+} // namespace
+
+TEST_F(Window, HouseAdsCloseOnlyWhenTheyMayAndTheVideoPaysAtItsEnd) {
+    auto& client = services::AdClient::current();
+    steps(40);  // the client initialises one second after the game starts
+    ASSERT_TRUE(client.is_rewarded_video_available());
+    auto [cx, cy] = px(965, 1765);  // the ad's close button
+
+    client.show_rewarded_video("test.placement");
+    steps(1);
+    ASSERT_NE(client.showing(), nullptr);
+    steps(150);  // five seconds
+    EXPECT_TRUE(client.showing()->reward_earned) << "watched to its end";
+    mouse(SDL_MOUSEBUTTONDOWN, cx, cy);
+    steps(1);
+    EXPECT_EQ(client.showing(), nullptr);
+
+    client.show_rewarded_video("test.placement");
+    steps(30);
+    mouse(SDL_MOUSEBUTTONDOWN, cx, cy);  // closed early: no reward
+    steps(1);
+    EXPECT_EQ(client.showing(), nullptr);
+    auto records = client.records_json();
+    EXPECT_EQ(records.back()["outcome"], "closed");
+    EXPECT_EQ(records[records.size() - 2]["outcome"], "shown");
+
+    int before = stamps();
+    ASSERT_TRUE(client.showing() == nullptr);
+    auto& ad = client.create_interstitial("unit");
+    ad.load();
+    steps(2);
+    ASSERT_TRUE(ad.is_ready());
+    ad.show();
+    steps(1);
+    mouse(SDL_MOUSEBUTTONDOWN, cx, cy);  // too soon to close
+    mouse(SDL_MOUSEBUTTONDOWN, 60, 500);  // and nothing behind the ad takes a press
+    steps(1);
+    EXPECT_NE(client.showing(), nullptr);
+    EXPECT_EQ(stamps(), before);
+    steps(60);
+    mouse(SDL_MOUSEBUTTONDOWN, cx, cy);
+    steps(1);
+    EXPECT_EQ(client.showing(), nullptr);
 }
