@@ -19,5 +19,9 @@ void build_game_scene(engine::Scene& scene);
 void add_workout_content(engine::Scene& scene, engine::GameObject* canvas);
 // The HUD: hud_manager and the whole UI tree of the game scene.
 void add_hud_content(engine::Scene& scene, engine::GameObject* canvas);
+// The 3D presentation: scene_manager, the load models, pickups' templates, effects and props.
+void add_scene_content(engine::Scene& scene);
+// The program's --demo: game scenes built from now on start in demonstration mode.
+void set_demo_mode(bool on);
 
 } // namespace content

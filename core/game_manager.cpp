@@ -8,6 +8,7 @@
 #include "core/tap_manager.h"
 #include "engine/log.h"
 #include "engine/scene.h"
+#include "scene/scene_manager.h"
 #include "services/analytics.h"
 
 namespace core {
@@ -261,8 +262,12 @@ void game_manager::present_hud_toast_xp(float value) {
 void game_manager::present_hud_glow_xp() {
     if (auto* h = engine::present<ui::hud_manager>("hud_manager")) h->trigger_glow_xp();
 }
-void game_manager::present_scene_levelup() { engine::warn_missing_once("scene_manager"); }
-void game_manager::present_scene_gold_mode(bool) { engine::warn_missing_once("scene_manager"); }
+void game_manager::present_scene_levelup() {
+    if (auto* s = engine::present<presentation::scene_manager>("scene_manager")) s->levelup_trigger();
+}
+void game_manager::present_scene_gold_mode(bool start) {
+    if (auto* s = engine::present<presentation::scene_manager>("scene_manager")) s->gold_mode_start(start);
+}
 
 // --- headless dump ---
 
