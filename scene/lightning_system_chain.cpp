@@ -122,13 +122,13 @@ bool LightningSystemChain::write_positions() {
         return false;
     for (std::size_t i = 0; i < n; ++i) {
         engine::GameObject* p = chainPoints[i].get();
-        if (!report(p != nullptr, Problem::lost_point, "has a chain point that is not an object")) return false;
+        if (!p) return report(false, Problem::lost_point, "has a chain point that is not an object");
         const glm::vec3 w = p->world_position();
         col = {w.x, w.y, w.z, 1.f};
         chainPointPositionsTexture->set_pixel(int(i) % TEXTURE_SIZE, int(i) / TEXTURE_SIZE, col);
     }
     chainPointPositionsTexture->apply();
-    return true;
+    return report(true, Problem::lost_point, "");
 }
 
 void LightningSystemChain::remap_after_copy(const engine::CopyMap& map) {
