@@ -63,7 +63,7 @@ vec3 canvas_to_world(float x, float y, float z) {
 constexpr float CASH_COUNTER_X = engine::Canvas::WIDTH / 2.f + 60.f;
 constexpr float CASH_COUNTER_Y = engine::Canvas::HEIGHT - 110.f;
 
-constexpr vec3 LOAD_POSITION{0.f, 0.f, -0.9f};  // the load stands behind the character
+constexpr vec3 LOAD_POSITION{0.f, 0.f, -0.8f};  // the load stands behind the character, clear of the rings' spawn
 constexpr float PI = 3.14159265f;
 
 // --- building blocks ---
@@ -330,6 +330,26 @@ GameObject* bronze_buddha(Scene& s, GameObject* stack, const Looks& k) {
     return o;
 }
 
+// A static box round everything drawn under `model`, so that rings land on the load as it shows.
+void add_solid(Scene& s, GameObject* model) {
+    vec3 lo(1e9f), hi(-1e9f);
+    for (auto* r : model->get_components_in_children<engine::MeshRenderer>(true)) {
+        const auto [mn, mx] = r->mesh->bounds();
+        const mat4 m = glm::inverse(model->world_matrix()) * r->game_object().world_matrix();
+        for (int c = 0; c < 8; ++c) {
+            const vec3 corner{(c & 1) ? mx.x : mn.x, (c & 2) ? mx.y : mn.y, (c & 4) ? mx.z : mn.z};
+            const vec3 p = vec3(m * glm::vec4(corner, 1.f));
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+    }
+    GameObject* solid = s.create("solid", model);
+    solid->local_position = (lo + hi) / 2.f;
+    auto* box = solid->add_component<engine::Collider>();
+    box->shape = engine::Collider::Shape::box;
+    box->size = hi - lo;
+}
+
 void add_load_stack(Scene& s, const Looks& k, presentation::scene_manager& sm) {
     GameObject* stack = s.create("load.stack");
     stack->local_position = LOAD_POSITION;
@@ -344,7 +364,10 @@ void add_load_stack(Scene& s, const Looks& k, presentation::scene_manager& sm) {
     ton_of_bricks(s, stack, k);
     wooden_buddha(s, stack, k);
     bronze_buddha(s, stack, k);
-    for (auto* model : stack->children()) model->set_active(false);  // scene_manager shows one
+    for (auto* model : stack->children()) {
+        add_solid(s, model);
+        model->set_active(false);  // scene_manager shows one
+    }
     sm.load_stack = stack;
 }
 
