@@ -19,5 +19,9 @@ void build_game_scene(engine::Scene& scene);
 void add_workout_content(engine::Scene& scene, engine::GameObject* canvas);
 // The HUD: hud_manager and the whole UI tree of the game scene.
 void add_hud_content(engine::Scene& scene, engine::GameObject* canvas);
+// The characters: the player's body, rig, bar and clips (on the object tagged "player"), and "noi".
+void add_character_content(engine::Scene& scene);
+// The camera, the main light, fog, skies, rain and weather_manager.
+void add_environment_content(engine::Scene& scene);
 
 } // namespace content
