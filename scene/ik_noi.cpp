@@ -33,7 +33,8 @@ void shown_with_load::on_update() {
     if (!stack_) stack_ = scene().find(LOAD_STACK);
     engine::GameObject* stack = stack_.get();
     engine::GameObject* model = stack ? stack->child(load_child) : nullptr;
-    if (!model && !warned_) {
+    // A scene without the stack is scene_manager's to report; a stack without this model is ours.
+    if (stack && !model && !warned_) {
         warned_ = true;
         engine::log_warn("SCENE: \"{}\" has no child {}; \"{}\" stays hidden", LOAD_STACK, load_child, target->name());
     }
