@@ -164,7 +164,7 @@ TEST_F(Characters, TheLiftRaisesTheBarOverheadWithTheHandsOnIt) {
     };
     // Bottom: the bar on its stands by the thighs; top: above the head.
     for (Case c : {Case{0.0, 0.7f, 1.0f}, Case{0.03, 0.7f, 1.0f}, Case{0.25, 1.2f, 1.6f}, Case{0.5, 1.8f, 2.1f},
-                   Case{0.75, 1.2f, 1.6f}}) {
+                   Case{0.75, 1.2f, 1.6f}, Case{0.9, 0.8f, 1.4f}}) {
         SCOPED_TRACE(c.phase);
         hold("lift", c.phase);
         for (auto hand : {HumanBone::left_hand, HumanBone::right_hand}) {
