@@ -4,14 +4,14 @@
 // floating level-up words, the anchor where pickups fly to, a few spinning props, and the
 // scene_manager that drives them.
 //
-// World space: metres, y up. The view (main.camera) looks from +z towards -z at the character
-// near the origin, straight ahead, with a vertical field of view of CAMERA_FOV_DEGREES on a
-// portrait 9:16 screen; "ring.anchor" is put where that view shows the HUD's cash counter.
+// World space: metres, y up. The view (content/view.h) looks from +z towards -z at the character
+// near the origin; "ring.anchor" is put where that view shows the HUD's cash counter.
 #include <array>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <string>
 #include "content/scenes.h"
+#include "content/view.h"
 #include "core/game_manager.h"
 #include "engine/curve.h"
 #include "engine/effect_graph.h"
@@ -43,20 +43,6 @@ using glm::mat4;
 using glm::vec3;
 
 bool demo_flag = false;
-
-// --- the view ---
-constexpr vec3 CAMERA_POSITION{0.f, 2.f, 6.5f};
-constexpr float CAMERA_FOV_DEGREES = 60.f;  // vertical
-constexpr float SCREEN_ASPECT = 9.f / 16.f;  // width over height
-
-// The world point on the plane z = `z` that the view shows at canvas point (x, y) of the
-// 1080 x 1920 canvas (y up).
-vec3 canvas_to_world(float x, float y, float z) {
-    const float ndc_x = x / engine::Canvas::WIDTH * 2.f - 1.f;
-    const float ndc_y = y / engine::Canvas::HEIGHT * 2.f - 1.f;
-    const float half_h = (CAMERA_POSITION.z - z) * std::tan(glm::radians(CAMERA_FOV_DEGREES) / 2.f);
-    return {CAMERA_POSITION.x + ndc_x * half_h * SCREEN_ASPECT, CAMERA_POSITION.y + ndc_y * half_h, z};
-}
 
 // The cash counter on the HUD: "counter.bar" hangs 110 units below the top centre, "rings" sits
 // 60 units right of its middle.
@@ -447,9 +433,6 @@ void add_gold_stack(Scene& s, const Looks& k, presentation::scene_manager& sm) {
 // --- surroundings ---
 
 void add_surroundings(Scene& s, const Looks& k, presentation::scene_manager& sm) {
-    GameObject* cam = s.create("main.camera");
-    cam->local_position = CAMERA_POSITION;
-
     GameObject* floor = model(s, nullptr, "floor", engine::make_plane(16.f, 16.f),
                               {lit("floor.boards", {0.55f, 0.42f, 0.3f, 1.f}, 0.f, 0.2f)});
     auto* fc = floor->add_component<engine::Collider>();
@@ -502,7 +485,7 @@ void add_surroundings(Scene& s, const Looks& k, presentation::scene_manager& sm)
     turn->rotateSpeed = 90.f;
 
     GameObject* anchor = s.create("ring.anchor");
-    anchor->local_position = canvas_to_world(CASH_COUNTER_X, CASH_COUNTER_Y, 0.f);
+    anchor->local_position = view::canvas_to_world(CASH_COUNTER_X, CASH_COUNTER_Y, 5.f);
 }
 
 // --- effects ---

@@ -12,6 +12,8 @@ void build_game_scene(engine::Scene& scene) {
     add_hud_content(scene, canvas_obj);
     add_ads_content(scene);
     add_scene_content(scene);
+    add_character_content(scene);
+    add_environment_content(scene);
     // Saves on pause, on quit and every 30 s of play.
     scene.create("save.point")->add_component<services::save_point>();
 }

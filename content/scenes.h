@@ -23,5 +23,9 @@ void add_ads_content(engine::Scene& scene);
 void add_scene_content(engine::Scene& scene);
 // The program's --demo: game scenes built from now on start in demonstration mode.
 void set_demo_mode(bool on);
+// The characters: the player's body, rig, bar and clips (on the object tagged "player"), and "noi".
+void add_character_content(engine::Scene& scene);
+// The camera, the main light, fog, skies, rain and weather_manager.
+void add_environment_content(engine::Scene& scene);
 
 } // namespace content

@@ -27,10 +27,12 @@ void add_workout_content(engine::Scene& scene, engine::GameObject* canvas) {
     auto* player = scene.create("player");
     player->set_tag("player");
     auto* anim = player->add_component<engine::Animator>();
-    anim->add_state({"lift", LIFT_CYCLE_SECONDS, {}, "", ""});
+    // The clips kick the chest springs: a vertical bounce at the top of the lift, a shake at the top
+    // of each push-up.
+    anim->add_state({"lift", LIFT_CYCLE_SECONDS, {{0.5, "PingV"}}, "", ""});
     // A challenge holds "challenge" true; once it is false the push-up finishes its cycle and
     // the lift takes over.
-    anim->add_state({"pushup", PUSHUP_CYCLE_SECONDS, {}, "lift", "challenge"});
+    anim->add_state({"pushup", PUSHUP_CYCLE_SECONDS, {{0.5, "ShakeHContinuous"}}, "lift", "challenge"});
     anim->set_speed_parameter("anim.speed");
 
     // The full-screen tap control under the HUD.

@@ -1,7 +1,9 @@
 #include "core/save_handlers.h"
+#include <algorithm>
 #include "core/game_manager.h"
 #include "core/incremental_logic.h"
 #include "core/tap_manager.h"
+#include "scene/weather_manager.h"
 #include "services/save_package.h"
 #include "ui/hud_manager.h"
 
@@ -58,6 +60,20 @@ void register_save_handlers(services::SaveSystem& save) {
 
     // Nothing of the click history is kept.
     save.register_handler<tap_manager>("tap_manager", {});
+
+    // Not saved: the daylight level and last frame's (recomputed in the first frame), the clock's
+    // speed, and the current day sky, which the scene sets until the first sunset.
+    using presentation::weather_manager;
+    save.register_handler<weather_manager>("weather_manager", {
+        save_field("time_of_day", &weather_manager::time_of_day),
+        save_field("rotation", &weather_manager::rotation),
+        save_field("skybox_stack_index", &weather_manager::skybox_stack_index),
+    }).after_read([](weather_manager& w) {
+        w.time_of_day = clamp_restored(w.time_of_day, 0.f, 1.f, "weather_manager.time_of_day");
+        w.rotation = clamp_restored(w.rotation, 0.f, 1.f, "weather_manager.rotation");
+        const auto last = std::max<std::int32_t>(std::int32_t(w.skybox_stack.size()) - 1, 0);
+        w.skybox_stack_index = clamp_restored(w.skybox_stack_index, 0, last, "weather_manager.skybox_stack_index");
+    });
 }
 
 } // namespace core

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include "engine/camera.h"
 #include "engine/effect_graph.h"
 #include "engine/engine.h"
 #include "engine/lighting.h"
@@ -163,6 +164,7 @@ std::vector<glm::vec3> normals_of(const std::vector<glm::vec3>& pos, const std::
 Camera Camera::of(const engine::Scene& scene) {
     Camera c;
     if (auto* o = scene.find("main.camera")) {
+        if (auto* cam = o->get_component<engine::Camera>()) c.fov_degrees = cam->fov_degrees;
         c.position = o->world_position();
         glm::vec3 fwd = o->world_rotation() * glm::vec3(0, 0, -1);
         c.target = c.position + fwd;
