@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 #include "content/scenes.h"
+#include "scene/scene_manager.h"
 #include "engine/animator.h"
 #include "engine/ik.h"
 #include "engine/log.h"
@@ -306,6 +307,8 @@ void build_player(engine::Scene& scene, GameObject& player) {
           {"player", {0.93f, 0.72f, 0.58f, 1.f}, {0.86f, 0.16f, 0.18f, 1.f}, {0.13f, 0.16f, 0.3f, 1.f},
            {0.95f, 0.95f, 0.95f, 1.f}, {0.22f, 0.14f, 0.08f, 1.f}, false},
           glow);
+    // The set glow writes this outline (scene_manager's player_glow_mat).
+    if (auto* sm = scene.find_component<presentation::scene_manager>()) sm->player_glow_mat = glow;
     add_springs(sk);
 
     // The platform, the bar and its stands.

@@ -127,7 +127,6 @@ struct Looks {
     MaterialPtr wood_carved = lit("wood.carved", {0.62f, 0.42f, 0.24f, 1.f}, 0.f, 0.25f);
     MaterialPtr bronze = lit("bronze", {0.72f, 0.48f, 0.22f, 1.f}, 1.f, 0.65f);
     MaterialPtr stone = lit("stone", {0.55f, 0.54f, 0.52f, 1.f});
-    MaterialPtr noi = lit("noi.placeholder", {0.95f, 0.62f, 0.72f, 1.f});
     MaterialPtr gold = lit("gold", {1.f, 0.78f, 0.18f, 1.f}, 1.f, 0.8f);
 };
 
@@ -228,17 +227,11 @@ GameObject* washer(Scene& s, GameObject* stack, const Looks& k) {
     return o;
 }
 
-// The washer with the second character sitting on it. "noi" is a stand-in figure until the
-// character itself is built.
+// The washer of "washer + sister noi": noi herself stands beside it (the character content shows
+// her while this model is shown).
 GameObject* washer_noi(Scene& s, GameObject* stack, const Looks& k) {
     GameObject* o = s.create("washer.noi", stack);
     washer_parts(s, o, k);
-    Mesh figure;
-    add(figure, engine::make_capsule(0.14f, 0.55f), at({0.f, 0.27f, 0.f}));
-    add(figure, engine::make_sphere(0.12f), at({0.f, 0.68f, 0.f}));
-    for (float side : {-1.f, 1.f})  // legs hanging over the front
-        add(figure, engine::make_capsule(0.05f, 0.42f), at({side * 0.08f, 0.05f, 0.22f}, 70.f, X));
-    model(s, o, "noi", std::move(figure), {k.noi}, {0.f, 0.85f, 0.f});
     return o;
 }
 

@@ -14,7 +14,7 @@ TEST_F(SceneManager, SwapLoadShowsExactlyTheModelOfTheLoadLevel) {
     ASSERT_EQ(stack->child_count(), 11);
     // Named as the loads are: 10Kg plates first, bronze buddha last.
     EXPECT_EQ(stack->child(0)->name(), "10kg.plates");
-    EXPECT_NE(stack->child(6)->find_child("noi"), nullptr);  // washer + sister noi
+    EXPECT_EQ(stack->child(6)->name(), "washer.noi");  // washer + sister noi
     EXPECT_EQ(stack->child(10)->name(), "bronze.buddha");
     for (int tier : {0, 3, 1, 11, 7, 0}) {
         sm().swap_load(tier);
