@@ -195,10 +195,10 @@ GameObject* toast_panel(const Ui& ui, GameObject* canvas) {
 }
 
 void tutorial(const Ui& ui, GameObject* canvas) {
-    auto* t = ui.rect(canvas, "tutorial", {0.5f, 0.5f}, {0, -120}, {700, 420});
-    // The tutorial sits over the play area: presses go through it to the tap control.
-    Ui::image(ui.rect(t, "image", {0.5f, 0.5f}, {0, 60}, {220, 220}), {1, 1, 1, 0.9f}, "hand")->blocks_pointer = false;
-    Ui::text(ui.rect(t, "value", {0.5f, 0}, {0, 40}, {700, 90}), "TAP TO LIFT", 72);
+    // Below the character, above the stamina bar; presses go through it to the tap control.
+    auto* t = ui.rect(canvas, "tutorial", {0.5f, 0.5f}, {0, -330}, {800, 200});
+    Ui::image(ui.rect(t, "image", {0, 0.5f}, {90, 0}, {130, 130}), {1, 1, 1, 0.85f}, "hand")->blocks_pointer = false;
+    Ui::text(ui.rect(t, "value", {0.5f, 0.5f}, {60, 0}, {600, 100}), "TAP TO LIFT", 72);
 }
 
 } // namespace

@@ -203,6 +203,7 @@ void UiRenderer::image(const engine::GameObject* o, const engine::Image& im, con
     int mode = 0;
     float radius = im.corner_radius;
     if (im.picture == "round") mode = 4;
+    else if (im.picture == "hand") mode = 2;
     else if (im.picture == "ring") mode = 2;
     else if (im.picture == "gem") mode = 3;
     glm::vec2 half{r.w * 0.5f, r.h * 0.5f};
@@ -214,9 +215,9 @@ void UiRenderer::image(const engine::GameObject* o, const engine::Image& im, con
     glm::vec2 l0 = -half, l1 = {x1 - r.x - half.x, y1 - r.y - half.y};
     quad(r.x, r.y, x1, y1, 0, 0, 0, 0, l0, l1, half, radius, float(mode), c);
     if (im.picture == "hand") {
-        // A pointing fingertip: a disc with a ring around it.
-        engine::UiRect inner{r.x + r.w * 0.3f, r.y + r.h * 0.3f, r.w * 0.4f, r.h * 0.4f};
-        rect(inner, {1, 1, 1, c.a}, 0, 4);
+        // A fingertip pressing: a ring with a dot inside.
+        engine::UiRect inner{r.x + r.w * 0.32f, r.y + r.h * 0.32f, r.w * 0.36f, r.h * 0.36f};
+        rect(inner, {1, 0.85f, 0.3f, c.a}, 0, 4);
     } else if (im.picture.rfind("load.icon.", 0) == 0) {
         text(r, im.picture.substr(10), r.h * 0.4f, {0.1f, 0.1f, 0.15f, c.a});
     }
