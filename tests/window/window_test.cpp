@@ -171,3 +171,36 @@ TEST_F(Window, HouseAdsCloseOnlyWhenTheyMayAndTheVideoPaysAtItsEnd) {
     steps(1);
     EXPECT_EQ(client.showing(), nullptr);
 }
+
+#include <stb_image.h>
+#include "scene/lightning_system_chain.h"
+
+namespace {
+// Pixels brighter than `level` in every channel, in what the window shows now.
+long bright_pixels(render::GameWindow& win, const fs::path& file, int level) {
+    if (!win.save_picture(file.string())) return -1;
+    int w, h, n;
+    unsigned char* px = stbi_load(file.c_str(), &w, &h, &n, 3);
+    if (!px) return -1;
+    long count = 0;
+    for (long i = 0; i < long(w) * h; ++i)
+        count += (px[i * 3] > level && px[i * 3 + 1] > level && px[i * 3 + 2] > level) ? 1 : 0;
+    stbi_image_free(px);
+    return count;
+}
+} // namespace
+
+TEST_F(Window, ALightningStrikeAddsBrightPixelsAlongTheChain) {
+    auto* xp = find("xp.effect.lightning");
+    ASSERT_NE(xp, nullptr);
+    auto* strike = xp->get_component<presentation::LightningSystemChain>();
+    ASSERT_NE(strike, nullptr);
+    steps(30);  // the strike clock comes due
+    long before = bright_pixels(*win, dir / "before.png", 235);
+    strike->manual_trigger();
+    steps(1);
+    long during = bright_pixels(*win, dir / "during.png", 235);
+    EXPECT_GT(during, before + 200) << before << " -> " << during;
+    steps(15);  // half a second later the bolt has gone
+    EXPECT_LT(bright_pixels(*win, dir / "after.png", 235), during);
+}
