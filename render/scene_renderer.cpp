@@ -424,8 +424,13 @@ void SceneRenderer::draw_lightning(const engine::Scene& scene, const glm::mat4& 
             chain.push_back(glm::vec3(px));
         }
         if (chain.size() < 2) continue;
+        const auto& time = scene.engine().time();
         for (auto& e : events) {
             if (e.name != "CreateLightning") continue;
+            // Frames that were not drawn (a screenshot draws only its last) leave old strikes
+            // queued: a bolt lives a quarter of a second from the frame of its strike.
+            const double age = double(time.frame - e.frame) * double(time.delta);
+            if (age >= 0.25) continue;
             const int* strips = e.payload.get<int>("NumberOfMainStrips");
             const bool* arc = e.payload.get<bool>("ArcIsPresent");
             const float* seed = e.payload.get<float>("TrueEandom");
@@ -433,8 +438,8 @@ void SceneRenderer::draw_lightning(const engine::Scene& scene, const glm::mat4& 
             float s0 = seed ? *seed : 0.5f;
             for (int k = 0; k < n + ((arc && *arc) ? 1 : 0); ++k) {
                 Bolt b;
-                b.until = now_ + 0.25;
-                b.width = k == 0 ? 0.035f : 0.02f;
+                b.until = now_ + 0.25 - age;
+                b.width = k == 0 ? 0.012f : 0.008f;  // half-widths, metres
                 std::uint32_t h = std::uint32_t(s0 * 1e6f) * 2654435761u + std::uint32_t(k) * 40503u;
                 auto rnd = [&h] {
                     h ^= h << 13;
@@ -464,8 +469,8 @@ void SceneRenderer::draw_lightning(const engine::Scene& scene, const glm::mat4& 
             glm::vec3 a = b.points[i], c = b.points[i + 1];
             glm::vec3 mid = (a + c) * 0.5f, along = (c - a) * 0.5f;
             glm::vec3 side = glm::cross(glm::normalize(c - a + glm::vec3(1e-6f)), glm::normalize(eye - mid));
-            push_quad(verts, mid, along, side * b.width * 3.f, {0.5f, 0.7f, 1.f, 0.45f * fade}, 1.f);
-            push_quad(verts, mid, along, side * b.width, {0.95f, 0.97f, 1.f, fade}, 1.f);
+            push_quad(verts, mid, along, side * b.width * 3.5f, {0.45f, 0.6f, 1.f, 0.35f * fade}, 1.f);
+            push_quad(verts, mid, along, side * b.width, {0.92f, 0.95f, 1.f, fade}, 1.f);
         }
     }
     quad_shader_.use();
