@@ -526,34 +526,7 @@ void chain(Scene& s, GameObject* o, presentation::LightningSystemChain& lsc, con
     }
 }
 
-// The five columns of each pixel row, top row first, of the letters of "LEVEL UP".
-constexpr std::array<std::pair<char, std::array<const char*, 5>>, 5> GLYPHS{{
-    {'L', {"X....", "X....", "X....", "X....", "XXXXX"}},
-    {'E', {"XXXXX", "X....", "XXXX.", "X....", "XXXXX"}},
-    {'V', {"X...X", "X...X", "X...X", ".X.X.", "..X.."}},
-    {'U', {"X...X", "X...X", "X...X", "X...X", ".XXX."}},
-    {'P', {"XXXX.", "X...X", "XXXX.", "X....", "X...."}},
-}};
-
-// Blocky 3D letters, centred on the origin, facing +z.
-Mesh block_text(const std::string& words, float pixel) {
-    Mesh m;
-    const Mesh cube = engine::make_box(vec3(pixel * 0.92f, pixel * 0.92f, pixel * 1.6f));
-    const float advance = pixel * 6.f;
-    const float left = -(float(words.size()) * advance - pixel) / 2.f;
-    for (std::size_t c = 0; c < words.size(); ++c)
-        for (auto& [letter, rows] : GLYPHS) {
-            if (letter != words[c]) continue;
-            for (int r = 0; r < 5; ++r)
-                for (int col = 0; col < 5; ++col)
-                    if (rows[std::size_t(r)][col] == 'X')
-                        add(m, cube, at({left + float(c) * advance + (float(col) + 0.5f) * pixel,
-                                         (2.f - float(r)) * pixel, 0.f}));
-        }
-    return m;
-}
-
-void add_effects(Scene& s, const Looks& k, presentation::scene_manager& sm) {
+void add_effects(Scene& s, presentation::scene_manager& sm) {
     // Boost: lightning crackling in a ring round the character, and blue sparks.
     GameObject* boost = s.create("boost.effect.lightning");
     boost->add_component<engine::EffectGraph>()->graph = "lightning";
@@ -583,7 +556,13 @@ void add_effects(Scene& s, const Looks& k, presentation::scene_manager& sm) {
     particles(s, "levelup.effect.particles", {0.f, 1.f, 0.f}, {1.f, 0.85f, 0.3f, 1.f},
               {.looping = false, .duration = 1.f, .rate = 0.f, .burst = 80, .lifetime = 1.2f, .speed = 3.f,
                .spread = 1.5f, .gravity = 0.4f});
-    GameObject* words = model(s, nullptr, "3d.text.effect", block_text("LEVEL UP", 0.06f), {k.gold}, {0.f, 2.3f, 0.6f});
+    // The words are drawn from the font atlas, facing the view.
+    GameObject* words = s.create("3d.text.effect");
+    words->local_position = {0.f, 2.3f, 0.6f};
+    auto* label = words->add_component<engine::TextLabel>();
+    label->text = "LEVEL UP";
+    label->font_size = 45.f;  // centimetres tall at scale 1
+    label->color = {1.f, 0.85f, 0.25f, 1.f};
     words->local_scale = vec3(0.f);  // hidden until the first level-up
     words->add_component<presentation::text_behaviour>();
 
@@ -623,7 +602,7 @@ void add_scene_content(Scene& scene) {
     add_load_stack(scene, looks, *sm);
     add_templates(scene, looks, *sm);
     add_gold_stack(scene, looks, *sm);
-    add_effects(scene, looks, *sm);
+    add_effects(scene, *sm);
     if (demo_flag)
         if (auto* gm = scene.find_component<core::game_manager>()) gm->demo_mode = true;
 }
