@@ -1,0 +1,282 @@
+#include "sim/simulator.h"
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <unistd.h>
+#include "app/game_app.h"
+#include "core/game_manager.h"
+#include "core/incremental_logic.h"
+#include "engine/files.h"
+#include "engine/log.h"
+
+namespace sim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every bot starts on the same day, so that anything that follows the wall clock follows it alike.
+constexpr const char* SIM_CLOCK = "2026-06-01T12:00:00";
+constexpr double MAX_MINUTES = 7.0 * 24.0 * 60.0;  // a week of play
+
+// A float as the double of its shortest decimal form: reads back as the same float, prints short.
+double readable(float f) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", double(f));
+    return std::strtod(buf, nullptr);
+}
+
+std::string format(const char* fmt, auto... args) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, fmt, args...);
+    return buf;
+}
+
+// A directory that only this run uses: made with mkdtemp, removed when the bot's game is over.
+struct ScratchDir {
+    fs::path path;
+    ScratchDir() {
+        std::string t = (fs::temp_directory_path() / "irontap-sim-XXXXXX").string();
+        if (::mkdtemp(t.data())) path = t;
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+};
+
+Row take_row(double minute, const Tally& t) {
+    Row r;
+    r.minute = minute;
+    r.sets = t.sets;
+    r.gold_rushes = t.gold_rushes;
+    const auto* gm = core::game_manager::instance;
+    const auto* il = core::incremental_logic::instance;
+    if (!gm || !il) return r;
+    r.cash = gm->current_cash;
+    r.level = gm->current_level;
+    r.load = il->current_load_level;
+    r.upgrades[0] = il->lvl_power;
+    r.upgrades[1] = il->lvl_stamina;
+    r.upgrades[2] = il->lvl_stamina_reg;
+    r.upgrades[3] = il->lvl_boost_mult;
+    r.upgrades[4] = il->lvl_boost_prob;
+    r.challenges = gm->challenges_completed;
+    return r;
+}
+
+nlohmann::json row_json(const Row& r) {
+    return {{"minute", r.minute},
+            {"cash", readable(r.cash)},
+            {"level", readable(r.level)},
+            {"load", r.load},
+            {"power", r.upgrades[0]},
+            {"stamina", r.upgrades[1]},
+            {"stamina_recovery", r.upgrades[2]},
+            {"lock_in_multiplier", r.upgrades[3]},
+            {"lock_in_probability", r.upgrades[4]},
+            {"sets", r.sets},
+            {"challenges_won", r.challenges},
+            {"gold_rushes", r.gold_rushes}};
+}
+
+std::string minute_text(double m) { return format("%g", m); }
+
+// A file the run will write: its directory must exist, so that a typo fails before the run, not after it.
+bool writable_target(const std::string& file, const char* option) {
+    if (file.empty()) return true;
+    const fs::path parent = fs::path(file).parent_path();
+    std::error_code ec;
+    if (fs::is_directory(file, ec) || (!parent.empty() && !fs::is_directory(parent, ec))) {
+        std::cerr << "irontap sim: " << option << " " << file << ": no such directory to write it in\n";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t base_seed) {
+    ArgsResult r;
+    SimArgs& a = r.args;
+    std::string bots_help = "bots to run, comma-separated, or 'all':";
+    std::vector<std::string> names = {"all"};
+    for (const auto& p : profiles()) {
+        names.push_back(p.name);
+        bots_help += std::string("\n  ") + p.name + ": " + p.summary;
+    }
+    std::vector<std::string> chosen = {"all"};
+    CLI::App cli{"irontap sim: bot players run the real game headless and report how far the economy takes them",
+                 "irontap sim"};
+    cli.add_option("--bot", chosen, bots_help)->delimiter(',')->check(CLI::IsMember(names))->type_name("NAME");
+    cli.add_option("--minutes", a.minutes, "game time per bot, minutes")
+        ->check(CLI::Validator(
+            [](std::string& v) -> std::string {
+                double m = 0.0;
+                if (CLI::detail::lexical_cast(v, m) && m > 0.0 && m <= MAX_MINUTES) return {};
+                return "wants minutes of game time above 0 and at most " + format("%g", MAX_MINUTES) + ", not " + v;
+            },
+            ""))
+        ->type_name("M")
+        ->capture_default_str();
+    auto* seed = cli.add_option("--seed", a.seed, "seed of the game's and the bots' random numbers (default: the program's --seed)")
+                     ->type_name("S");
+    cli.add_option("--report", a.report, "write a JSON summary to FILE")->type_name("FILE");
+    cli.add_option("--csv", a.csv, "write the table rows as CSV to FILE")->type_name("FILE");
+    cli.add_option("--tuning", a.tuning, "serve the remote tuning values from FILE (default: the build's source)")
+        ->check(CLI::ExistingFile)
+        ->type_name("FILE");
+
+    std::vector<const char*> argv = {"sim"};
+    for (const auto& s : args) argv.push_back(s.c_str());
+    try {
+        cli.parse(int(argv.size()), argv.data());
+    } catch (const CLI::ParseError& e) {
+        const int code = cli.exit(e);
+        r.exit_code = code == 0 ? 0 : 2;
+        return r;
+    }
+    if (!seed->count()) a.seed = base_seed;
+    for (const auto& name : chosen) {
+        if (name == "all") {
+            for (const auto& p : profiles()) a.bots.push_back(p.name);
+        } else {
+            a.bots.push_back(name);
+        }
+    }
+    if (!writable_target(a.report, "--report") || !writable_target(a.csv, "--csv")) r.exit_code = 2;
+    return r;
+}
+
+nlohmann::json BotRun::summary() const {
+    const Row last = rows.empty() ? Row{} : rows.back();
+    nlohmann::json s = row_json(last);
+    s.erase("minute");
+    s["bot"] = bot;
+    s["minutes"] = last.minute;
+    s["challenges_started"] = tally.challenges_started;
+    s["gold_cash"] = readable(tally.gold_cash);
+    s["taps"] = tally.taps;
+    s["purchases"] = tally.purchases;
+    s["spent"] = readable(tally.spent);
+    s["earned"] = readable(last.cash + tally.spent);  // every game starts with no cash
+    s["exhausted_minutes"] = std::round(tally.exhausted_seconds / 60.0 * 100.0) / 100.0;
+    s["last_purchase_minute"] =
+        tally.last_purchase_seconds < 0.0 ? nlohmann::json(nullptr)
+                                          : nlohmann::json(std::round(tally.last_purchase_seconds / 60.0 * 100.0) / 100.0);
+    return s;
+}
+
+BotRun run_bot(const app::Options& base, const Profile& profile, double minutes, std::uint64_t seed,
+               const std::function<void(const Row&)>& on_row) {
+    BotRun run;
+    run.bot = profile.name;
+    ScratchDir dir;
+    if (dir.path.empty()) {
+        engine::log_error("SIM: cannot make a temporary data directory");
+        return run;
+    }
+    app::Options o = base;
+    o.headless = true;
+    o.sim = false;
+    o.sim_args.clear();
+    o.frames = -1;
+    o.fps = SIM_FPS;
+    o.seed = seed;
+    o.data_dir = dir.path.string();
+    o.script.clear();
+    o.dump.clear();
+    o.screenshot.clear();
+    o.clock = SIM_CLOCK;
+    o.ads = "auto";   // ads end by themselves, the rewarded one with its reward
+    o.consented = true;
+    o.demo = false;
+    engine::clear_captured_log();
+
+    app::GameApp game(o, true);
+    {
+        Bot bot(game, profile, seed);
+        const double dt = 1.0 / SIM_FPS;
+        const long frames = std::max(1L, std::lround(minutes * 60.0 * SIM_FPS));
+        const long per_row = std::lround(ROW_MINUTES * 60.0 * SIM_FPS);
+        for (long f = 0; f < frames && !game.quitting(); ++f) {
+            bot.play_frame(f, dt);
+            const long done = f + 1;
+            if (done % per_row == 0 || done == frames) {
+                run.rows.push_back(take_row(double(done) / (60.0 * SIM_FPS), bot.tally()));
+                if (on_row) on_row(run.rows.back());
+            }
+        }
+        run.tally = bot.tally();
+        game.quit();
+    }
+    return run;
+}
+
+void print_table_header(std::ostream& out, const std::string& bot, double minutes, std::uint64_t seed) {
+    out << bot << " (" << minute_text(minutes) << " minutes, seed " << seed << ")\n"
+        << format("%6s %14s %7s %4s %5s %5s %5s %5s %5s %7s %5s %6s\n", "min", "cash", "level", "load", "power",
+                  "stam", "recov", "mult", "prob", "sets", "wins", "rushes");
+}
+
+void print_table_row(std::ostream& out, const Row& r) {
+    out << format("%6s %14.0f %7.2f %4d %5d %5d %5d %5d %5d %7ld %5d %6d\n", minute_text(r.minute).c_str(),
+                  double(r.cash), double(r.level), r.load, r.upgrades[0], r.upgrades[1], r.upgrades[2],
+                  r.upgrades[3], r.upgrades[4], r.sets, r.challenges, r.gold_rushes);
+}
+
+std::string csv_header() {
+    return "bot,minute,cash,level,load,power,stamina,stamina_recovery,lock_in_multiplier,lock_in_probability,"
+           "sets,challenges_won,gold_rushes\n";
+}
+
+std::string csv_row(const std::string& bot, const Row& r) {
+    return bot + "," + minute_text(r.minute) +
+           format(",%.9g,%.9g,%d,%d,%d,%d,%d,%d,%ld,%d,%d\n", double(r.cash), double(r.level), r.load,
+                  r.upgrades[0], r.upgrades[1], r.upgrades[2], r.upgrades[3], r.upgrades[4], r.sets, r.challenges,
+                  r.gold_rushes);
+}
+
+int run(const app::Options& options) {
+    auto parsed = parse_sim_args(options.sim_args, options.seed);
+    if (parsed.exit_code >= 0) return parsed.exit_code;
+    const SimArgs& a = parsed.args;
+    engine::set_log_to_stderr_level(spdlog::level::err);
+
+    app::Options base = options;
+    if (!a.tuning.empty()) base.remote_config = a.tuning;
+    std::string csv = csv_header();
+    nlohmann::json bots = nlohmann::json::array();
+    for (const auto& name : a.bots) {
+        const Profile& profile = *find_profile(name);
+        print_table_header(std::cout, name, a.minutes, a.seed);
+        BotRun run = run_bot(base, profile, a.minutes, a.seed, [&](const Row& r) { print_table_row(std::cout, r); });
+        if (run.rows.empty()) {
+            std::cerr << "irontap sim: the " << name << " bot could not run (see the log)\n";
+            return 1;
+        }
+        const Tally& t = run.tally;
+        std::cout << format("  earned %.0f, taps %ld, purchases %ld (spent %.0f), exhausted %.1f min, gold rush pay %.0f, "
+                            "challenges won %d of %d\n\n",
+                            double(run.rows.back().cash + t.spent), t.taps, t.purchases, double(t.spent), t.exhausted_seconds / 60.0, double(t.gold_cash),
+                            run.rows.back().challenges, t.challenges_started);
+        std::cout.flush();
+        for (const auto& r : run.rows) csv += csv_row(name, r);
+        nlohmann::json entry = run.summary();
+        entry["rows"] = nlohmann::json::array();
+        for (const auto& r : run.rows) entry["rows"].push_back(row_json(r));
+        bots.push_back(std::move(entry));
+    }
+    if (!a.csv.empty() && !engine::write_file_atomic(a.csv, csv, "SIM")) return 1;
+    if (!a.report.empty()) {
+        nlohmann::json report{{"minutes", a.minutes}, {"seed", a.seed}, {"fps", SIM_FPS}, {"bots", bots}};
+        if (!a.tuning.empty()) report["tuning"] = a.tuning;
+        if (!engine::write_file_atomic(a.report, report.dump(2) + "\n", "SIM")) return 1;
+    }
+    return 0;
+}
+
+} // namespace sim
