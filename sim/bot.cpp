@@ -1,5 +1,6 @@
 #include "sim/bot.h"
 #include <algorithm>
+#include <cmath>
 #include "app/game_app.h"
 #include "core/game_manager.h"
 #include "core/incremental_logic.h"
@@ -209,12 +210,12 @@ void Bot::decide(double now) {
         if (stamina_full) press(GOLD_BUTTON);
         return;
     }
+    if (profile_.challenges && unlocked_above && press(LOAD_BUTTON)) return;
+    if (choose_row() && press(UPGRADE_BUTTON)) return;
     if (profile_.challenges) {
-        if (unlocked_above && press(LOAD_BUTTON)) return;
         if (challenge_ready && press(CHALLENGE_BUTTON)) return;
         if (offered && !retry_needs_upgrade_) return;  // rests for a full stamina bar before the challenge
     }
-    if (choose_row() && press(UPGRADE_BUTTON)) return;
     if (!exhausted && !recovering_) rate_ = std::min(tapping_rate(now), max_rate);
 }
 
@@ -222,8 +223,10 @@ void Bot::learn_from_loss() {
     const float max_rate = tap_manager::instance->MAX_CLICK_SPEED;
     // Out of stamina: slower taps spend less of it per repetition. Out of time with stamina to
     // spare: faster. A pace already tried since the last upgrade would fail the same way again.
-    challenge_rate_ = exhausted_in_challenge_ ? std::max(1.f, challenge_rate_ - 2.f)
-                                              : std::min(max_rate, challenge_rate_ + 1.f);
+    // Steps of half a tap a second, the resolution of the click speed.
+    const float step = exhausted_in_challenge_ ? std::min(-0.5f, std::round(challenge_rate_ * -0.25f * 2.f) / 2.f)
+                                               : std::max(0.5f, std::round(challenge_rate_ * 0.2f * 2.f) / 2.f);
+    challenge_rate_ = std::clamp(challenge_rate_ + step, 1.f, max_rate);
     retry_needs_upgrade_ =
         std::find(paces_tried_.begin(), paces_tried_.end(), challenge_rate_) != paces_tried_.end();
 }
@@ -261,7 +264,10 @@ void Bot::play_frame(long frame, double dt) {
         exhausted_in_challenge_ = false;
     }
     if (!gm->challenge_mode && was_challenge_) {
-        if (gm->challenges_completed > completed_before_) {
+        const bool won = gm->challenges_completed > completed_before_;
+        tally_.challenges.push_back({game_.engine().time().clock / 60.0, incremental_logic::instance->current_load_level,
+                                     challenge_rate_, exhausted_in_challenge_, gm->challenge_reps, won});
+        if (won) {
             awaiting_result_ = true;
             awaiting_since_ = game_.engine().time().clock;
         } else if (profile_.challenges) {

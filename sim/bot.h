@@ -39,6 +39,15 @@ struct Profile {
 const std::vector<Profile>& profiles();
 const Profile* find_profile(std::string_view name);
 
+struct ChallengeTry {
+    double minute;    // game time at its end
+    int load;
+    float pace;       // taps per second the bot aimed at
+    bool exhausted;   // stamina ran out during it
+    int reps;
+    bool won;
+};
+
 // What a bot counted while it played, beside what the game state keeps itself.
 struct Tally {
     long taps = 0;                  // presses of the tap control
@@ -50,6 +59,7 @@ struct Tally {
     float spent = 0.f;              // cash paid for upgrades
     double exhausted_seconds = 0.0; // game time with stamina critical
     double last_purchase_seconds = -1.0;
+    std::vector<ChallengeTry> challenges;
 };
 
 class Bot {

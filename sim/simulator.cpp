@@ -1,5 +1,6 @@
 #include "sim/simulator.h"
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -123,6 +124,14 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
         ->type_name("M")
         ->capture_default_str();
     auto* seed = cli.add_option("--seed", a.seed, "seed of the game's and the bots' random numbers (default: the program's --seed)")
+                     ->check(CLI::Validator(
+                         [](std::string& v) -> std::string {
+                             std::uint64_t n = 0;
+                             const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+                             const bool whole = !v.empty() && ec == std::errc() && end == v.data() + v.size();
+                             return whole ? std::string() : "wants a whole number from 0 to 2^64 - 1, not " + v;
+                         },
+                         ""))
                      ->type_name("S");
     cli.add_option("--report", a.report, "write a JSON summary to FILE")->type_name("FILE");
     cli.add_option("--csv", a.csv, "write the table rows as CSV to FILE")->type_name("FILE");
@@ -268,6 +277,14 @@ int run(const app::Options& options) {
         nlohmann::json entry = run.summary();
         entry["rows"] = nlohmann::json::array();
         for (const auto& r : run.rows) entry["rows"].push_back(row_json(r));
+        entry["challenge_tries"] = nlohmann::json::array();
+        for (const auto& c : t.challenges)
+            entry["challenge_tries"].push_back({{"minute", std::round(c.minute * 100.0) / 100.0},
+                                                {"load", c.load},
+                                                {"pace", readable(c.pace)},
+                                                {"exhausted", c.exhausted},
+                                                {"reps", c.reps},
+                                                {"won", c.won}});
         bots.push_back(std::move(entry));
     }
     if (!a.csv.empty() && !engine::write_file_atomic(a.csv, csv, "SIM")) return 1;
