@@ -83,6 +83,14 @@ TEST(Simulator, CommandLineWritesTheTableAsCsvAndAReport) {
     EXPECT_EQ(r["bots"][1]["bot"], "casual");
     EXPECT_EQ(r["bots"][1]["rows"].size(), 2u);
     EXPECT_EQ(r["bots"][1]["cash"], r["bots"][1]["rows"][1]["cash"]);
+
+    // --tuning reaches the game: ten times the cash per set.
+    const std::string tuning = (dir / "tuning.json").string();
+    std::ofstream(tuning) << R"({"set_cash_mult": 50})";
+    ASSERT_EQ(run_cli({"sim", "--bot", "casual", "--minutes", "5", "--tuning", tuning, "--report", report}), 0);
+    const auto t = nlohmann::json::parse(*engine::read_file(report))["bots"][0];
+    ASSERT_GT(t["sets"].get<long>(), 0);
+    EXPECT_EQ(t["earned"].get<double>(), 50.0 * t["sets"].get<double>()) << t.dump();
     fs::remove_all(dir);
 }
 
