@@ -47,6 +47,7 @@ GameApp::GameApp(const Options& options, bool fixed_clock)
                              : services::AdFill::ready);
     save_ = std::make_unique<services::SaveSystem>(*engine_);
     core::register_save_handlers(*save_);
+    content::set_demo_mode(options.demo);
     content::register_scenes(*engine_);
     engine_->load_scene_now(content::GATE_SCENE);
 }

@@ -11,6 +11,7 @@ void build_game_scene(engine::Scene& scene) {
     add_workout_content(scene, canvas_obj);
     add_hud_content(scene, canvas_obj);
     add_ads_content(scene);
+    add_scene_content(scene);
     // Saves on pause, on quit and every 30 s of play.
     scene.create("save.point")->add_component<services::save_point>();
 }

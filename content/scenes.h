@@ -19,5 +19,9 @@ void add_workout_content(engine::Scene& scene, engine::GameObject* canvas);
 void add_hud_content(engine::Scene& scene, engine::GameObject* canvas);
 // The ad manager (kept across scene loads).
 void add_ads_content(engine::Scene& scene);
+// The 3D presentation: scene_manager, the load models, pickups' templates, effects and props.
+void add_scene_content(engine::Scene& scene);
+// The program's --demo: game scenes built from now on start in demonstration mode.
+void set_demo_mode(bool on);
 
 } // namespace content

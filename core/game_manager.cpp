@@ -9,6 +9,7 @@
 #include "engine/log.h"
 #include "engine/particles.h"
 #include "engine/scene.h"
+#include "scene/scene_manager.h"
 #include "services/analytics.h"
 #include "services/save_package.h"
 
@@ -319,12 +320,21 @@ void game_manager::present_hud_toast_xp(float value) {
 void game_manager::present_hud_glow_xp() {
     if (auto* h = engine::present<ui::hud_manager>("hud_manager")) h->trigger_glow_xp();
 }
-void game_manager::present_scene_levelup() { engine::warn_missing_once("scene_manager"); }
-void game_manager::present_scene_gold_mode(bool) { engine::warn_missing_once("scene_manager"); }
-// spawn_challenge_rewards() of scene_manager: the prize cups.
-void game_manager::present_scene_spawn_challenge_rewards() { engine::warn_missing_once("scene_manager"); }
-// scene_manager's challenge_collect_cups(delay), run as a routine of this component.
-void game_manager::present_scene_collect_cups(float) { engine::warn_missing_once("scene_manager"); }
+void game_manager::present_scene_levelup() {
+    if (auto* s = engine::present<presentation::scene_manager>("scene_manager")) s->levelup_trigger();
+}
+void game_manager::present_scene_gold_mode(bool start) {
+    if (auto* s = engine::present<presentation::scene_manager>("scene_manager")) s->gold_mode_start(start);
+}
+// The prize cups of a won challenge.
+void game_manager::present_scene_spawn_challenge_rewards() {
+    if (auto* s = engine::present<presentation::scene_manager>("scene_manager")) s->spawn_challenge_rewards();
+}
+// The cups fly to the cash counter `delay` seconds later, as a routine of this component.
+void game_manager::present_scene_collect_cups(float delay) {
+    if (auto* s = engine::present<presentation::scene_manager>("scene_manager"))
+        start_routine(s->challenge_collect_cups(delay));
+}
 void game_manager::present_scene_confetti() {
     auto* effect = scene().find("confetti.effect");
     auto* particles = effect ? effect->get_component<engine::ParticleSystem>() : nullptr;

@@ -16,9 +16,10 @@ namespace render {
 class Font;
 
 struct Camera {
-    glm::vec3 position{0.f, 1.45f, 5.6f};
-    glm::vec3 target{0.f, 1.2f, 0.f};
-    float fov_degrees = 44.f;
+    // Matches the view the scene content places "ring.anchor" for (it sits under the cash counter).
+    glm::vec3 position{0.f, 2.f, 6.5f};
+    glm::vec3 target{0.f, 2.f, 0.f};
+    float fov_degrees = 60.f;  // vertical
     // The object "main.camera", when the scene has one, places the camera (looking along its -z).
     static Camera of(const engine::Scene& scene);
     glm::mat4 view() const;

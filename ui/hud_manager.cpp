@@ -13,6 +13,7 @@
 #include "engine/log.h"
 #include "engine/scene.h"
 #include "services/ads_manager.h"
+#include "scene/scene_manager.h"
 #include "services/analytics.h"
 #include "services/save_package.h"
 
@@ -288,7 +289,7 @@ void hud_manager::pressload(int plusminus) {
             toast("complete challenge first: " + load_stack_desc.at(std::size_t(std::clamp(c, 0, 11))));
         }
     }
-    engine::warn_missing_once("scene_manager");  // swap_load joins with the scene presentation
+    if (auto* s = engine::present<presentation::scene_manager>("scene_manager")) s->swap_load(c);
     gm->reps_count = 0;
     services::request_save();
 }

@@ -31,7 +31,10 @@ TEST_F(Challenge, CountdownHoldsTheClockAndDiscardsTaps) {
 }
 
 TEST_F(Challenge, TheTenthRepetitionWinsInItsFrame) {
-    auto* confetti = scene().create("confetti.effect")->add_component<engine::ParticleSystem>();
+    auto* effect = scene().find("confetti.effect");  // the scene's own
+    ASSERT_NE(effect, nullptr);
+    auto* confetti = effect->get_component<engine::ParticleSystem>();
+    ASSERT_NE(confetti, nullptr);
     begin_running();
     for (int i = 0; i < 9; ++i) rep();
     EXPECT_TRUE(gm().challenge_mode);

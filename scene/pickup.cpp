@@ -1,0 +1,49 @@
+#include "scene/pickup.h"
+#include "engine/log.h"
+#include "engine/object.h"
+#include "engine/scene.h"
+#include "ui/hud_manager.h"
+
+namespace presentation {
+
+void pickup::floor_clamp() {
+    engine::GameObject& o = game_object();
+    glm::vec3 p = o.world_position();
+    if (p.y <= 0.f) {
+        p.y = 0.f;
+        o.set_world_position(p);
+    }
+}
+
+void pickup::detach() { game_object().set_parent(nullptr, true); }
+
+engine::Routine pickup::fly(float duration) {
+    engine::GameObject& o = game_object();
+    engine::GameObject* anchor = scene().find("ring.anchor");
+    if (!anchor) {
+        engine::log_error("SCENE: no \"ring.anchor\" to fly to; the pickup stays where it is");
+        co_return;
+    }
+    const glm::vec3 start_pos = o.world_position();
+    const glm::vec3 end_pos = anchor->world_position();  // read once: the anchor does not move
+    const glm::vec3 start_scale = o.local_scale;
+    let_go();
+    const glm::vec3 rand_rotate = scene().random().on_unit_sphere() * 10000.f;  // degrees per second
+    float timer = 0.f;
+    for (;;) {
+        if (timer >= duration) {
+            if (auto* hud = engine::present<ui::hud_manager>("hud_manager")) hud->trigger_glow_coin();
+            scene().destroy(&o);
+            co_return;
+        }
+        const float dt = delta_time();
+        timer += dt;
+        const float f = timer / duration;  // not clamped: the last step may pass the anchor a little
+        o.set_world_position(start_pos + (end_pos - start_pos) * f);
+        o.set_euler_angles(o.euler_angles() + rand_rotate * dt);
+        o.local_scale = start_scale * (1.f - 0.5f * f);
+        co_await engine::next_frame();
+    }
+}
+
+} // namespace presentation
