@@ -1,11 +1,15 @@
 #include "sim/simulator.h"
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include "app/game_app.h"
 #include "core/game_manager.h"
@@ -249,6 +253,118 @@ std::string csv_row(const std::string& bot, const Row& r) {
                   r.gold_rushes);
 }
 
+namespace {
+
+// What one bot's run adds to the outputs: its table, its CSV rows and its entry in the report.
+struct BotOutput {
+    std::string table;
+    std::string csv;
+    nlohmann::json entry;
+};
+
+// Plays one bot and formats what it did; `stream` (if any) sees the table as it grows.
+std::optional<BotOutput> play_bot(const app::Options& base, const std::string& name, const SimArgs& a,
+                                  std::ostream* stream) {
+    BotOutput out;
+    std::ostringstream table;
+    print_table_header(table, name, a.minutes, a.seed);
+    if (stream) *stream << table.str() << std::flush;
+    BotRun run = run_bot(base, *find_profile(name), a.minutes, a.seed, [&](const Row& r) {
+        std::ostringstream line;
+        print_table_row(line, r);
+        table << line.str();
+        if (stream) *stream << line.str() << std::flush;
+    });
+    if (run.rows.empty()) return std::nullopt;
+    const Tally& t = run.tally;
+    const std::string footer =
+        format("  earned %.0f, taps %ld, purchases %ld (spent %.0f), exhausted %.1f min, gold rush pay %.0f, "
+               "challenges won %d of %d\n\n",
+               double(run.rows.back().cash + t.spent), t.taps, t.purchases, double(t.spent),
+               t.exhausted_seconds / 60.0, double(t.gold_cash), run.rows.back().challenges, t.challenges_started);
+    table << footer;
+    if (stream) *stream << footer << std::flush;
+    out.table = table.str();
+    for (const auto& r : run.rows) out.csv += csv_row(name, r);
+    out.entry = run.summary();
+    out.entry["rows"] = nlohmann::json::array();
+    for (const auto& r : run.rows) out.entry["rows"].push_back(row_json(r));
+    out.entry["challenge_tries"] = nlohmann::json::array();
+    for (const auto& c : t.challenges)
+        out.entry["challenge_tries"].push_back({{"minute", std::round(c.minute * 100.0) / 100.0},
+                                                {"load", c.load},
+                                                {"pace", readable(c.pace)},
+                                                {"exhausted", c.exhausted},
+                                                {"reps", c.reps},
+                                                {"won", c.won}});
+    return out;
+}
+
+// Several bots play at once, one child process each (the game's singletons allow one game per
+// process), at most one per processor. Each child leaves its output in a file of `dir`; the
+// results are handed to `ready` in the order the bots were named, each as soon as it and all
+// before it are done, as a sequential run would give them.
+std::vector<std::optional<BotOutput>> play_in_parallel(const app::Options& base, const SimArgs& a, const fs::path& dir,
+                                                       const std::function<void(const BotOutput&)>& ready) {
+    const std::size_t n = a.bots.size();
+    std::vector<std::optional<BotOutput>> results(n);
+    std::vector<bool> finished(n, false);
+    std::size_t handed = 0;
+    auto hand_on = [&] {
+        for (; handed < n && finished[handed]; ++handed)
+            if (results[handed]) ready(*results[handed]);
+    };
+    std::vector<pid_t> pids(n, -1);
+    const std::size_t slots = std::max(1u, std::thread::hardware_concurrency());
+    std::size_t next = 0, running = 0;
+    auto file_of = [&](std::size_t i) { return dir / ("bot-" + std::to_string(i) + ".json"); };
+    std::cout.flush();
+    std::cerr.flush();
+    while (next < n || running > 0) {
+        if (next < n && running < slots) {
+            const std::size_t i = next++;
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                auto out = play_bot(base, a.bots[i], a, nullptr);
+                bool ok = out.has_value();
+                if (ok) {
+                    nlohmann::json j{{"table", out->table}, {"csv", out->csv}, {"entry", out->entry}};
+                    ok = engine::write_file_atomic(file_of(i), j.dump(), "SIM");
+                }
+                std::_Exit(ok ? 0 : 1);  // no exit handlers: they belong to the parent
+            }
+            if (pid < 0) {
+                results[i] = play_bot(base, a.bots[i], a, nullptr);  // no process to spare: play it here
+                finished[i] = true;
+                hand_on();
+            } else {
+                pids[i] = pid;
+                ++running;
+            }
+            continue;
+        }
+        int status = 0;
+        const pid_t done = ::waitpid(-1, &status, 0);
+        if (done < 0 && errno == EINTR) continue;
+        if (done < 0) break;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (pids[i] != done) continue;
+            --running;
+            pids[i] = -1;
+            finished[i] = true;
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+                auto text = engine::read_file(file_of(i));
+                auto j = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+                if (j.is_object()) results[i] = BotOutput{j["table"], j["csv"], j["entry"]};
+            }
+        }
+        hand_on();
+    }
+    return results;
+}
+
+} // namespace
+
 int run(const app::Options& options) {
     auto parsed = parse_sim_args(options.sim_args, options.seed);
     if (parsed.exit_code >= 0) return parsed.exit_code;
@@ -257,35 +373,27 @@ int run(const app::Options& options) {
 
     app::Options base = options;
     if (!a.tuning.empty()) base.remote_config = a.tuning;
-    std::string csv = csv_header();
-    nlohmann::json bots = nlohmann::json::array();
-    for (const auto& name : a.bots) {
-        const Profile& profile = *find_profile(name);
-        print_table_header(std::cout, name, a.minutes, a.seed);
-        BotRun run = run_bot(base, profile, a.minutes, a.seed, [&](const Row& r) { print_table_row(std::cout, r); });
-        if (run.rows.empty()) {
-            std::cerr << "irontap sim: the " << name << " bot could not run (see the log)\n";
+    std::vector<std::optional<BotOutput>> results;
+    if (a.bots.size() == 1) {
+        results.push_back(play_bot(base, a.bots[0], a, &std::cout));  // one bot: its table as it goes
+    } else {
+        ScratchDir dir;
+        if (dir.path.empty()) {
+            std::cerr << "irontap sim: cannot make a temporary directory\n";
             return 1;
         }
-        const Tally& t = run.tally;
-        std::cout << format("  earned %.0f, taps %ld, purchases %ld (spent %.0f), exhausted %.1f min, gold rush pay %.0f, "
-                            "challenges won %d of %d\n\n",
-                            double(run.rows.back().cash + t.spent), t.taps, t.purchases, double(t.spent), t.exhausted_seconds / 60.0, double(t.gold_cash),
-                            run.rows.back().challenges, t.challenges_started);
-        std::cout.flush();
-        for (const auto& r : run.rows) csv += csv_row(name, r);
-        nlohmann::json entry = run.summary();
-        entry["rows"] = nlohmann::json::array();
-        for (const auto& r : run.rows) entry["rows"].push_back(row_json(r));
-        entry["challenge_tries"] = nlohmann::json::array();
-        for (const auto& c : t.challenges)
-            entry["challenge_tries"].push_back({{"minute", std::round(c.minute * 100.0) / 100.0},
-                                                {"load", c.load},
-                                                {"pace", readable(c.pace)},
-                                                {"exhausted", c.exhausted},
-                                                {"reps", c.reps},
-                                                {"won", c.won}});
-        bots.push_back(std::move(entry));
+        results = play_in_parallel(base, a, dir.path, [](const BotOutput& o) { std::cout << o.table << std::flush; });
+    }
+
+    std::string csv = csv_header();
+    nlohmann::json bots = nlohmann::json::array();
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if (!results[i]) {
+            std::cerr << "irontap sim: the " << a.bots[i] << " bot could not run (see the log)\n";
+            return 1;
+        }
+        csv += results[i]->csv;
+        bots.push_back(std::move(results[i]->entry));
     }
     if (!a.csv.empty() && !engine::write_file_atomic(a.csv, csv, "SIM")) return 1;
     if (!a.report.empty()) {

@@ -83,6 +83,11 @@ TEST(Simulator, CommandLineWritesTheTableAsCsvAndAReport) {
     EXPECT_EQ(r["bots"][1]["bot"], "casual");
     EXPECT_EQ(r["bots"][1]["rows"].size(), 2u);
     EXPECT_EQ(r["bots"][1]["cash"], r["bots"][1]["rows"][1]["cash"]);
+    // Several bots play in processes of their own; each plays as it would alone.
+    auto entry = r["bots"][1];
+    entry.erase("rows");
+    entry.erase("challenge_tries");
+    EXPECT_EQ(entry, play("casual", 7, 3).summary());
 
     // --tuning reaches the game: ten times the cash per set.
     const std::string tuning = (dir / "tuning.json").string();
