@@ -5,6 +5,7 @@
 #include "engine/datetime.h"
 #include "engine/files.h"
 #include "engine/log.h"
+#include "sim/simulator.h"
 
 namespace app {
 
@@ -56,10 +57,7 @@ int main_with(int argc, const char* const* argv, FrontEnd windowed, FrontEnd scr
         }
         return screenshot(o);
     }
-    if (o.sim) {
-        std::cerr << "irontap: the economy simulator is not built yet\n";
-        return 1;
-    }
+    if (o.sim) return sim::run(o);
     if (!windowed) {
         std::cerr << "irontap: this build has no window yet; use --headless --frames N (see --help)\n";
         return 1;

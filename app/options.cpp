@@ -27,6 +27,7 @@ ParseResult parse_command_line(int argc, const char* const* argv) {
     cli.add_flag("--demo", o.demo, "turn on the demonstration mode");
     auto* sim = cli.add_subcommand("sim", "run the economy simulator");
     sim->allow_extras();
+    sim->set_help_flag();  // the simulator's own parser answers --help with its options
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

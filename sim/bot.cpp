@@ -1,0 +1,281 @@
+#include "sim/bot.h"
+#include <algorithm>
+#include <cmath>
+#include "app/game_app.h"
+#include "core/game_manager.h"
+#include "core/incremental_logic.h"
+#include "core/tap_manager.h"
+#include "core/upgrades_manager.h"
+#include "engine/ui.h"
+#include "services/ad_client.h"
+#include "ui/hud_manager.h"
+
+namespace sim {
+
+using core::game_manager;
+using core::incremental_logic;
+using core::tap_manager;
+using core::upgrades_manager;
+using ui::hud_manager;
+
+const std::vector<Profile>& profiles() {
+    static const std::vector<Profile> all = {
+        {"casual", "taps 3 a second in bursts with rests, buys the cheapest affordable upgrade", TapStyle::bursts,
+         BuyPolicy::cheapest, false, false},
+        {"grinder", "taps as fast as it counts; once exhausted, rests to a full bar; buys power first", TapStyle::steady,
+         BuyPolicy::power_first, true, false},
+        {"masher", "taps as fast as it counts and stops only while exhausted; buys power first", TapStyle::mash,
+         BuyPolicy::power_first, true, false},
+        {"idle", "taps a little now and then, spends every full gold meter on a rush", TapStyle::rare,
+         BuyPolicy::cheapest, true, false},
+        {"challenger", "a grinder that takes every challenge offered and moves up a load after each win",
+         TapStyle::steady, BuyPolicy::power_first, true, true},
+    };
+    return all;
+}
+
+const Profile* find_profile(std::string_view name) {
+    for (const auto& p : profiles())
+        if (name == p.name) return &p;
+    return nullptr;
+}
+
+namespace {
+
+constexpr const char* UPGRADE_BUTTON = "game.menu/menus/upgrade.button";
+constexpr const char* LOAD_BUTTON = "game.menu/menus/load.button";
+constexpr const char* CHALLENGE_BUTTON = "game.menu/menus/challenge.button";
+constexpr const char* GOLD_BUTTON = "gold.button";
+constexpr int LAST_LOAD = 11;
+// Power first: another upgrade is bought only when it costs at most this share of the next power level.
+constexpr float SIDE_UPGRADE_SHARE = 0.25f;
+// Seconds a won challenge's result screen may take to open before the bot stops waiting for it.
+constexpr double RESULT_WAIT = 3.0;
+
+int level_of(const incremental_logic& il, int row) {
+    switch (row) {
+        case 1: return il.lvl_power;
+        case 2: return il.lvl_stamina;
+        case 3: return il.lvl_stamina_reg;
+        case 4: return il.lvl_boost_mult;
+        default: return il.lvl_boost_prob;
+    }
+}
+
+std::string row_button(int row) { return "upgrades.menu/upgrades.list/" + std::to_string(row) + "/button"; }
+
+} // namespace
+
+Bot::Bot(app::GameApp& game, const Profile& profile, std::uint64_t seed)
+    : game_(game), profile_(profile), rng_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
+
+float Bot::random_between(float lo, float hi) {
+    // splitmix64: the same numbers on every platform, unlike the standard distributions.
+    std::uint64_t z = (rng_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    const double u = double(z >> 11) * (1.0 / 9007199254740992.0);
+    return lo + float(u) * (hi - lo);
+}
+
+bool Bot::open(const char* panel) const {
+    const engine::Scene* s = game_.engine().scene();
+    return s && engine::find_path(*s, panel) != nullptr;
+}
+
+bool Bot::press(const std::string& path) {
+    const engine::Scene* s = game_.engine().scene();
+    engine::GameObject* o = s ? engine::find_path(*s, path) : nullptr;
+    auto* b = o ? o->get_component<engine::Button>() : nullptr;
+    // Look before pressing, as a player does: a press on nothing would only be a warning in the log.
+    if (!b || !b->interactable || !b->active_and_enabled()) return false;
+    return game_.click(path);
+}
+
+int Bot::choose_row() const {
+    const auto* gm = game_manager::instance;
+    const auto* il = incremental_logic::instance;
+    const auto* um = upgrades_manager::instance;
+    const float cash = gm->current_cash;
+    // Rows 4 and 5 are on the menu only from player level 4.
+    const int rows = gm->current_level < 4.f ? 3 : 5;
+    float price[6] = {};
+    for (int r = 1; r <= rows; ++r) price[r] = um->getCostValue(r, level_of(*il, r) + 1).cost;
+    if (profile_.buys == BuyPolicy::power_first && price[1] <= cash) return 1;
+    int best = 0;
+    for (int r = profile_.buys == BuyPolicy::power_first ? 2 : 1; r <= rows; ++r) {
+        if (price[r] > cash) continue;
+        if (profile_.buys == BuyPolicy::power_first && price[r] > SIDE_UPGRADE_SHARE * price[1]) continue;
+        if (!best || price[r] < price[best]) best = r;
+    }
+    return best;
+}
+
+bool Bot::shop() {
+    const int row = choose_row();
+    if (!row) return false;
+    const float cash = game_manager::instance->current_cash;
+    if (!press(row_button(row))) return false;
+    ++tally_.purchases;
+    tally_.spent += cash - game_manager::instance->current_cash;
+    tally_.last_purchase_seconds = game_.engine().time().clock;
+    retry_needs_upgrade_ = false;
+    paces_tried_.clear();  // stronger now: every pace is worth another try
+    return true;
+}
+
+float Bot::tapping_rate(double now) {
+    switch (profile_.taps) {
+        case TapStyle::steady:
+        case TapStyle::mash: return tap_manager::instance->MAX_CLICK_SPEED;
+        case TapStyle::bursts:
+            if (now >= pattern_until_) {
+                pattern_on_ = !pattern_on_;
+                pattern_until_ = now + (pattern_on_ ? random_between(10.f, 30.f) : random_between(5.f, 20.f));
+            }
+            return pattern_on_ ? 3.f : 0.f;
+        case TapStyle::rare:
+            if (now >= pattern_until_) {
+                pattern_on_ = !pattern_on_;
+                pattern_until_ = now + (pattern_on_ ? random_between(2.f, 6.f) : random_between(30.f, 90.f));
+            }
+            return pattern_on_ ? 4.f : 0.f;
+    }
+    return 0.f;
+}
+
+void Bot::decide(double now) {
+    rate_ = 0.f;
+    auto* gm = game_manager::instance;
+    auto* il = incremental_logic::instance;
+    auto* hud = hud_manager::instance;
+    if (!gm || !il || !hud || !upgrades_manager::instance || !tap_manager::instance) return;  // still at the gate
+    if (!subscribed_) {
+        gm->trigger_set.add([this] { ++tally_.sets; });
+        subscribed_ = true;
+    }
+    if (services::AdClient::current().showing()) return;  // the ad has the screen until it ends
+
+    const float max_rate = tap_manager::instance->MAX_CLICK_SPEED;
+    const bool exhausted = gm->stamina_critical;
+
+    if (open("challenge.end.screen")) {
+        awaiting_result_ = false;
+        // "double" plays the rewarded video; if none is available the screen stays and "no thanks" takes the prize.
+        if (!pressed_double_ && press("challenge.end.screen/double.btn")) pressed_double_ = true;
+        else press("challenge.end.screen/no.btn");
+        return;
+    }
+    pressed_double_ = false;
+    if (gm->challenge_mode) {
+        if (!hud->challenge_mode_lock && !exhausted) rate_ = challenge_rate_;  // taps in the countdown are thrown away
+        return;
+    }
+    if (awaiting_result_ && now - awaiting_since_ < RESULT_WAIT) return;
+    awaiting_result_ = false;
+
+    const int load = il->current_load_level;
+    if (challenge_rate_ <= 0.f) challenge_rate_ = max_rate;
+    if (paced_load_ != load) {
+        paced_load_ = load;
+        paces_tried_.clear();
+    }
+    const bool unlocked_above = gm->challenges_completed > load && load < LAST_LOAD;
+    const bool offered = gm->challenges_completed <= load;
+    const bool stamina_full = gm->current_stamina >= il->get_stamina_max(il->lvl_stamina);
+    const bool challenge_ready = profile_.challenges && offered && !retry_needs_upgrade_ && stamina_full;
+
+    // Panels left open from the last decision: carry on with what they were opened for.
+    if (open("upgrades.menu")) {
+        if (!shop()) press("upgrades.menu/close.button");
+        return;
+    }
+    if (open("load.menu")) {
+        if (!(profile_.challenges && unlocked_above && press("load.menu/load.panel/button.plus")))
+            press("load.menu/close.button");
+        return;
+    }
+    if (open("challenge.menu")) {
+        if (!(challenge_ready && press("challenge.menu/start.button"))) press("challenge.menu/close.button");
+        return;
+    }
+
+    if (gm->gold_mode) {
+        if (!exhausted) rate_ = max_rate;
+        return;
+    }
+    if (profile_.gold_rushes && gm->gold_counter >= 1.f) {
+        // The rush lasts 13 seconds whatever the stamina: it is worth a full bar first.
+        if (stamina_full) press(GOLD_BUTTON);
+        return;
+    }
+    if (profile_.challenges && unlocked_above && press(LOAD_BUTTON)) return;
+    if (choose_row() && press(UPGRADE_BUTTON)) return;
+    if (profile_.challenges) {
+        if (challenge_ready && press(CHALLENGE_BUTTON)) return;
+        if (offered && !retry_needs_upgrade_) return;  // rests for a full stamina bar before the challenge
+    }
+    if (!exhausted && !recovering_) rate_ = std::min(tapping_rate(now), max_rate);
+}
+
+void Bot::learn_from_loss() {
+    const float max_rate = tap_manager::instance->MAX_CLICK_SPEED;
+    // Out of stamina: slower taps spend less of it per repetition. Out of time with stamina to
+    // spare: faster. A pace already tried since the last upgrade would fail the same way again.
+    // Steps of half a tap a second, the resolution of the click speed.
+    const float step = exhausted_in_challenge_ ? std::min(-0.5f, std::round(challenge_rate_ * -0.25f * 2.f) / 2.f)
+                                               : std::max(0.5f, std::round(challenge_rate_ * 0.2f * 2.f) / 2.f);
+    challenge_rate_ = std::clamp(challenge_rate_ + step, 1.f, max_rate);
+    retry_needs_upgrade_ =
+        std::find(paces_tried_.begin(), paces_tried_.end(), challenge_rate_) != paces_tried_.end();
+}
+
+void Bot::play_frame(long frame, double dt) {
+    const double now = game_.engine().time().clock;
+    if (frame % DECIDE_EVERY == 0) decide(now);
+    // At most one tap a frame: several presses between two frames make one tap.
+    tap_phase_ = std::min(tap_phase_ + double(rate_) * dt, 1.0);
+    if (rate_ > 0.f && tap_phase_ >= 1.0) {
+        tap_phase_ -= 1.0;
+        game_.tap(1);
+        ++tally_.taps;
+    }
+    if (auto* gm = game_manager::instance) cash_before_ = gm->current_cash;
+
+    game_.frame(dt);
+
+    auto* gm = game_manager::instance;
+    if (!gm) return;
+    if (gm->stamina_critical) {
+        tally_.exhausted_seconds += dt;
+        if (profile_.taps != TapStyle::mash) recovering_ = true;
+        if (gm->challenge_mode) exhausted_in_challenge_ = true;
+    }
+    if (recovering_ && incremental_logic::instance &&
+        gm->current_stamina >= incremental_logic::instance->get_stamina_max(incremental_logic::instance->lvl_stamina))
+        recovering_ = false;
+    if (gm->gold_mode && !was_gold_) ++tally_.gold_rushes;
+    if (!gm->gold_mode && was_gold_) tally_.gold_cash += gm->current_cash - cash_before_;  // the rush's pay
+    if (gm->challenge_mode && !was_challenge_) {
+        ++tally_.challenges_started;
+        completed_before_ = gm->challenges_completed;
+        paces_tried_.push_back(challenge_rate_);
+        exhausted_in_challenge_ = false;
+    }
+    if (!gm->challenge_mode && was_challenge_) {
+        const bool won = gm->challenges_completed > completed_before_;
+        tally_.challenges.push_back({game_.engine().time().clock / 60.0, incremental_logic::instance->current_load_level,
+                                     challenge_rate_, exhausted_in_challenge_, gm->challenge_reps, won});
+        if (won) {
+            awaiting_result_ = true;
+            awaiting_since_ = game_.engine().time().clock;
+        } else if (profile_.challenges) {
+            learn_from_loss();
+        }
+    }
+    was_gold_ = gm->gold_mode;
+    was_challenge_ = gm->challenge_mode;
+}
+
+} // namespace sim

@@ -1,0 +1,117 @@
+// Bot players of the economy simulator: named strategies that play the real game through its own
+// controls (the screen's tap control, and buttons pressed by path as a player presses them), deciding
+// from the game state every few frames. A bot's choices come from its own seeded generator, so a run
+// with the same seed is the same run.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app {
+class GameApp;
+}
+
+namespace sim {
+
+enum class TapStyle {
+    bursts,  // a few taps a second for a while, then a rest
+    steady,  // as fast as the click speed counts; once exhausted, rests until stamina is full
+    mash,    // as fast as the click speed counts, pausing only while exhausted
+    rare,    // a short burst now and then
+};
+
+enum class BuyPolicy {
+    cheapest,     // the cheapest upgrade the cash covers
+    power_first,  // power whenever it is affordable; the rest only when far cheaper than the next power
+};
+
+struct Profile {
+    const char* name;
+    const char* summary;   // one line for --help
+    TapStyle taps;
+    BuyPolicy buys;
+    bool gold_rushes;      // presses the gold button when the meter is full
+    bool challenges;       // takes the challenge of the highest unlocked load and moves up after a win
+};
+
+// The bots, in the order `--bot all` runs them.
+const std::vector<Profile>& profiles();
+const Profile* find_profile(std::string_view name);
+
+struct ChallengeTry {
+    double minute;    // game time at its end
+    int load;
+    float pace;       // taps per second the bot aimed at
+    bool exhausted;   // stamina ran out during it
+    int reps;
+    bool won;
+};
+
+// What a bot counted while it played, beside what the game state keeps itself.
+struct Tally {
+    long taps = 0;                  // presses of the tap control
+    long sets = 0;                  // normal sets completed
+    int gold_rushes = 0;
+    float gold_cash = 0.f;          // paid at the end of the rushes
+    int challenges_started = 0;
+    long purchases = 0;
+    float spent = 0.f;              // cash paid for upgrades
+    double exhausted_seconds = 0.0; // game time with stamina critical
+    double last_purchase_seconds = -1.0;
+    std::vector<ChallengeTry> challenges;
+};
+
+class Bot {
+public:
+    static constexpr int DECIDE_EVERY = 3;  // frames between decisions: 10 a second at 30 fps
+
+    Bot(app::GameApp& game, const Profile& profile, std::uint64_t seed);
+
+    // One frame of the game: the bot's input between frames, the frame of `dt` seconds, then
+    // what the bot counts from the state the frame left.
+    void play_frame(long frame, double dt);
+
+    const Profile& profile() const { return profile_; }
+    const Tally& tally() const { return tally_; }
+
+private:
+    void decide(double now);
+    bool open(const char* panel) const;          // the panel is on screen
+    bool press(const std::string& path);          // presses only a button a player could press
+    bool shop();                                   // one purchase in the open upgrade menu, or false
+    int choose_row() const;                        // 0: nothing worth buying now
+    float tapping_rate(double now);                // taps per second outside the modes
+    float random_between(float lo, float hi);
+    void learn_from_loss();
+
+    app::GameApp& game_;
+    Profile profile_;
+    std::uint64_t rng_;
+    Tally tally_;
+
+    float rate_ = 0.f;         // taps per second until the next decision
+    double tap_phase_ = 0.0;   // fraction of the next tap
+    double pattern_until_ = 0.0;
+    bool pattern_on_ = false;
+    bool subscribed_ = false;
+    bool pressed_double_ = false;   // on this result screen
+    bool awaiting_result_ = false;  // a won challenge's screen opens after a delay
+    double awaiting_since_ = 0.0;
+    bool retry_needs_upgrade_ = false;
+    bool recovering_ = false;       // resting from exhaustion up to a full bar
+    // Challenge pacing: taps per second in a challenge, learnt from losses (too fast runs out of
+    // stamina, too slow runs out of time); the paces tried since the last change of upgrades or load.
+    float challenge_rate_ = 0.f;
+    std::vector<float> paces_tried_;
+    bool exhausted_in_challenge_ = false;
+    int paced_load_ = -1;
+
+    // Frame-to-frame observations.
+    bool was_gold_ = false;
+    bool was_challenge_ = false;
+    int completed_before_ = 0;
+    float cash_before_ = 0.f;
+};
+
+} // namespace sim
