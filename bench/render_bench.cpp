@@ -25,16 +25,21 @@ app::Options options(const char* name) {
 
 void BM_DrawGameFrame(benchmark::State& state) {
     if (!getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    int w = int(state.range(0)), h = int(state.range(1));
     render::GameWindow win(options("draw"));
-    if (auto err = win.open(false); !err.empty()) {
+    if (auto err = win.open(false, w, h); !err.empty()) {
         state.SkipWithError(err.c_str());
         return;
     }
-    for (int i = 0; i < 60; ++i) win.step(1.0 / 30);
-    int w = int(state.range(0)), h = int(state.range(1));
-    SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), w, h);
-    win.step(1.0 / 30);
-    for (auto _ : state) win.step(1.0 / 30);
+    for (int i = 0; i < 60; ++i) {
+        if (i % 4 == 0) win.game().tap(1);
+        win.step(1.0 / 30);
+    }
+    long frame = 0;
+    for (auto _ : state) {
+        if (frame++ % 4 == 0) win.game().tap(1);  // the character lifting, rings flying
+        win.step(1.0 / 30);
+    }
     state.SetLabel(std::to_string(w) + "x" + std::to_string(h));
 }
 BENCHMARK(BM_DrawGameFrame)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond)->UseRealTime();

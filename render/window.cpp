@@ -17,9 +17,9 @@ GameWindow::~GameWindow() {
     game_.reset();
 }
 
-std::string GameWindow::open(bool require_display) {
+std::string GameWindow::open(bool require_display, int width, int height) {
     if (require_display && !has_display()) return "no display";
-    if (auto err = ctx_.open("irontap", 540, 960, true, true); !err.empty()) return err;
+    if (auto err = ctx_.open("irontap", width, height, true, true); !err.empty()) return err;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (require_display && driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy"))
         return std::string("no display (SDL's ") + driver + " driver)";

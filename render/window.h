@@ -17,7 +17,7 @@ public:
     explicit GameWindow(const app::Options& options);
     ~GameWindow();
     // "" when the window is open and drawing; otherwise why not.
-    std::string open(bool require_display = true);
+    std::string open(bool require_display = true, int width = 540, int height = 960);
     // Handles pending events, runs one frame of `dt` seconds and draws it. False once quitting.
     bool step(double dt);
     void handle(const SDL_Event& ev);
