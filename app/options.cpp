@@ -14,7 +14,7 @@ ParseResult parse_command_line(int argc, const char* const* argv) {
     cli.add_option("--size", o.size, "picture size for --screenshot, WxH")->capture_default_str();
     cli.add_option("--frames", o.frames, "number of frames to run (headless and screenshot)")->check(CLI::Range(0L, 1L << 40));
     cli.add_option("--fps", o.fps, "frames per second of game time")->check(CLI::Range(20, 240))->capture_default_str();
-    cli.add_option("--seed", o.seed, "seed of the scene's random numbers")->capture_default_str();
+    cli.add_option("--seed", o.seed, "seed of the scene's random numbers")->check(CLI::NonNegativeNumber)->capture_default_str();
     cli.add_option("--data-dir", o.data_dir, "where the saved game and preferences live");
     cli.add_option("--script", o.script, "JSON Lines file of input actions")->check(CLI::ExistingFile);
     cli.add_option("--dump", o.dump, "write the final state as JSON to this file");

@@ -39,6 +39,7 @@ TEST_F(Driver, BadArgumentsExitWithTwo) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(run({"--headless", "--frames", "3", "--fps", "10"}), 2);
     EXPECT_EQ(run({"--headless", "--frames", "3", "--clock", "noon"}), 2);
+    EXPECT_EQ(run({"--headless", "--frames", "3", "--seed", "-1"}), 2);  // not wrapped round to a huge seed
     EXPECT_EQ(run({"--headless"}), 2);
     testing::internal::GetCapturedStderr();
 }
