@@ -6,6 +6,9 @@
 namespace engine {
 
 SceneEnvironment& SceneEnvironment::of(Scene& scene) {
+    // Asked for every frame: the object it is made on is found through the name index first.
+    if (auto* o = scene.find("scene.environment"))
+        if (auto* e = o->get_component<SceneEnvironment>()) return *e;
     if (auto* e = scene.find_component<SceneEnvironment>()) return *e;
     return *scene.create("scene.environment")->add_component<SceneEnvironment>();
 }

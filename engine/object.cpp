@@ -162,7 +162,11 @@ glm::mat4 GameObject::world_matrix() const {
 }
 
 glm::vec3 GameObject::world_position() const {
-    return parent_ ? glm::vec3(parent_->world_matrix() * glm::vec4(local_position, 1.f)) : local_position;
+    // The parents' translate-rotate-scale applied in turn: the same point as the world matrix
+    // gives, without building a matrix per level (IK asks for this many times a frame).
+    glm::vec3 p = local_position;
+    for (const GameObject* o = parent_; o; o = o->parent_) p = o->local_position + o->local_rotation * (o->local_scale * p);
+    return p;
 }
 
 void GameObject::set_world_position(glm::vec3 p) {
@@ -170,7 +174,9 @@ void GameObject::set_world_position(glm::vec3 p) {
 }
 
 glm::quat GameObject::world_rotation() const {
-    return parent_ ? parent_->world_rotation() * local_rotation : local_rotation;
+    glm::quat q = local_rotation;
+    for (const GameObject* o = parent_; o; o = o->parent_) q = o->local_rotation * q;
+    return q;
 }
 
 void GameObject::set_world_rotation(glm::quat q) {
