@@ -8,6 +8,7 @@ namespace render::gl {
 #define IRONTAP_GL_FUNCS(X)                                                                          \
     X(PFNGLGETSTRINGPROC, GetString)                                                                 \
     X(PFNGLGETERRORPROC, GetError)                                                                   \
+    X(PFNGLGETINTEGERVPROC, GetIntegerv)                                                             \
     X(PFNGLVIEWPORTPROC, Viewport)                                                                   \
     X(PFNGLSCISSORPROC, Scissor)                                                                     \
     X(PFNGLCLEARCOLORPROC, ClearColor)                                                               \

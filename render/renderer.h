@@ -24,6 +24,7 @@ public:
 private:
     UiRenderer ui_;
     std::unique_ptr<SceneRenderer> scene_;
+    const engine::Scene* drawing_ = nullptr;  // the scene of the frame being drawn
 };
 
 } // namespace render

@@ -189,6 +189,11 @@ SceneRenderer::~SceneRenderer() {
     };
     for (auto& [k, g] : meshes_) drop(g);
     for (auto& [k, g] : skinned_) drop(g);
+    for (auto& [k, ic] : icons_) {
+        gl::DeleteFramebuffers(1, &ic.fbo);
+        gl::DeleteTextures(1, &ic.tex);
+        gl::DeleteRenderbuffers(1, &ic.depth);
+    }
     gl::DeleteBuffers(1, &quad_vbo_);
     gl::DeleteVertexArrays(1, &quad_vao_);
     gl::DeleteVertexArrays(1, &fullscreen_vao_);
@@ -525,6 +530,107 @@ void SceneRenderer::draw_grade(const engine::Scene& scene) {
         gl::BindVertexArray(0);
     }
     gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+GLuint SceneRenderer::load_icon(const engine::Scene& scene, int load) {
+    if (icons_scene_ != &scene) {
+        // A new scene has new models.
+        for (auto& [k, ic] : icons_) {
+            gl::DeleteFramebuffers(1, &ic.fbo);
+            gl::DeleteTextures(1, &ic.tex);
+            gl::DeleteRenderbuffers(1, &ic.depth);
+        }
+        icons_.clear();
+        icons_scene_ = &scene;
+    }
+    if (auto it = icons_.find(load); it != icons_.end()) return it->second.tex;
+    const engine::GameObject* stack = nullptr;
+    for (auto* o : scene.objects())
+        if (o->name() == "load.stack") {
+            stack = o;
+            break;
+        }
+    const engine::GameObject* model = stack && load >= 1 ? stack->child(load - 1) : nullptr;
+    Icon& ic = icons_[load];
+    if (!model) return 0;
+
+    // The model's meshes, shown or not, and the box around them in world space.
+    std::vector<const engine::Renderer*> parts;
+    glm::vec3 lo(1e9f), hi(-1e9f);
+    auto visit = [&](auto&& self, const engine::GameObject* o) -> void {
+        for (auto& c : o->components())
+            if (auto* r = dynamic_cast<const engine::Renderer*>(c.get()); r && r->mesh) {
+                parts.push_back(r);
+                auto [a, b] = r->mesh->bounds();
+                glm::mat4 m = o->world_matrix();
+                for (int i = 0; i < 8; ++i) {
+                    glm::vec3 corner{i & 1 ? b.x : a.x, i & 2 ? b.y : a.y, i & 4 ? b.z : a.z};
+                    glm::vec3 w = glm::vec3(m * glm::vec4(corner, 1.f));
+                    lo = glm::min(lo, w);
+                    hi = glm::max(hi, w);
+                }
+            }
+        for (auto* ch : o->children()) self(self, ch);
+    };
+    visit(visit, model);
+    if (parts.empty()) return 0;
+
+    constexpr int SIZE = 256;
+    gl::GenTextures(1, &ic.tex);
+    gl::BindTexture(GL_TEXTURE_2D, ic.tex);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, SIZE, SIZE, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::GenRenderbuffers(1, &ic.depth);
+    gl::BindRenderbuffer(GL_RENDERBUFFER, ic.depth);
+    gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, SIZE, SIZE);
+    GLint previous = 0;
+    gl::GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    gl::GenFramebuffers(1, &ic.fbo);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, ic.fbo);
+    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, ic.tex, 0);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, ic.depth);
+    gl::Viewport(0, 0, SIZE, SIZE);
+    gl::ClearColor(0.f, 0.f, 0.f, 0.f);
+    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    // A three-quarter view that fits the whole model.
+    glm::vec3 centre = (lo + hi) * 0.5f;
+    float radius = std::max(glm::length(hi - lo) * 0.5f, 0.05f);
+    glm::vec3 eye = centre + glm::normalize(glm::vec3(0.6f, 0.45f, 1.f)) * (radius / std::tan(glm::radians(15.f)));
+    glm::mat4 view_proj = glm::perspective(glm::radians(30.f), 1.f, 0.01f, 100.f) *
+                          glm::lookAt(eye, centre, glm::vec3(0, 1, 0));
+    mesh_shader_.use();
+    set_mat4(mesh_shader_, "u_view_proj", view_proj);
+    glm::vec3 light_dir = glm::normalize(glm::vec3(-0.4f, -1.f, -0.6f));
+    gl::Uniform3fv(mesh_shader_.uniform("u_light_dir"), 1, glm::value_ptr(light_dir));
+    gl::Uniform3f(mesh_shader_.uniform("u_radiance"), 0.9f, 0.9f, 0.9f);
+    gl::Uniform3f(mesh_shader_.uniform("u_ambient"), 0.45f, 0.45f, 0.5f);
+    gl::Uniform4f(mesh_shader_.uniform("u_fog"), 0, 0, 0, 0);
+    gl::Uniform1f(mesh_shader_.uniform("u_fog_density"), 0.f);
+    gl::Uniform3fv(mesh_shader_.uniform("u_eye"), 1, glm::value_ptr(eye));
+    gl::Uniform1f(mesh_shader_.uniform("u_extrude"), 0.f);
+    gl::Uniform1i(mesh_shader_.uniform("u_mode"), 0);
+    gl::Enable(GL_DEPTH_TEST);
+    gl::Enable(GL_CULL_FACE);
+    gl::CullFace(GL_BACK);
+    gl::Disable(GL_BLEND);
+    for (auto* r : parts) {
+        GpuMesh& g = gpu_mesh(r->mesh);
+        set_mat4(mesh_shader_, "u_model", r->game_object().world_matrix());
+        gl::BindVertexArray(g.vao);
+        for (auto& mat : r->shared_materials()) {
+            if (!mat || mat->shader == engine::ShaderKind::outline) continue;
+            glm::vec4 c = mat->color;
+            c.a = 1.f;
+            gl::Uniform4fv(mesh_shader_.uniform("u_color"), 1, glm::value_ptr(c));
+            gl::DrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+        }
+    }
+    gl::BindVertexArray(0);
+    gl::Disable(GL_CULL_FACE);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    return ic.tex;
 }
 
 void SceneRenderer::draw(const engine::Scene& scene, int x, int y, int w, int h) {

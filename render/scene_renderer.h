@@ -33,6 +33,9 @@ public:
     bool init(const Font* font);
     // Draws into the viewport (x, y, w, h) of the current framebuffer.
     void draw(const engine::Scene& scene, int x, int y, int w, int h);
+    // A picture of the model of load level `load` (child load - 1 of "load.stack"), drawn once
+    // into a texture and kept; 0 when that load has no model.
+    GLuint load_icon(const engine::Scene& scene, int load);
 
 private:
     struct GpuMesh {
@@ -63,6 +66,11 @@ private:
     std::map<const engine::Mesh*, GpuMesh> meshes_;
     std::map<std::uint64_t, GpuMesh> skinned_;  // by component id
     std::vector<Bolt> bolts_;
+    struct Icon {
+        GLuint fbo = 0, tex = 0, depth = 0;
+    };
+    std::map<int, Icon> icons_;
+    const engine::Scene* icons_scene_ = nullptr;
     const Font* font_ = nullptr;
     double now_ = 0;
 };

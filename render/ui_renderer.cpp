@@ -27,6 +27,11 @@ float box(vec2 p, vec2 b, float r) {
 }
 void main() {
     float a;
+    if (v_mode > 4.5) {
+        vec4 t = texture(u_atlas, v_uv);
+        o_color = vec4(v_color.rgb * t.rgb, v_color.a * t.a);
+        return;
+    }
     if (v_mode > 0.5 && v_mode < 1.5) {
         a = texture(u_atlas, v_uv).r;
     } else {
@@ -95,6 +100,11 @@ UiRenderer::~UiRenderer() {
 void UiRenderer::begin(const Letterbox& box) {
     box_ = box;
     verts_.clear();
+    restore_state();
+}
+
+void UiRenderer::restore_state() {
+    const Letterbox& box = box_;
     gl::Viewport(box.x, box.y, box.w, box.h);
     gl::Disable(GL_DEPTH_TEST);
     gl::Disable(GL_CULL_FACE);
@@ -219,7 +229,19 @@ void UiRenderer::image(const engine::GameObject* o, const engine::Image& im, con
         engine::UiRect inner{r.x + r.w * 0.32f, r.y + r.h * 0.32f, r.w * 0.36f, r.h * 0.36f};
         rect(inner, {1, 0.85f, 0.3f, c.a}, 0, 4);
     } else if (im.picture.rfind("load.icon.", 0) == 0) {
-        text(r, im.picture.substr(10), r.h * 0.4f, {0.1f, 0.1f, 0.15f, c.a});
+        flush();
+        GLuint tex = picture_texture ? picture_texture(im.picture) : 0;
+        restore_state();  // a picture drawn for the first time used the GL state for itself
+        if (tex) {
+            // The load's own model, drawn into a texture by the scene renderer.
+            flush();
+            gl::BindTexture(GL_TEXTURE_2D, tex);
+            quad(r.x, r.y, r.x + r.w, r.y + r.h, 0, 0, 1, 1, {0, 0}, {0, 0}, half, 0, 5.f, {1, 1, 1, c.a});
+            flush();
+            gl::BindTexture(GL_TEXTURE_2D, font_.texture());
+        } else {
+            text(r, "no load", r.h * 0.14f, {0.3f, 0.3f, 0.35f, c.a});
+        }
     }
 }
 

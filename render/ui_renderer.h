@@ -2,6 +2,7 @@
 // built-in pictures, with their fill amount), text labels, and buttons with a pressed and a
 // dimmed look. The 1080 x 1920 canvas is letterboxed into the window.
 #pragma once
+#include <functional>
 #include <vector>
 #include "engine/scene.h"
 #include "engine/ui.h"
@@ -24,6 +25,8 @@ public:
     ~UiRenderer();
     // Draws every active canvas of the scene, in canvas order, into the letterbox.
     void draw(const engine::Scene& scene, const Letterbox& box);
+    // Textures for pictures drawn elsewhere ("load.icon.N"); 0 when there is none.
+    std::function<GLuint(const std::string& picture)> picture_texture;
     // The button under the pointer while it is held (drawn darker), or null.
     const engine::GameObject* pressed = nullptr;
     // Extra full-screen layers the window draws on top (ads): a rectangle in canvas units.
@@ -42,6 +45,7 @@ private:
     void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, glm::vec2 local0,
               glm::vec2 local1, glm::vec2 half, float radius, float mode, engine::Color c);
     void flush();
+    void restore_state();
 
     Shader shader_;
     Font font_;
