@@ -78,3 +78,18 @@ TEST_F(Shots, ARepetitionThrowsARing) {
     if (!before.w || !after.w) return;
     EXPECT_GT(after.diff(before, 0.f, 0.15f, 1.f, 0.7f), 0.005f);
 }
+
+TEST_F(Shots, TheChallengeMenuShowsThePictureOfTheLoad) {
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "open.jsonl") << "{\"frame\":40,\"action\":\"click\",\"target\":\"game.menu/menus/challenge.button\"}\n";
+    const std::string open = " --script " + (dir / "open.jsonl").string();
+    Picture none = shot("icon0", saved("a", "") + open, 45);
+    Picture tv = shot("icon3", saved("b", R"("game_manager":{"challenges_completed":3},
+                                          "incremental_logic":{"current_load_level":3})") + open, 45);
+    if (!none.w || !tv.w) return;
+    // The picture frame of the menu: plain at the first load (it has no model), the tv at load 3.
+    float plain = Picture::luma(none.mean(0.33f, 0.28f, 0.67f, 0.46f));
+    float model = Picture::luma(tv.mean(0.33f, 0.28f, 0.67f, 0.46f));
+    EXPECT_GT(plain, 0.85f);
+    EXPECT_LT(model, plain - 0.1f);
+}
