@@ -180,20 +180,23 @@ glm::mat4 Camera::projection(float aspect) const {
 
 SceneRenderer::SceneRenderer() = default;
 
+void SceneRenderer::release(GpuMesh& g) {
+    gl::DeleteBuffers(1, &g.vbo);
+    gl::DeleteBuffers(1, &g.ibo);
+    gl::DeleteVertexArrays(1, &g.vao);
+}
+
+void SceneRenderer::release(Icon& ic) {
+    gl::DeleteFramebuffers(1, &ic.fbo);
+    gl::DeleteTextures(1, &ic.tex);
+    gl::DeleteRenderbuffers(1, &ic.depth);
+}
+
 SceneRenderer::~SceneRenderer() {
     if (!gl::DeleteBuffers) return;
-    auto drop = [](GpuMesh& g) {
-        gl::DeleteBuffers(1, &g.vbo);
-        gl::DeleteBuffers(1, &g.ibo);
-        gl::DeleteVertexArrays(1, &g.vao);
-    };
-    for (auto& [k, g] : meshes_) drop(g);
-    for (auto& [k, g] : skinned_) drop(g);
-    for (auto& [k, ic] : icons_) {
-        gl::DeleteFramebuffers(1, &ic.fbo);
-        gl::DeleteTextures(1, &ic.tex);
-        gl::DeleteRenderbuffers(1, &ic.depth);
-    }
+    for (auto& [k, g] : meshes_) release(g);
+    for (auto& [k, g] : skinned_) release(g);
+    for (auto& [k, ic] : icons_) release(ic);
     gl::DeleteBuffers(1, &quad_vbo_);
     gl::DeleteVertexArrays(1, &quad_vao_);
     gl::DeleteVertexArrays(1, &fullscreen_vao_);
@@ -265,9 +268,7 @@ SceneRenderer::GpuMesh& SceneRenderer::gpu_mesh(const engine::MeshPtr& mesh) {
     if (it != meshes_.end() && !it->second.source.expired()) return it->second;
     if (it != meshes_.end()) {
         // A mesh freed and another made at the same address: start over.
-        gl::DeleteBuffers(1, &it->second.vbo);
-        gl::DeleteBuffers(1, &it->second.ibo);
-        gl::DeleteVertexArrays(1, &it->second.vao);
+        release(it->second);
         meshes_.erase(it);
     }
     GpuMesh& g = meshes_[mesh.get()];
@@ -535,11 +536,7 @@ void SceneRenderer::draw_grade(const engine::Scene& scene) {
 GLuint SceneRenderer::load_icon(const engine::Scene& scene, int load) {
     if (icons_scene_ != &scene) {
         // A new scene has new models.
-        for (auto& [k, ic] : icons_) {
-            gl::DeleteFramebuffers(1, &ic.fbo);
-            gl::DeleteTextures(1, &ic.tex);
-            gl::DeleteRenderbuffers(1, &ic.depth);
-        }
+        for (auto& [k, ic] : icons_) release(ic);
         icons_.clear();
         icons_scene_ = &scene;
     }
@@ -653,9 +650,7 @@ void SceneRenderer::draw(const engine::Scene& scene, int x, int y, int w, int h)
     // Free the posed copies of skinned meshes that are gone.
     for (auto it = skinned_.begin(); it != skinned_.end();) {
         if (!engine::Registry::find(it->first)) {
-            gl::DeleteBuffers(1, &it->second.vbo);
-            gl::DeleteBuffers(1, &it->second.ibo);
-            gl::DeleteVertexArrays(1, &it->second.vao);
+            release(it->second);
             it = skinned_.erase(it);
         } else {
             ++it;

@@ -48,6 +48,11 @@ private:
         double until = 0;
         float width = 0.03f;
     };
+    struct Icon {
+        GLuint fbo = 0, tex = 0, depth = 0;
+    };
+    static void release(GpuMesh& g);
+    static void release(Icon& ic);
     GpuMesh& gpu_mesh(const engine::MeshPtr& mesh);
     void upload(GpuMesh& g, const std::vector<glm::vec3>& pos, const std::vector<glm::vec3>& nrm,
                 const std::vector<std::uint32_t>& idx, bool dynamic);
@@ -66,9 +71,6 @@ private:
     std::map<const engine::Mesh*, GpuMesh> meshes_;
     std::map<std::uint64_t, GpuMesh> skinned_;  // by component id
     std::vector<Bolt> bolts_;
-    struct Icon {
-        GLuint fbo = 0, tex = 0, depth = 0;
-    };
     std::map<int, Icon> icons_;
     const engine::Scene* icons_scene_ = nullptr;
     const Font* font_ = nullptr;
