@@ -1,13 +1,15 @@
-// irontap's entry point: picks the front-end the command line asks for.
-#include "app/headless.h"
-#ifdef IRONTAP_HAS_RENDER
-#include "render/front_ends.h"
-#endif
+// irontap's entry point: reads the command line and hands it to the mode it names.
+#include "driver/headless.h"
+#include "driver/options.h"
+#include "front/front_ends.h"
+#include "sim/simulator.h"
 
 int main(int argc, char** argv) {
-#ifdef IRONTAP_HAS_RENDER
-    return app::main_with(argc, argv, render::run_window, render::run_screenshot);
-#else
-    return app::main_with(argc, argv, nullptr, nullptr);
-#endif
+    auto parsed = driver::parse_command_line(argc, argv);
+    if (parsed.exit_code >= 0) return parsed.exit_code;
+    const driver::Options& o = parsed.options;
+    if (o.headless) return driver::run_headless(o);
+    if (!o.screenshot.empty()) return front::run_screenshot(o);
+    if (o.sim) return sim::run(o);
+    return front::run_window(o);
 }

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
-#include "render/window.h"
+#include "front/window.h"
 
 namespace {
 
@@ -16,8 +16,8 @@ std::string temp_dir(const char* name) {
     return d.string();
 }
 
-app::Options options(const char* name) {
-    app::Options o;
+driver::Options options(const char* name) {
+    driver::Options o;
     o.data_dir = temp_dir(name);
     o.consented = true;
     return o;
@@ -26,7 +26,7 @@ app::Options options(const char* name) {
 void BM_DrawGameFrame(benchmark::State& state) {
     if (!getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     int w = int(state.range(0)), h = int(state.range(1));
-    render::GameWindow win(options("draw"));
+    front::GameWindow win(options("draw"));
     if (auto err = win.open(false, w, h); !err.empty()) {
         state.SkipWithError(err.c_str());
         return;
@@ -47,7 +47,7 @@ BENCHMARK(BM_DrawGameFrame)->Args({540, 960})->Args({1080, 1920})->Unit(benchmar
 void BM_StartToFirstDrawnFrame(benchmark::State& state) {
     if (!getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     for (auto _ : state) {
-        render::GameWindow win(options("start"));
+        front::GameWindow win(options("start"));
         if (auto err = win.open(false); !err.empty()) {
             state.SkipWithError(err.c_str());
             return;
@@ -60,7 +60,7 @@ BENCHMARK(BM_StartToFirstDrawnFrame)->Unit(benchmark::kMillisecond)->UseRealTime
 // Paced like the window loop, with a tap every third frame: the share of frames that kept 30 fps.
 void BM_SteadyFramesWhileTapping(benchmark::State& state) {
     if (!getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    render::GameWindow win(options("steady"));
+    front::GameWindow win(options("steady"));
     if (auto err = win.open(false); !err.empty()) {
         state.SkipWithError(err.c_str());
         return;

@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 #include <filesystem>
 #include <unistd.h>
-#include "app/game_app.h"
+#include "driver/game_app.h"
 
 namespace {
 
@@ -10,11 +10,11 @@ void BM_HeadlessStartToFirstGameFrame(benchmark::State& state) {
     auto dir = std::filesystem::temp_directory_path() / ("irontap-start-" + std::to_string(::getpid()));
     for (auto _ : state) {
         std::filesystem::remove_all(dir);
-        app::Options o;
+        driver::Options o;
         o.data_dir = dir.string();
         o.consented = true;
         o.clock = "2026-06-01T12:00:00";
-        app::GameApp game(o, true);
+        driver::GameApp game(o, true);
         game.frame(1.0 / 30);  // the gate passes on
         game.frame(1.0 / 30);  // the game scene's first frame
         state.PauseTiming();

@@ -1,7 +1,7 @@
 #include "sim/bot.h"
 #include <algorithm>
 #include <cmath>
-#include "app/game_app.h"
+#include "driver/game_app.h"
 #include "core/game_manager.h"
 #include "core/incremental_logic.h"
 #include "core/tap_manager.h"
@@ -66,7 +66,7 @@ std::string row_button(int row) { return "upgrades.menu/upgrades.list/" + std::t
 
 } // namespace
 
-Bot::Bot(app::GameApp& game, const Profile& profile, std::uint64_t seed)
+Bot::Bot(driver::GameApp& game, const Profile& profile, std::uint64_t seed)
     : game_(game), profile_(profile), rng_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
 
 float Bot::random_between(float lo, float hi) {
@@ -231,7 +231,7 @@ void Bot::learn_from_loss() {
         std::find(paces_tried_.begin(), paces_tried_.end(), challenge_rate_) != paces_tried_.end();
 }
 
-void Bot::play_frame(long frame, double dt) {
+void Bot::before_frame(long frame, double dt) {
     const double now = game_.engine().time().clock;
     if (frame % DECIDE_EVERY == 0) decide(now);
     // At most one tap a frame: several presses between two frames make one tap.
@@ -242,9 +242,9 @@ void Bot::play_frame(long frame, double dt) {
         ++tally_.taps;
     }
     if (auto* gm = game_manager::instance) cash_before_ = gm->current_cash;
+}
 
-    game_.frame(dt);
-
+void Bot::after_frame(double dt) {
     auto* gm = game_manager::instance;
     if (!gm) return;
     if (gm->stamina_critical) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace app {
+namespace driver {
 class GameApp;
 }
 
@@ -66,11 +66,12 @@ class Bot {
 public:
     static constexpr int DECIDE_EVERY = 3;  // frames between decisions: 10 a second at 30 fps
 
-    Bot(app::GameApp& game, const Profile& profile, std::uint64_t seed);
+    Bot(driver::GameApp& game, const Profile& profile, std::uint64_t seed);
 
-    // One frame of the game: the bot's input between frames, the frame of `dt` seconds, then
-    // what the bot counts from the state the frame left.
-    void play_frame(long frame, double dt);
+    // The bot's input between frames, before a frame of `dt` seconds.
+    void before_frame(long frame, double dt);
+    // What the bot counts from the state that frame left.
+    void after_frame(double dt);
 
     const Profile& profile() const { return profile_; }
     const Tally& tally() const { return tally_; }
@@ -85,7 +86,7 @@ private:
     float random_between(float lo, float hi);
     void learn_from_loss();
 
-    app::GameApp& game_;
+    driver::GameApp& game_;
     Profile profile_;
     std::uint64_t rng_;
     Tally tally_;

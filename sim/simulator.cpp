@@ -11,7 +11,8 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include "app/game_app.h"
+#include "driver/game_app.h"
+#include "driver/headless.h"
 #include "core/game_manager.h"
 #include "core/incremental_logic.h"
 #include "engine/files.h"
@@ -183,7 +184,7 @@ nlohmann::json BotRun::summary() const {
     return s;
 }
 
-BotRun run_bot(const app::Options& base, const Profile& profile, double minutes, std::uint64_t seed,
+BotRun run_bot(const driver::Options& base, const Profile& profile, double minutes, std::uint64_t seed,
                const std::function<void(const Row&)>& on_row) {
     BotRun run;
     run.bot = profile.name;
@@ -192,7 +193,7 @@ BotRun run_bot(const app::Options& base, const Profile& profile, double minutes,
         engine::log_error("SIM: cannot make a temporary data directory");
         return run;
     }
-    app::Options o = base;
+    driver::Options o = base;
     o.headless = true;
     o.sim = false;
     o.sim_args.clear();
@@ -209,20 +210,23 @@ BotRun run_bot(const app::Options& base, const Profile& profile, double minutes,
     o.demo = false;
     engine::clear_captured_log();
 
-    app::GameApp game(o, true);
+    driver::GameApp game(o, true);
     {
         Bot bot(game, profile, seed);
         const double dt = 1.0 / SIM_FPS;
         const long frames = std::max(1L, std::lround(minutes * 60.0 * SIM_FPS));
         const long per_row = std::lround(ROW_MINUTES * 60.0 * SIM_FPS);
-        for (long f = 0; f < frames && !game.quitting(); ++f) {
-            bot.play_frame(f, dt);
+        driver::FrameHooks hooks;
+        hooks.before = [&](long f) { bot.before_frame(f, dt); };
+        hooks.after = [&](long f) {
+            bot.after_frame(dt);
             const long done = f + 1;
             if (done % per_row == 0 || done == frames) {
                 run.rows.push_back(take_row(double(done) / (60.0 * SIM_FPS), bot.tally()));
                 if (on_row) on_row(run.rows.back());
             }
-        }
+        };
+        driver::run_frames(game, {}, frames, dt, hooks);
         run.tally = bot.tally();
         game.quit();
     }
@@ -263,7 +267,7 @@ struct BotOutput {
 };
 
 // Plays one bot and formats what it did; `stream` (if any) sees the table as it grows.
-std::optional<BotOutput> play_bot(const app::Options& base, const std::string& name, const SimArgs& a,
+std::optional<BotOutput> play_bot(const driver::Options& base, const std::string& name, const SimArgs& a,
                                   std::ostream* stream) {
     BotOutput out;
     std::ostringstream table;
@@ -304,7 +308,7 @@ std::optional<BotOutput> play_bot(const app::Options& base, const std::string& n
 // process), at most one per processor. Each child leaves its output in a file of `dir`; the
 // results are handed to `ready` in the order the bots were named, each as soon as it and all
 // before it are done, as a sequential run would give them.
-std::vector<std::optional<BotOutput>> play_in_parallel(const app::Options& base, const SimArgs& a, const fs::path& dir,
+std::vector<std::optional<BotOutput>> play_in_parallel(const driver::Options& base, const SimArgs& a, const fs::path& dir,
                                                        const std::function<void(const BotOutput&)>& ready) {
     const std::size_t n = a.bots.size();
     std::vector<std::optional<BotOutput>> results(n);
@@ -365,13 +369,13 @@ std::vector<std::optional<BotOutput>> play_in_parallel(const app::Options& base,
 
 } // namespace
 
-int run(const app::Options& options) {
+int run(const driver::Options& options) {
     auto parsed = parse_sim_args(options.sim_args, options.seed);
     if (parsed.exit_code >= 0) return parsed.exit_code;
     const SimArgs& a = parsed.args;
     engine::set_log_to_stderr_level(spdlog::level::err);
 
-    app::Options base = options;
+    driver::Options base = options;
     if (!a.tuning.empty()) base.remote_config = a.tuning;
     std::vector<std::optional<BotOutput>> results;
     if (a.bots.size() == 1) {

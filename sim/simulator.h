@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 #include <vector>
-#include "app/options.h"
+#include "driver/options.h"
 #include "sim/bot.h"
 
 namespace sim {
@@ -55,7 +55,7 @@ struct BotRun {
 // Runs one bot for `minutes` of game time. `base` carries the program's settings; the data
 // directory, consent, ads, clock, frame rate and seed are the simulator's. `on_row` sees each row
 // as it is taken.
-BotRun run_bot(const app::Options& base, const Profile& profile, double minutes, std::uint64_t seed,
+BotRun run_bot(const driver::Options& base, const Profile& profile, double minutes, std::uint64_t seed,
                const std::function<void(const Row&)>& on_row = {});
 
 void print_table_header(std::ostream& out, const std::string& bot, double minutes, std::uint64_t seed);
@@ -64,6 +64,6 @@ std::string csv_header();
 std::string csv_row(const std::string& bot, const Row& row);
 
 // The `sim` mode of the program: parses Options::sim_args, runs the bots, writes the outputs.
-int run(const app::Options& options);
+int run(const driver::Options& options);
 
 } // namespace sim

@@ -1,7 +1,7 @@
 // The economy formulas with the default tuning, in single precision.
 #include <cmath>
 #include <limits>
-#include "workout_fixture.h"
+#include "tests/core/workout_fixture.h"
 
 namespace irontap_test {
 namespace {

@@ -1,6 +1,6 @@
 // The animation clock, repetition and set counting, and the set reward.
 #include <cmath>
-#include "workout_fixture.h"
+#include "tests/core/workout_fixture.h"
 
 namespace irontap_test {
 namespace {

@@ -1,5 +1,5 @@
 // Boost draws from the scene's seeded generator, and the rage meter.
-#include "workout_fixture.h"
+#include "tests/core/workout_fixture.h"
 
 namespace irontap_test {
 namespace {

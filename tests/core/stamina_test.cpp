@@ -1,6 +1,6 @@
 // Stamina: tap cost, regeneration (three times faster at rest or in rage), exhaustion and its
 // hysteresis, and the drop to the bottom of the lift while exhausted.
-#include "workout_fixture.h"
+#include "tests/core/workout_fixture.h"
 
 namespace irontap_test {
 namespace {

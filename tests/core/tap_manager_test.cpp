@@ -1,5 +1,5 @@
 // Tap input: one tap per frame at most, the 2-second window in float game-clock seconds, the bound.
-#include "workout_fixture.h"
+#include "tests/core/workout_fixture.h"
 
 namespace irontap_test {
 namespace {

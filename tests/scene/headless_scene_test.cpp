@@ -1,7 +1,7 @@
 // Ten minutes of play through the headless driver, with steady tapping and one gold rush: the
 // scene reports no error, and every pickup that flew is gone.
 #include <algorithm>
-#include "tests/app/driver_fixture.h"
+#include "tests/driver/driver_fixture.h"
 
 using HeadlessScene = Driver;
 

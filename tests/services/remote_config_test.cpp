@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 #include <unistd.h>
-#include "../core/workout_fixture.h"
+#include "tests/core/workout_fixture.h"
 
 namespace irontap_test {
 namespace {

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <unistd.h>
-#include "app/headless.h"
+#include "tests/driver/driver_fixture.h"
 #include "engine/files.h"
 #include "sim/simulator.h"
 
@@ -17,14 +17,12 @@ namespace {
 sim::BotRun play(const char* bot, double minutes, std::uint64_t seed = 1) {
     const sim::Profile* p = sim::find_profile(bot);
     EXPECT_NE(p, nullptr) << bot;
-    return sim::run_bot(app::Options{}, *p, minutes, seed);
+    return sim::run_bot(driver::Options{}, *p, minutes, seed);
 }
 
-int run_cli(std::vector<std::string> args) {
-    args.insert(args.begin(), "irontap");
-    std::vector<const char*> argv;
-    for (auto& a : args) argv.push_back(a.c_str());
-    return app::main_with(int(argv.size()), argv.data(), nullptr, nullptr);
+int run_cli(const std::vector<std::string>& args) {
+    auto parsed = parse_args(args);
+    return parsed.exit_code >= 0 ? parsed.exit_code : sim::run(parsed.options);
 }
 
 } // namespace

@@ -1,24 +1,24 @@
-#include "render/window.h"
+#include "front/window.h"
 #include <iostream>
 #include <thread>
-#include "app/pointer.h"
+#include "driver/pointer.h"
 #include "engine/log.h"
 #include "engine/ui.h"
-#include "render/front_ends.h"
+#include "front/front_ends.h"
 #include "render/gl.h"
 
-namespace render {
+namespace front {
 
 bool write_png(const std::string& file, int w, int h);  // screenshot.cpp
 
-GameWindow::GameWindow(const app::Options& options) : options_(options) {}
+GameWindow::GameWindow(const driver::Options& options) : options_(options) {}
 GameWindow::~GameWindow() {
     if (game_) game_->quit();
     game_.reset();
 }
 
 std::string GameWindow::open(bool require_display, int width, int height) {
-    if (require_display && !has_display()) return "no display";
+    if (require_display && !render::has_display()) return "no display";
     if (auto err = ctx_.open("irontap", width, height, true, true); !err.empty()) return err;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (require_display && driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy"))
@@ -26,11 +26,11 @@ std::string GameWindow::open(bool require_display, int width, int height) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
     SDL_GL_SetSwapInterval(1);
     if (!renderer_.init()) return "the renderer could not start";
-    renderer_.overlay = [](UiRenderer& ui, engine::Engine& e, void* self) {
+    renderer_.overlay = [](render::UiRenderer& ui, engine::Engine& e, void* self) {
         static_cast<const AdOverlay*>(self)->draw(ui, e);
     };
     renderer_.overlay_user = &ads_;
-    game_ = std::make_unique<app::GameApp>(options_, false);
+    game_ = std::make_unique<driver::GameApp>(options_, false);
     return "";
 }
 
@@ -38,7 +38,7 @@ glm::vec2 GameWindow::to_canvas(float x, float y) const {
     int ww, wh, pw, ph;
     SDL_GetWindowSize(ctx_.window, &ww, &wh);
     SDL_GL_GetDrawableSize(ctx_.window, &pw, &ph);
-    Letterbox box = Letterbox::fit(pw, ph);
+    render::Letterbox box = render::Letterbox::fit(pw, ph);
     // Window coordinates to drawable pixels (high-DPI), then into the canvas.
     return box.to_canvas(x * float(pw) / float(std::max(ww, 1)), y * float(ph) / float(std::max(wh, 1)), ph);
 }
@@ -47,7 +47,7 @@ void GameWindow::press_at(glm::vec2 p, bool mouse, SDL_FingerID finger) {
     if (ads_.press(p, game_->engine())) return;
     engine::Scene* s = game_->engine().scene();
     if (!s) return;
-    auto t = app::route_press(*s, p);
+    auto t = driver::route_press(*s, p);
     if (t.tap) {
         game_->tap(1);
     } else if (t.button) {
@@ -66,7 +66,7 @@ void GameWindow::release_at(glm::vec2 p, bool mouse, SDL_FingerID finger) {
     engine::Scene* s = game_->engine().scene();
     if (!s) return;
     // A press counts where it ends on the button it began on.
-    if (app::route_press(*s, p).button == b)
+    if (driver::route_press(*s, p).button == b)
         if (auto* btn = b->get_component<engine::Button>()) btn->press();
 }
 
@@ -183,7 +183,7 @@ bool GameWindow::step(double dt) {
     return !game_->quitting();
 }
 
-int run_window(const app::Options& options) {
+int run_window(const driver::Options& options) {
     GameWindow win(options);
     if (auto err = win.open(true); !err.empty()) {
         if (err.rfind("no display", 0) == 0) {
@@ -215,4 +215,4 @@ int run_window(const app::Options& options) {
     return 0;
 }
 
-} // namespace render
+} // namespace front

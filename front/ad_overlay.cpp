@@ -1,10 +1,10 @@
-#include "render/ad_overlay.h"
+#include "front/ad_overlay.h"
 #include <cmath>
 #include <string>
 #include "render/ui_renderer.h"
 #include "services/ad_client.h"
 
-namespace render {
+namespace front {
 namespace {
 double shown_for(const services::ShowingAd& ad, engine::Engine& engine) { return engine.time().clock - ad.since; }
 } // namespace
@@ -30,7 +30,7 @@ bool AdOverlay::press(glm::vec2 p, engine::Engine& engine) {
     return true;  // nothing behind a full-screen ad takes presses
 }
 
-void AdOverlay::draw(UiRenderer& ui, engine::Engine& engine) const {
+void AdOverlay::draw(render::UiRenderer& ui, engine::Engine& engine) const {
     auto& client = services::AdClient::current();
     const auto* ad = client.showing();
     if (!ad) {
@@ -73,4 +73,4 @@ void AdOverlay::draw(UiRenderer& ui, engine::Engine& engine) const {
     }
 }
 
-} // namespace render
+} // namespace front

@@ -5,23 +5,23 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include "app/game_app.h"
-#include "render/ad_overlay.h"
+#include "driver/game_app.h"
+#include "front/ad_overlay.h"
 #include "render/context.h"
 #include "render/renderer.h"
 
-namespace render {
+namespace front {
 
 class GameWindow {
 public:
-    explicit GameWindow(const app::Options& options);
+    explicit GameWindow(const driver::Options& options);
     ~GameWindow();
     // "" when the window is open and drawing; otherwise why not.
     std::string open(bool require_display = true, int width = 540, int height = 960);
     // Handles pending events, runs one frame of `dt` seconds and draws it. False once quitting.
     bool step(double dt);
     void handle(const SDL_Event& ev);
-    app::GameApp& game() { return *game_; }
+    driver::GameApp& game() { return *game_; }
     bool paused() const { return paused_; }
     // Writes what the window shows now as a PNG.
     bool save_picture(const std::string& file);
@@ -34,10 +34,10 @@ private:
     bool escape();
     void set_paused(bool p);
 
-    app::Options options_;
-    Context ctx_;
-    Renderer renderer_;
-    std::unique_ptr<app::GameApp> game_;
+    driver::Options options_;
+    render::Context ctx_;
+    render::Renderer renderer_;
+    std::unique_ptr<driver::GameApp> game_;
     engine::ObjectRef held_;  // the button under a pointer that is down
     SDL_FingerID held_finger_ = -1;
     bool held_by_mouse_ = false;
@@ -46,4 +46,4 @@ private:
     AdOverlay ads_;
 };
 
-} // namespace render
+} // namespace front

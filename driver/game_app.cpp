@@ -1,6 +1,6 @@
-#include "app/game_app.h"
+#include "driver/game_app.h"
 #include <filesystem>
-#include "app/dump.h"
+#include "driver/dump.h"
 #include "content/scenes.h"
 #include "core/save_handlers.h"
 #include "engine/log.h"
@@ -11,7 +11,7 @@
 #include "services/remote_config.h"
 #include "services/save_package.h"
 
-namespace app {
+namespace driver {
 
 namespace {
 std::filesystem::path program_dir() {
@@ -113,4 +113,4 @@ nlohmann::json GameApp::dump() {
     return make_dump(*engine_, analytics, services::AdClient::current().records_json());
 }
 
-} // namespace app
+} // namespace driver

@@ -1,8 +1,8 @@
-#include "app/pointer.h"
+#include "driver/pointer.h"
 #include <algorithm>
 #include "engine/ui.h"
 
-namespace app {
+namespace driver {
 namespace {
 
 // Children are drawn after their parents and later siblings over earlier ones, so the topmost
@@ -41,4 +41,4 @@ PressTarget route_press(const engine::Scene& scene, glm::vec2 p) {
     return t;
 }
 
-} // namespace app
+} // namespace driver

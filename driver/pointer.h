@@ -5,7 +5,7 @@
 #include <glm/vec2.hpp>
 #include "engine/scene.h"
 
-namespace app {
+namespace driver {
 
 struct PressTarget {
     engine::GameObject* button = nullptr;  // the button pressed, if any (may be dimmed)
@@ -15,4 +15,4 @@ struct PressTarget {
 // `p` in canvas units, y up.
 PressTarget route_press(const engine::Scene& scene, glm::vec2 p);
 
-} // namespace app
+} // namespace driver

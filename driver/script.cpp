@@ -1,9 +1,9 @@
-#include "app/script.h"
+#include "driver/script.h"
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-namespace app {
+namespace driver {
 
 ScriptResult parse_script(const std::string& text) {
     ScriptResult r;
@@ -58,4 +58,4 @@ ScriptResult parse_script(const std::string& text) {
     return r;
 }
 
-} // namespace app
+} // namespace driver

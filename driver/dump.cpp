@@ -1,9 +1,9 @@
-#include "app/dump.h"
+#include "driver/dump.h"
 #include <map>
 #include "engine/log.h"
 #include "engine/ui.h"
 
-namespace app {
+namespace driver {
 namespace {
 
 std::string segment(const engine::GameObject* o) {
@@ -82,4 +82,4 @@ nlohmann::json make_dump(engine::Engine& engine, const nlohmann::json& analytics
     return d;
 }
 
-} // namespace app
+} // namespace driver

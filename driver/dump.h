@@ -4,7 +4,7 @@
 #include <string>
 #include "engine/engine.h"
 
-namespace app {
+namespace driver {
 
 // Full path of an object: names from the scene root joined by '/', a repeated sibling name
 // written as name#k (k = how many same-named siblings stand before it).
@@ -12,4 +12,4 @@ std::string full_path(const engine::GameObject* o);
 
 nlohmann::json make_dump(engine::Engine& engine, const nlohmann::json& analytics, const nlohmann::json& ads);
 
-} // namespace app
+} // namespace driver

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace driver {
 
 struct Action {
     long frame = 0;
@@ -23,4 +23,4 @@ struct ScriptResult {
 
 ScriptResult parse_script(const std::string& text);
 
-} // namespace app
+} // namespace driver

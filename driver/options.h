@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace driver {
 
 struct Options {
     bool headless = false;
@@ -36,4 +36,4 @@ ParseResult parse_command_line(int argc, const char* const* argv);
 // The data directory the options name, or the platform default.
 std::string resolve_data_dir(const Options& o);
 
-} // namespace app
+} // namespace driver

@@ -1,6 +1,6 @@
 // Presses on the screen: buttons and panels own them; only the bare screen is a tap.
 #include <gtest/gtest.h>
-#include "app/pointer.h"
+#include "driver/pointer.h"
 #include "content/ui_builder.h"
 #include "engine/engine.h"
 
@@ -36,10 +36,10 @@ TEST(Pointer, PressesGoToTheTopmostElementThatTakesThem) {
         {{100, 100}, nullptr, true},
     };
     for (const auto& c : cases) {
-        auto t = app::route_press(s, c.p);
+        auto t = driver::route_press(s, c.p);
         EXPECT_EQ(t.button, c.button) << c.p.x << "," << c.p.y;
         EXPECT_EQ(t.tap, c.tap) << c.p.x << "," << c.p.y;
     }
     panel->set_active(false);
-    EXPECT_TRUE(app::route_press(s, {540, 960}).tap);  // a closed panel is not in the way
+    EXPECT_TRUE(driver::route_press(s, {540, 960}).tap);  // a closed panel is not in the way
 }

@@ -7,8 +7,10 @@
 #include "engine/ui.h"
 
 namespace render {
-
 class UiRenderer;
+}
+
+namespace front {
 
 class AdOverlay {
 public:
@@ -17,7 +19,7 @@ public:
 
     // Once a frame: a rewarded video watched to its end reports its reward.
     void update(engine::Engine& engine);
-    void draw(UiRenderer& ui, engine::Engine& engine) const;
+    void draw(render::UiRenderer& ui, engine::Engine& engine) const;
     // A press while an ad is showing belongs to the ad; true when it took the press.
     bool press(glm::vec2 canvas_point, engine::Engine& engine);
     bool showing() const;
@@ -25,4 +27,4 @@ public:
     static engine::UiRect banner_rect();
 };
 
-} // namespace render
+} // namespace front

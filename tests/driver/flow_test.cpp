@@ -1,5 +1,5 @@
 // Whole-game flows through the headless driver, as a bot or a bug report drives them.
-#include "tests/app/driver_fixture.h"
+#include "tests/driver/driver_fixture.h"
 
 using Flow = Driver;
 

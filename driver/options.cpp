@@ -1,9 +1,10 @@
-#include "app/options.h"
+#include "driver/options.h"
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <iostream>
+#include "engine/datetime.h"
 
-namespace app {
+namespace driver {
 
 ParseResult parse_command_line(int argc, const char* const* argv) {
     ParseResult r;
@@ -40,6 +41,9 @@ ParseResult parse_command_line(int argc, const char* const* argv) {
     if ((o.headless || !o.screenshot.empty()) && o.frames < 0) {
         std::cerr << "irontap: --frames N is needed with --headless and --screenshot\n";
         r.exit_code = 2;
+    } else if (!o.clock.empty() && !engine::DateTime::parse_iso(o.clock)) {
+        std::cerr << "irontap: --clock wants a local date-time like 2026-06-01T12:00:00, not \"" << o.clock << "\"\n";
+        r.exit_code = 2;
     }
     return r;
 }
@@ -51,4 +55,4 @@ std::string resolve_data_dir(const Options& o) {
     return "irontap-data";
 }
 
-} // namespace app
+} // namespace driver

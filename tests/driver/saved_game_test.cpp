@@ -1,6 +1,6 @@
 // The saved game across runs of the program: what is kept, what restarts, and damaged files.
 #include <random>
-#include "tests/app/driver_fixture.h"
+#include "tests/driver/driver_fixture.h"
 
 using SavedGame = Driver;
 

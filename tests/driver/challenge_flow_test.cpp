@@ -1,7 +1,7 @@
 // A first run through the headless driver: consent, a minute of lifting, a challenge behind an
 // interstitial, the doubled prize, and the next load it unlocks.
 #include <algorithm>
-#include "tests/app/driver_fixture.h"
+#include "tests/driver/driver_fixture.h"
 
 using ChallengeFlow = Driver;
 
@@ -73,7 +73,9 @@ TEST_F(ChallengeFlow, FirstRunWinsTheFirstChallengeAndDoublesItsPrize) {
         EXPECT_EQ(ads[i]["kind"], expected[i].kind) << i;
         EXPECT_EQ(ads[i]["placement"], expected[i].placement) << i;
         EXPECT_EQ(ads[i]["outcome"], expected[i].outcome) << i;
-        if (expected[i].frame >= 0) EXPECT_EQ(ads[i]["frame"], expected[i].frame) << i;
+        if (expected[i].frame >= 0) {
+            EXPECT_EQ(ads[i]["frame"], expected[i].frame) << i;
+        }
     }
 
     auto analytics = d["analytics"];

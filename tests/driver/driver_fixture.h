@@ -5,10 +5,18 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
-#include "app/headless.h"
+#include "driver/headless.h"
 #include "engine/files.h"
 
 namespace fs = std::filesystem;
+
+// The program's command line, parsed as main() parses it (the program's name added in front).
+inline driver::ParseResult parse_args(std::vector<std::string> args) {
+    args.insert(args.begin(), "irontap");
+    std::vector<const char*> argv;
+    for (auto& a : args) argv.push_back(a.c_str());
+    return driver::parse_command_line(int(argv.size()), argv.data());
+}
 
 struct Driver : ::testing::Test {
     fs::path dir;
@@ -32,11 +40,9 @@ struct Driver : ::testing::Test {
         std::ofstream(dir / name) << text;
         return dir / name;
     }
-    int run(std::vector<std::string> args) {
-        args.insert(args.begin(), "irontap");
-        std::vector<const char*> argv;
-        for (auto& a : args) argv.push_back(a.c_str());
-        return app::main_with(int(argv.size()), argv.data(), nullptr, nullptr);
+    int run(const std::vector<std::string>& args) {
+        auto parsed = parse_args(args);
+        return parsed.exit_code >= 0 ? parsed.exit_code : driver::run_headless(parsed.options);
     }
     nlohmann::json read_json(const fs::path& p) { return nlohmann::json::parse(*engine::read_file(p)); }
     std::vector<std::string> base(const std::string& data, const std::string& dump) {

@@ -3,15 +3,15 @@
 #pragma once
 #include <memory>
 #include <nlohmann/json.hpp>
-#include "app/options.h"
-#include "app/script.h"
+#include "driver/options.h"
+#include "driver/script.h"
 #include "engine/engine.h"
 
 namespace services {
 class SaveSystem;
 }
 
-namespace app {
+namespace driver {
 
 class GameApp {
 public:
@@ -45,4 +45,4 @@ private:
     bool wait_background_;
 };
 
-} // namespace app
+} // namespace driver

@@ -1,5 +1,5 @@
 // The headless driver as a maintainer uses it: exit codes, scripts, dumps, reproducibility.
-#include "tests/app/driver_fixture.h"
+#include "tests/driver/driver_fixture.h"
 
 
 TEST_F(Driver, RunsTheRequestedFramesAndDumps) {

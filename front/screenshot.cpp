@@ -5,17 +5,18 @@
 #include <iostream>
 #include <stb_image_write.h>
 #include <vector>
-#include "app/game_app.h"
-#include "app/script.h"
-#include "engine/files.h"
+#include "driver/game_app.h"
+#include "driver/headless.h"
 #include "engine/log.h"
-#include "render/ad_overlay.h"
+#include "front/ad_overlay.h"
 #include "render/context.h"
-#include "render/front_ends.h"
+#include "front/front_ends.h"
 #include "render/gl.h"
 #include "render/renderer.h"
 
-namespace render {
+namespace front {
+
+namespace gl = render::gl;
 
 namespace {
 
@@ -58,33 +59,25 @@ bool write_png(const std::string& file, int w, int h) {
     return stbi_write_png(file.c_str(), w, h, 4, px.data(), w * 4) != 0;
 }
 
-int run_screenshot(const app::Options& options) {
+int run_screenshot(const driver::Options& options) {
     int w = 0, h = 0;
     if (!parse_size(options.size, w, h)) {
         std::cerr << "irontap: --size wants WxH, for example 540x960\n";
         return 2;
     }
-    std::vector<app::Action> actions;
-    if (!options.script.empty()) {
-        auto text = engine::read_file(options.script);
-        auto parsed = text ? app::parse_script(*text) : app::ScriptResult{{}, "cannot be read"};
-        if (!parsed.error.empty()) {
-            std::cerr << "irontap: bad script " << options.script << ", " << parsed.error << "\n";
-            return 2;
-        }
-        actions = std::move(parsed.actions);
-    }
-    if (!has_display()) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::vector<driver::Action> actions;
+    if (!driver::load_script(options.script, actions)) return 2;
+    if (!render::has_display()) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     engine::set_log_to_stderr_level(spdlog::level::err);
-    Context ctx;
+    render::Context ctx;
     if (auto err = ctx.open("irontap", w, h, false, false); !err.empty()) {
         std::cerr << "irontap: cannot draw: " << err << "\n";
         return 1;
     }
-    Renderer renderer;
+    render::Renderer renderer;
     if (!renderer.init()) return 1;
     AdOverlay ads;
-    renderer.overlay = [](UiRenderer& ui, engine::Engine& e, void* self) {
+    renderer.overlay = [](render::UiRenderer& ui, engine::Engine& e, void* self) {
         static_cast<const AdOverlay*>(self)->draw(ui, e);
     };
     renderer.overlay_user = &ads;
@@ -94,14 +87,8 @@ int run_screenshot(const app::Options& options) {
         return 1;
     }
 
-    app::GameApp game(options, true);
-    const double dt = 1.0 / 30;
-    std::size_t next = 0;
-    for (long f = 0; f < options.frames && !game.quitting(); ++f) {
-        while (next < actions.size() && actions[next].frame == f) game.apply(actions[next++]);
-        if (game.quitting()) break;
-        game.frame(dt);
-    }
+    driver::GameApp game(options, true);
+    driver::run_frames(game, actions, options.frames, 1.0 / options.fps);
     renderer.draw(game.engine(), w, h);
     bool ok = write_png(options.screenshot, w, h);
     game.quit();
@@ -112,4 +99,4 @@ int run_screenshot(const app::Options& options) {
     return 0;
 }
 
-} // namespace render
+} // namespace front

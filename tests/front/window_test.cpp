@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <unistd.h>
 #include "engine/ui.h"
-#include "render/window.h"
+#include "front/window.h"
 #include "services/ad_client.h"
 
 namespace fs = std::filesystem;
@@ -16,13 +16,13 @@ namespace {
 
 struct Window : ::testing::Test {
     fs::path dir = fs::temp_directory_path() / ("irontap-window-" + std::to_string(::getpid()));
-    std::unique_ptr<render::GameWindow> win;
+    std::unique_ptr<front::GameWindow> win;
     void SetUp() override {
         fs::remove_all(dir);
-        app::Options o;
+        driver::Options o;
         o.data_dir = dir.string();
         o.consented = true;
-        win = std::make_unique<render::GameWindow>(o);
+        win = std::make_unique<front::GameWindow>(o);
         auto err = win->open(false);
         ASSERT_EQ(err, "") << err;
         steps(3);  // the gate passes on; the game scene starts
@@ -181,7 +181,7 @@ TEST_F(Window, HouseAdsCloseOnlyWhenTheyMayAndTheVideoPaysAtItsEnd) {
 
 namespace {
 // Pixels brighter than `level` in every channel, in what the window shows now.
-long bright_pixels(render::GameWindow& win, const fs::path& file, int level) {
+long bright_pixels(front::GameWindow& win, const fs::path& file, int level) {
     if (!win.save_picture(file.string())) return -1;
     int w, h, n;
     unsigned char* px = stbi_load(file.c_str(), &w, &h, &n, 3);
