@@ -37,4 +37,4 @@ void BM_WorkoutFrameWithCharacters(benchmark::State& state) { workout_frames(sta
 BENCHMARK(BM_WorkoutFrame)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_WorkoutFrameWithCharacters)->Repetitions(9)->ReportAggregatesOnly(true);
 
-} // namespace
+}  // namespace

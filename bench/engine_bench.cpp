@@ -33,4 +33,4 @@ void BM_FindByName(benchmark::State& state) {
 }
 BENCHMARK(BM_FindByName);
 
-} // namespace
+}  // namespace

@@ -20,4 +20,4 @@ void BM_HudRefresh(benchmark::State& state) {
 }
 BENCHMARK(BM_HudRefresh)->Repetitions(5)->ReportAggregatesOnly(true);
 
-} // namespace
+}  // namespace

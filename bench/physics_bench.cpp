@@ -35,7 +35,8 @@ struct RingScene {
     explicit RingScene(int tumbling, int asleep) {
         auto* floor = scene.create("floor");
         floor->add_component<Collider>()->shape = Collider::Shape::plane;
-        for (int i = 0; i < asleep; ++i) resting.push_back(ring(scene, {-1.f + 0.3f * float(i % 7), 0.1f, 1.f + 0.3f * float(i / 7)}));
+        for (int i = 0; i < asleep; ++i)
+            resting.push_back(ring(scene, {-1.f + 0.3f * float(i % 7), 0.1f, 1.f + 0.3f * float(i / 7)}));
         for (int f = 0; f < 240; ++f) engine.frame(DT);  // the resting ones fall asleep
         for (int i = 0; i < tumbling; ++i) awake.push_back(ring(scene, {0.f, 1.f, -1.5f}));
     }
@@ -108,4 +109,4 @@ void BM_PhysicsTenRingsSettle(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsTenRingsSettle)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-} // namespace
+}  // namespace

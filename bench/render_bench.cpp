@@ -81,4 +81,4 @@ void BM_SteadyFramesWhileTapping(benchmark::State& state) {
 }
 BENCHMARK(BM_SteadyFramesWhileTapping)->Iterations(300)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

@@ -30,21 +30,24 @@ struct BenchGame {
         dir = ::mkdtemp(tmpl.data());
         engine.set_data_dir(dir);
         using namespace services;
-        save.register_handler<bench_game>("game_manager", {
-            save_field("reps_count", &bench_game::reps), save_field("close_time", &bench_game::close_time),
-            save_field("current_level", &bench_game::level), save_field("current_cash", &bench_game::cash),
-            save_field("current_gems", &bench_game::gems), save_field("current_rage", &bench_game::rage),
-            save_field("gold_counter", &bench_game::gold), save_field("challenges_completed", &bench_game::challenges),
-            save_field("current_stamina", &bench_game::stamina)});
-        save.register_handler<bench_levels>("incremental_logic", {
-            save_field("lvl_power", &bench_levels::power), save_field("lvl_stamina", &bench_levels::stamina),
-            save_field("lvl_stamina_reg", &bench_levels::stamina_reg),
-            save_field("lvl_boost_mult", &bench_levels::boost_mult),
-            save_field("lvl_boost_prob", &bench_levels::boost_prob),
-            save_field("current_load_level", &bench_levels::load)});
-        save.register_handler<bench_weather>("weather_manager", {
-            save_field("time_of_day", &bench_weather::time_of_day), save_field("rotation", &bench_weather::rotation),
-            save_field("skybox_stack_index", &bench_weather::sky)});
+        save.register_handler<bench_game>(
+            "game_manager",
+            {save_field("reps_count", &bench_game::reps), save_field("close_time", &bench_game::close_time),
+             save_field("current_level", &bench_game::level), save_field("current_cash", &bench_game::cash),
+             save_field("current_gems", &bench_game::gems), save_field("current_rage", &bench_game::rage),
+             save_field("gold_counter", &bench_game::gold), save_field("challenges_completed", &bench_game::challenges),
+             save_field("current_stamina", &bench_game::stamina)});
+        save.register_handler<bench_levels>(
+            "incremental_logic",
+            {save_field("lvl_power", &bench_levels::power), save_field("lvl_stamina", &bench_levels::stamina),
+             save_field("lvl_stamina_reg", &bench_levels::stamina_reg),
+             save_field("lvl_boost_mult", &bench_levels::boost_mult),
+             save_field("lvl_boost_prob", &bench_levels::boost_prob),
+             save_field("current_load_level", &bench_levels::load)});
+        save.register_handler<bench_weather>(
+            "weather_manager",
+            {save_field("time_of_day", &bench_weather::time_of_day), save_field("rotation", &bench_weather::rotation),
+             save_field("skybox_stack_index", &bench_weather::sky)});
         engine.register_scene(1, [](engine::Scene& s) {
             auto* m = s.create("managers");
             m->add_component<bench_game>();
@@ -83,4 +86,4 @@ void BM_SaveNowWithSync(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveNowWithSync)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace

@@ -12,7 +12,8 @@
 namespace {
 
 struct GameWithRings {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("irontap-scene-bench-" + std::to_string(::getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("irontap-scene-bench-" + std::to_string(::getpid()));
     engine::Engine eng;
     std::vector<engine::RigidBody*> bodies;
 
@@ -72,4 +73,4 @@ void BM_GameFrameRingsTumbling(benchmark::State& state) {
 }
 BENCHMARK(BM_GameFrameRingsTumbling)->Repetitions(9)->ReportAggregatesOnly(true);
 
-} // namespace
+}  // namespace

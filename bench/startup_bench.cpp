@@ -25,4 +25,4 @@ void BM_HeadlessStartToFirstGameFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadlessStartToFirstGameFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-} // namespace
+}  // namespace

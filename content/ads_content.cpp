@@ -7,4 +7,4 @@ namespace content {
 
 void add_ads_content(engine::Scene& scene) { scene.create("ads.manager")->add_component<services::AdsManager>(); }
 
-} // namespace content
+}  // namespace content

@@ -43,7 +43,9 @@ constexpr float NOI_HEIGHT = 1.5f;
 constexpr float THICKER_DISTANCE = 0.035f;
 constexpr float THINER_DISTANCE = -0.012f;
 
-glm::quat rot(float pitch, float yaw = 0.f, float roll = 0.f) { return engine::quat_from_euler_degrees({pitch, yaw, roll}); }
+glm::quat rot(float pitch, float yaw = 0.f, float roll = 0.f) {
+    return engine::quat_from_euler_degrees({pitch, yaw, roll});
+}
 
 engine::MaterialPtr lit(const std::string& name, Color c) {
     auto m = engine::Material::make(name, engine::ShaderKind::lit);
@@ -51,8 +53,8 @@ engine::MaterialPtr lit(const std::string& name, Color c) {
     return m;
 }
 
-GameObject* prop(engine::Scene& scene, const char* name, GameObject* parent, engine::Mesh mesh,
-                 engine::MaterialPtr mat, glm::vec3 pos, glm::quat r = glm::quat(1.f, 0.f, 0.f, 0.f)) {
+GameObject* prop(engine::Scene& scene, const char* name, GameObject* parent, engine::Mesh mesh, engine::MaterialPtr mat,
+                 glm::vec3 pos, glm::quat r = glm::quat(1.f, 0.f, 0.f, 0.f)) {
     auto* o = scene.create(name, parent);
     o->local_position = pos;
     o->local_rotation = r;
@@ -119,9 +121,11 @@ void dress(engine::Scene& scene, GameObject& character, const engine::Skeleton& 
     };
     const std::string p = o.prefix;
     const Part parts[] = {
-        {"body.skin", {B::neck, B::left_shoulder, B::right_shoulder, B::left_upper_arm, B::right_upper_arm,
-                       B::left_forearm, B::right_forearm, B::left_hand, B::right_hand, B::left_shin, B::right_shin},
-         o.skin, true},
+        {"body.skin",
+         {B::neck, B::left_shoulder, B::right_shoulder, B::left_upper_arm, B::right_upper_arm, B::left_forearm,
+          B::right_forearm, B::left_hand, B::right_hand, B::left_shin, B::right_shin},
+         o.skin,
+         true},
         {"body.top", {B::spine, B::chest, B::left_breast, B::right_breast}, o.top, true},
         {"body.bottom", {B::hips, B::left_thigh, B::right_thigh}, o.bottom, true},
         {"body.head", {B::head}, o.skin, false},
@@ -237,8 +241,8 @@ void arms(Keys& k, const PoseTable& t, float upper, float fore, float out = 0.f)
 constexpr glm::vec3 BAR_REST{0.f, 0.80f, 0.15f};
 constexpr glm::vec3 BAR_RACK{0.f, 1.40f, 0.24f};
 constexpr glm::vec3 BAR_TOP{0.f, 1.95f, 0.03f};
-constexpr float GRIP = 0.20f;  // hands this far either side of the middle of the bar
-constexpr float FIST = 0.06f;  // from the wrist to the bar inside the fist
+constexpr float GRIP = 0.20f;                 // hands this far either side of the middle of the bar
+constexpr float FIST = 0.06f;                 // from the wrist to the bar inside the fist
 const glm::vec3 LOOK_AHEAD{0.f, 0.3f, 1.5f};  // the gaze follows the bar, a little above it
 
 // The bar, the hands on it and the gaze, with the bar at `bar` and the fingers turned by `hand`
@@ -266,8 +270,7 @@ engine::PoseClip lift_clip(const PoseTable& t) {
     dip(top, t, 0.f);
     arms(top, t, -172.f, -8.f);
     grip(top, BAR_TOP, 180.f);
-    return t.clip("lift", {t.at(0.0, bottom), t.at(0.05, bottom), t.at(0.25, rack), t.at(0.5, top),
-                           t.at(0.75, rack)});
+    return t.clip("lift", {t.at(0.0, bottom), t.at(0.05, bottom), t.at(0.25, rack), t.at(0.5, top), t.at(0.75, rack)});
 }
 
 // Push-ups lengthwise across the view, head to the right, toes still: chest down at the bottom
@@ -304,8 +307,13 @@ void build_player(engine::Scene& scene, GameObject& player) {
     glow->set_float("_OutlineWidth", 0.f);
     glow->set_color("_WireColor", {1.f, 0.85f, 0.2f, 1.f});
     dress(scene, player, sk,
-          {"player", {0.93f, 0.72f, 0.58f, 1.f}, {0.86f, 0.16f, 0.18f, 1.f}, {0.13f, 0.16f, 0.3f, 1.f},
-           {0.95f, 0.95f, 0.95f, 1.f}, {0.22f, 0.14f, 0.08f, 1.f}, false},
+          {"player",
+           {0.93f, 0.72f, 0.58f, 1.f},
+           {0.86f, 0.16f, 0.18f, 1.f},
+           {0.13f, 0.16f, 0.3f, 1.f},
+           {0.95f, 0.95f, 0.95f, 1.f},
+           {0.22f, 0.14f, 0.08f, 1.f},
+           false},
           glow);
     // The set glow writes this outline (scene_manager's player_glow_mat).
     if (auto* sm = scene.find_component<presentation::scene_manager>()) sm->player_glow_mat = glow;
@@ -393,8 +401,13 @@ void build_noi(engine::Scene& scene, GameObject& player) {
 
     engine::Skeleton& sk = engine::build_humanoid(scene, *noi, NOI_HEIGHT);
     dress(scene, *noi, sk,
-          {"noi", {0.96f, 0.78f, 0.66f, 1.f}, {0.95f, 0.45f, 0.7f, 1.f}, {0.3f, 0.45f, 0.85f, 1.f},
-           {0.95f, 0.95f, 0.95f, 1.f}, {0.1f, 0.07f, 0.05f, 1.f}, true},
+          {"noi",
+           {0.96f, 0.78f, 0.66f, 1.f},
+           {0.95f, 0.45f, 0.7f, 1.f},
+           {0.3f, 0.45f, 0.85f, 1.f},
+           {0.95f, 0.95f, 0.95f, 1.f},
+           {0.1f, 0.07f, 0.05f, 1.f},
+           true},
           nullptr);
     add_springs(sk);
 
@@ -428,7 +441,7 @@ void build_noi(engine::Scene& scene, GameObject& player) {
     noi->set_active(false);
 }
 
-} // namespace
+}  // namespace
 
 void add_character_content(engine::Scene& scene) {
     GameObject* player = scene.find_with_tag("player");
@@ -440,4 +453,4 @@ void add_character_content(engine::Scene& scene) {
     build_noi(scene, *player);
 }
 
-} // namespace content
+}  // namespace content

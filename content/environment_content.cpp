@@ -41,7 +41,7 @@ engine::MaterialPtr sky(const char* name, Color zenith, Color horizon, const cha
     return m;
 }
 
-} // namespace
+}  // namespace
 
 void add_environment_content(engine::Scene& scene) {
     auto* camera = scene.create("main.camera");
@@ -96,4 +96,4 @@ void add_environment_content(engine::Scene& scene) {
     weather->rain = rain;
 }
 
-} // namespace content
+}  // namespace content

@@ -57,4 +57,4 @@ void build_gate_scene(engine::Scene& scene) {
     Ui::text(ui.fill_parent(accept, "label"), "Accept", 64);
 }
 
-} // namespace content
+}  // namespace content

@@ -70,7 +70,8 @@ void main_hud(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
     Ui::text(ui.rect(canvas, "rage.text", {0.5f, 1}, {0, -470}, {700, 80}), "", 64, hud_manager::RED);
 
     auto* cbar = ui.rect(canvas, "challenge.bar", {0.5f, 1}, {0, -550}, {820, 44});
-    Ui::image(ui.rect(cbar, "back", {0.5f, 0.5f}, {0, 0}, {820, 44}), {0, 0, 0, 0.f}, "", 22);  // no track outside a challenge
+    Ui::image(ui.rect(cbar, "back", {0.5f, 0.5f}, {0, 0}, {820, 44}), {0, 0, 0, 0.f}, "",
+              22);  // no track outside a challenge
     Ui::image(ui.rect(cbar, "fill", {0.5f, 0.5f}, {0, 0}, {820, 44}), {1, 0.45f, 0.1f, 1}, "", 22)->fill = 0;
     Ui::text(ui.rect(cbar, "value", {0.5f, 0.5f}, {0, 0}, {820, 44}), "", 36);
     Ui::text(ui.rect(canvas, "challenge.reps.text", {0.5f, 0.5f}, {0, 330}, {800, 220}), "", 170);
@@ -201,7 +202,7 @@ void tutorial(const Ui& ui, GameObject* canvas) {
     Ui::text(ui.rect(t, "value", {0.5f, 0.5f}, {60, 0}, {600, 100}), "TAP TO LIFT", 72);
 }
 
-} // namespace
+}  // namespace
 
 void add_hud_content(engine::Scene& scene, engine::GameObject* canvas) {
     Ui ui{scene};
@@ -219,4 +220,4 @@ void add_hud_content(engine::Scene& scene, engine::GameObject* canvas) {
     for (int i = 0; i < 12; ++i) hud->load_icons.push_back("load.icon." + std::to_string(i));
 }
 
-} // namespace content
+}  // namespace content

@@ -161,9 +161,9 @@ GameObject* tv(Scene& s, GameObject* stack, const Looks& k) {
     Mesh body;
     add(body, engine::make_box({0.74f, 0.56f, 0.5f}), at({0.f, 0.38f, 0.f}));
     add(body, engine::make_box({0.36f, 0.1f, 0.3f}), at({0.f, 0.05f, 0.f}));  // foot
-    for (float side : {-1.f, 1.f})  // rabbit ears
+    for (float side : {-1.f, 1.f})                                            // rabbit ears
         add(body, engine::make_cylinder(0.008f, 0.45f, 6), at({side * 0.1f, 0.8f, -0.05f}, side * -30.f, Z));
-    for (float y : {0.5f, 0.38f})   // knobs
+    for (float y : {0.5f, 0.38f})  // knobs
         add(body, engine::make_cylinder(0.03f, 0.03f, 12), at({0.3f, y, 0.26f}, 90.f, X));
     model(s, o, "cabinet", std::move(body), {k.plastic_dark});
     model(s, o, "screen", engine::make_box({0.5f, 0.4f, 0.02f}), {k.screen}, {-0.06f, 0.4f, 0.25f});
@@ -213,7 +213,7 @@ void washer_parts(Scene& s, GameObject* o, const Looks& k) {
     model(s, o, "cabinet", engine::make_box({0.6f, 0.85f, 0.6f}), {k.enamel}, {0.f, 0.425f, 0.f});
     Mesh trim;
     add(trim, engine::make_torus(0.17f, 0.03f, 32, 8), at({0.f, 0.4f, 0.3f}, 90.f, X));
-    add(trim, engine::make_box({0.56f, 0.1f, 0.02f}), at({0.f, 0.78f, 0.3f}));   // control panel
+    add(trim, engine::make_box({0.56f, 0.1f, 0.02f}), at({0.f, 0.78f, 0.3f}));  // control panel
     add(trim, engine::make_cylinder(0.035f, 0.03f, 16), at({0.18f, 0.78f, 0.32f}, 90.f, X));
     model(s, o, "trim", std::move(trim), {k.steel});
     Mesh door;
@@ -276,13 +276,13 @@ GameObject* ton_of_bricks(Scene& s, GameObject* stack, const Looks& k) {
 // A seated figure with crossed legs, hands in its lap and a topknot, about 1.1 m tall.
 Mesh buddha_mesh() {
     Mesh m;
-    add(m, engine::make_sphere(1.f, 24, 12), at({0.f, 0.17f, 0.f}, vec3(0.46f, 0.17f, 0.34f)));   // legs
+    add(m, engine::make_sphere(1.f, 24, 12), at({0.f, 0.17f, 0.f}, vec3(0.46f, 0.17f, 0.34f)));     // legs
     add(m, engine::make_sphere(1.f, 24, 16), at({0.f, 0.52f, -0.04f}, vec3(0.27f, 0.33f, 0.22f)));  // body
-    add(m, engine::make_sphere(0.09f), at({0.f, 0.33f, 0.17f}));                                  // hands
-    add(m, engine::make_sphere(0.15f, 20, 14), at({0.f, 0.95f, -0.02f}));                        // head
-    add(m, engine::make_sphere(0.065f), at({0.f, 1.1f, -0.03f}));                                 // topknot
+    add(m, engine::make_sphere(0.09f), at({0.f, 0.33f, 0.17f}));                                    // hands
+    add(m, engine::make_sphere(0.15f, 20, 14), at({0.f, 0.95f, -0.02f}));                           // head
+    add(m, engine::make_sphere(0.065f), at({0.f, 1.1f, -0.03f}));                                   // topknot
     for (float side : {-1.f, 1.f}) {
-        add(m, engine::make_capsule(0.03f, 0.16f), at({side * 0.15f, 0.92f, -0.02f}));            // long ears
+        add(m, engine::make_capsule(0.03f, 0.16f), at({side * 0.15f, 0.92f, -0.02f}));                // long ears
         add(m, engine::make_capsule(0.06f, 0.42f), at({side * 0.26f, 0.5f, 0.04f}, side * 25.f, Z));  // arms
     }
     return m;
@@ -301,7 +301,8 @@ GameObject* bronze_buddha(Scene& s, GameObject* stack, const Looks& k) {
     for (int i = 0; i < 10; ++i) {  // petals round the pedestal
         const float a = 36.f * float(i);
         mat4 m = glm::rotate(at({0.f, 0.2f, 0.f}), glm::radians(a), Y);
-        add(lotus, engine::make_sphere(1.f, 12, 8), glm::scale(glm::translate(m, {0.f, 0.f, 0.42f}), {0.12f, 0.07f, 0.1f}));
+        add(lotus, engine::make_sphere(1.f, 12, 8),
+            glm::scale(glm::translate(m, {0.f, 0.f, 0.42f}), {0.12f, 0.07f, 0.1f}));
     }
     model(s, o, "pedestal", std::move(lotus), {k.stone});
     GameObject* statue = model(s, o, "statue", buddha_mesh(), {k.bronze}, {0.f, 0.2f, 0.f});
@@ -374,7 +375,8 @@ void add_templates(Scene& s, const Looks& k, presentation::scene_manager& sm) {
     add(cup, engine::make_cylinder(0.1f, 0.14f, 24), at({0.f, 0.07f, 0.f}));     // bowl
     add(cup, engine::make_cylinder(0.02f, 0.1f, 10), at({0.f, -0.05f, 0.f}));    // stem
     add(cup, engine::make_cylinder(0.07f, 0.03f, 20), at({0.f, -0.115f, 0.f}));  // foot
-    for (float side : {-1.f, 1.f}) add(cup, engine::make_torus(0.04f, 0.012f, 16, 6), at({side * 0.1f, 0.08f, 0.f}, 90.f, X));
+    for (float side : {-1.f, 1.f})
+        add(cup, engine::make_torus(0.04f, 0.012f, 16, 6), at({side * 0.1f, 0.08f, 0.f}, 90.f, X));
     GameObject* c = model(s, templates, "cup", std::move(cup), {k.gold, outline("cup.outline", {1.f, 1.f, 1.f, 1.f})});
     auto* cb = c->add_component<engine::RigidBody>();
     cb->mass = 0.4f;
@@ -436,13 +438,15 @@ void add_surroundings(Scene& s, const Looks& k, presentation::scene_manager& sm)
     const mat4 facing_view = at({0.f, 5.f, -4.5f}, 90.f, X);
     Mesh wall;
     add(wall, engine::make_plane(16.f, 10.f), facing_view);
-    GameObject* normal = model(s, backs, "backdrop.normal", std::move(wall), {unlit("backdrop.gym", {0.62f, 0.66f, 0.7f, 1.f})});
+    GameObject* normal =
+        model(s, backs, "backdrop.normal", std::move(wall), {unlit("backdrop.gym", {0.62f, 0.66f, 0.7f, 1.f})});
     Mesh stripe;
     add(stripe, engine::make_plane(16.f, 0.5f), at({0.f, 1.2f, -4.49f}, 90.f, X));
     model(s, normal, "stripe", std::move(stripe), {unlit("backdrop.stripe", {0.85f, 0.3f, 0.2f, 1.f})});
     Mesh gold_wall;
     add(gold_wall, engine::make_plane(16.f, 10.f), facing_view);
-    GameObject* gold = model(s, backs, "backdrop.gold", std::move(gold_wall), {unlit("backdrop.gold", {1.f, 0.76f, 0.25f, 1.f})});
+    GameObject* gold =
+        model(s, backs, "backdrop.gold", std::move(gold_wall), {unlit("backdrop.gold", {1.f, 0.76f, 0.25f, 1.f})});
     gold->add_component<presentation::gold_mode>();
     gold->set_active(false);
 
@@ -454,7 +458,8 @@ void add_surroundings(Scene& s, const Looks& k, presentation::scene_manager& sm)
     // Props that turn: a dumbbell sign on the wall, a wall fan and a coin on a plinth.
     Mesh dumbbell;
     add(dumbbell, engine::make_cylinder(0.04f, 0.9f, 12), at({0.f, 0.f, 0.f}, 90.f, Z));
-    for (float side : {-1.f, 1.f}) add(dumbbell, engine::make_cylinder(0.2f, 0.16f, 20), at({side * 0.4f, 0.f, 0.f}, 90.f, Z));
+    for (float side : {-1.f, 1.f})
+        add(dumbbell, engine::make_cylinder(0.2f, 0.16f, 20), at({side * 0.4f, 0.f, 0.f}, 90.f, Z));
     GameObject* sign = model(s, nullptr, "decor.dumbbell", std::move(dumbbell), {k.plate_red}, {-1.7f, 3.4f, -4.2f});
     auto* spin = sign->add_component<presentation::rotate_me>();
     spin->rotateVector = {0.f, 1.f, 0.f};
@@ -462,7 +467,8 @@ void add_surroundings(Scene& s, const Looks& k, presentation::scene_manager& sm)
 
     Mesh blades;
     for (int i = 0; i < 3; ++i)
-        add(blades, engine::make_box({0.07f, 0.45f, 0.01f}), glm::translate(at({0.f, 0.f, 0.f}, 120.f * float(i), Z), {0.f, 0.24f, 0.f}));
+        add(blades, engine::make_box({0.07f, 0.45f, 0.01f}),
+            glm::translate(at({0.f, 0.f, 0.f}, 120.f * float(i), Z), {0.f, 0.24f, 0.f}));
     add(blades, engine::make_cylinder(0.06f, 0.06f, 12), at({0.f, 0.f, 0.f}, 90.f, X));
     GameObject* fan = model(s, nullptr, "decor.fan", std::move(blades), {k.steel}, {1.8f, 3.6f, -4.3f});
     auto* whirl = fan->add_component<presentation::rotate_me>();
@@ -554,8 +560,14 @@ void add_effects(Scene& s, presentation::scene_manager& sm) {
 
     // Level-up: a golden burst, and the words popping up above the character.
     particles(s, "levelup.effect.particles", {0.f, 1.f, 0.f}, {1.f, 0.85f, 0.3f, 1.f},
-              {.looping = false, .duration = 1.f, .rate = 0.f, .burst = 80, .lifetime = 1.2f, .speed = 3.f,
-               .spread = 1.5f, .gravity = 0.4f});
+              {.looping = false,
+               .duration = 1.f,
+               .rate = 0.f,
+               .burst = 80,
+               .lifetime = 1.2f,
+               .speed = 3.f,
+               .spread = 1.5f,
+               .gravity = 0.4f});
     // The words are drawn from the font atlas, facing the view.
     GameObject* words = s.create("3d.text.effect");
     words->local_position = {0.f, 2.3f, 0.6f};
@@ -568,8 +580,15 @@ void add_effects(Scene& s, presentation::scene_manager& sm) {
 
     // A won challenge: confetti over the scene (game_manager plays it).
     particles(s, "confetti.effect", {0.f, 3.f, 0.5f}, {1.f, 0.4f, 0.8f, 1.f},
-              {.looping = false, .duration = 2.f, .rate = 0.f, .burst = 150, .lifetime = 3.f, .speed = 4.f,
-               .size = 0.06f, .spread = 1.2f, .gravity = 0.3f});
+              {.looping = false,
+               .duration = 2.f,
+               .rate = 0.f,
+               .burst = 150,
+               .lifetime = 3.f,
+               .speed = 4.f,
+               .size = 0.06f,
+               .spread = 1.2f,
+               .gravity = 0.3f});
 
     // A completed set: one strike from the sky down to the character.
     GameObject* xp = s.create("xp.effect.lightning");
@@ -580,7 +599,11 @@ void add_effects(Scene& s, presentation::scene_manager& sm) {
     strike->bonusBranchProbability = 0.25f;
     strike->speedVariation = engine::FloatCurve::constant(1.f);
     chain(s, xp, *strike,
-          {{0.f, 7.f, -1.2f}, {0.45f, 5.8f, -1.f}, {-0.3f, 4.6f, -0.8f}, {0.3f, 3.5f, -0.5f}, {-0.15f, 2.5f, -0.25f},
+          {{0.f, 7.f, -1.2f},
+           {0.45f, 5.8f, -1.f},
+           {-0.3f, 4.6f, -0.8f},
+           {0.3f, 3.5f, -0.5f},
+           {-0.15f, 2.5f, -0.25f},
            {0.f, 1.6f, 0.f}});
 
     auto glow = engine::Material::make("player.glow", ShaderKind::outline);
@@ -589,7 +612,7 @@ void add_effects(Scene& s, presentation::scene_manager& sm) {
     sm.player_glow_mat = glow;
 }
 
-} // namespace
+}  // namespace
 
 void set_demo_mode(bool on) { demo_flag = on; }
 
@@ -607,4 +630,4 @@ void add_scene_content(Scene& scene) {
         if (auto* gm = scene.find_component<core::game_manager>()) gm->demo_mode = true;
 }
 
-} // namespace content
+}  // namespace content

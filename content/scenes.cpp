@@ -23,4 +23,4 @@ void register_scenes(engine::Engine& engine) {
     engine.register_scene(GAME_SCENE, build_game_scene);
 }
 
-} // namespace content
+}  // namespace content

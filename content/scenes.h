@@ -28,4 +28,4 @@ void add_character_content(engine::Scene& scene);
 // The camera, the main light, fog, skies, rain and weather_manager.
 void add_environment_content(engine::Scene& scene);
 
-} // namespace content
+}  // namespace content

@@ -51,4 +51,4 @@ struct Ui {
     }
 };
 
-} // namespace content
+}  // namespace content

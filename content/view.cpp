@@ -17,4 +17,4 @@ glm::vec3 canvas_to_world(float x, float y, float depth) {
     return CAMERA_AT + ray * depth;
 }
 
-} // namespace content::view
+}  // namespace content::view

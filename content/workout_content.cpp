@@ -46,4 +46,4 @@ void add_workout_content(engine::Scene& scene, engine::GameObject* canvas) {
     game->ring_pool = scene.create("ring.pool");
 }
 
-} // namespace content
+}  // namespace content

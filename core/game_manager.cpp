@@ -45,8 +45,9 @@ void game_manager::on_update() {
     if (!tap_manager::instance || !incremental_logic::instance || (!animator && !find_player())) {
         if (!warned_missing_) {
             warned_missing_ = true;
-            engine::log_error("GAME: the workout loop needs tap_manager, incremental_logic and an Animator on "
-                              "the object tagged \"player\"; frames are skipped until they exist");
+            engine::log_error(
+                "GAME: the workout loop needs tap_manager, incremental_logic and an Animator on "
+                "the object tagged \"player\"; frames are skipped until they exist");
         }
         return;
     }
@@ -371,4 +372,4 @@ void game_manager::write_fields(nlohmann::json& out) const {
     out["demo_mode"] = demo_mode;
 }
 
-} // namespace core
+}  // namespace core

@@ -20,44 +20,44 @@ class tap_manager;
 
 class game_manager : public engine::Component, public engine::Singleton<game_manager> {
 public:
-    static constexpr float BASE_XP_REWARD = 50.f;      // experience of one set
-    static constexpr float BASE_XP_TARGET = 100.f;     // experience of a level at level 0, x (L*L + 1)
+    static constexpr float BASE_XP_REWARD = 50.f;             // experience of one set
+    static constexpr float BASE_XP_TARGET = 100.f;            // experience of a level at level 0, x (L*L + 1)
     static constexpr float BASE_RAGE_FILL_TIME = 199.79999f;  // seconds of tapping, empty to full
-    static constexpr float BASE_RAGE_TARGET = 10.f;    // a full rage meter
-    static constexpr float BASE_RAGE_DURATION = 13.f;  // seconds a full meter lasts in rage mode
+    static constexpr float BASE_RAGE_TARGET = 10.f;           // a full rage meter
+    static constexpr float BASE_RAGE_DURATION = 13.f;         // seconds a full meter lasts in rage mode
     static_assert(BASE_RAGE_FILL_TIME < 199.8f, "the float just below 199.8");
-    static constexpr float CHALLENGE_SECONDS = 30.f;     // time limit of a challenge
-    static constexpr std::int32_t CHALLENGE_REPS = 10;   // repetitions that win it
+    static constexpr float CHALLENGE_SECONDS = 30.f;    // time limit of a challenge
+    static constexpr std::int32_t CHALLENGE_REPS = 10;  // repetitions that win it
 
     // --- data model, in declaration order; saved fields are marked ---
-    float BASE_GOLD_DURATION = 13.33f;   // seconds a full gold meter lasts in a rush
-    float GOLD_MODE_FILL_TIME = 900.f;   // seconds that fill the gold meter, in play or away
-    float current_level = 0.f;           // saved; integer part = level, fraction = progress
-    float current_cash = 0.f;            // saved
-    float current_gems = 0.f;            // saved; nothing in the game changes it
-    float current_rage = 0.f;            // saved; 0 to BASE_RAGE_TARGET
-    float boost_timer = 0.f;             // seconds to the next boost draw
-    bool boost_mode = false;             // "locked in"
-    bool rage_mode = false;              // "berserk"
-    bool gold_mode = false;              // gold rush
-    float gold_counter = 0.f;            // saved; gold meter 0 to 1
-    float gold_rep_counter = 0.f;        // repetitions in the current gold rush (whole numbers)
+    float BASE_GOLD_DURATION = 13.33f;      // seconds a full gold meter lasts in a rush
+    float GOLD_MODE_FILL_TIME = 900.f;      // seconds that fill the gold meter, in play or away
+    float current_level = 0.f;              // saved; integer part = level, fraction = progress
+    float current_cash = 0.f;               // saved
+    float current_gems = 0.f;               // saved; nothing in the game changes it
+    float current_rage = 0.f;               // saved; 0 to BASE_RAGE_TARGET
+    float boost_timer = 0.f;                // seconds to the next boost draw
+    bool boost_mode = false;                // "locked in"
+    bool rage_mode = false;                 // "berserk"
+    bool gold_mode = false;                 // gold rush
+    float gold_counter = 0.f;               // saved; gold meter 0 to 1
+    float gold_rep_counter = 0.f;           // repetitions in the current gold rush (whole numbers)
     std::int32_t challenges_completed = 0;  // saved; also the loads unlocked beyond the first
-    engine::ObjectRef ring_pool;         // parent of the reward rings, set by the scene
+    engine::ObjectRef ring_pool;            // parent of the reward rings, set by the scene
     bool challenge_mode = false;
-    float challenge_timer = 0.f;         // seconds left
+    float challenge_timer = 0.f;  // seconds left
     std::int32_t challenge_reps = 0;
-    float anim_time = 0.f;               // place in the lift cycle, 0 to 1 (exclusive)
-    bool reps_cancount = false;          // armed: the cycle was seen in its first half
-    std::int32_t reps_count = 0;         // saved; repetitions in the current set
-    engine::Event trigger_rep;           // once per counted repetition
-    engine::Event trigger_set;           // once per completed set
+    float anim_time = 0.f;        // place in the lift cycle, 0 to 1 (exclusive)
+    bool reps_cancount = false;   // armed: the cycle was seen in its first half
+    std::int32_t reps_count = 0;  // saved; repetitions in the current set
+    engine::Event trigger_rep;    // once per counted repetition
+    engine::Event trigger_set;    // once per completed set
     bool resting = false;
-    float current_stamina = 100.f;       // saved
-    bool stamina_critical = false;       // exhausted until stamina climbs above 10 % of the maximum
+    float current_stamina = 100.f;           // saved
+    bool stamina_critical = false;           // exhausted until stamina climbs above 10 % of the maximum
     engine::Ref<engine::Animator> animator;  // of the object tagged "player", found at start
     engine::DateTime close_time = engine::DateTime::never();  // saved; wall clock of the last frame
-    bool demo_mode = false;              // fixed lift speed; only the build sets it
+    bool demo_mode = false;                                   // fixed lift speed; only the build sets it
 
     // --- operations ---
     void trigger_tap() { use_stamina_tap(); }
@@ -108,11 +108,11 @@ private:
     void present_scene_collect_cups(float delay);
     void present_scene_confetti();
 
-    engine::Ref<tap_manager> tap_source_;        // the tap_manager subscribed to
+    engine::Ref<tap_manager> tap_source_;  // the tap_manager subscribed to
     engine::Event::Id tap_subscription_ = 0;
-    int speed_param_ = -1;                        // "anim.speed" of `animator`
+    int speed_param_ = -1;  // "anim.speed" of `animator`
     bool find_player();
     bool warned_missing_ = false;
 };
 
-} // namespace core
+}  // namespace core

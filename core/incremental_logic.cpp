@@ -57,9 +57,7 @@ const incremental_logic::TuningKey* incremental_logic::tuning_keys(std::size_t& 
 
 float incremental_logic::get_p_value(int level) const { return std::pow(float(level), p_factor) * p_mult; }
 float incremental_logic::get_l_value(int level) const { return std::pow(l_factor, float(level)) * l_mult; }
-float incremental_logic::get_l_value_gold(float rep_num) const {
-    return std::pow(l_factor, rep_num / 7.f) * l_mult;
-}
+float incremental_logic::get_l_value_gold(float rep_num) const { return std::pow(l_factor, rep_num / 7.f) * l_mult; }
 float incremental_logic::get_stamina_max(int level) const {
     return std::pow(float(level), stamina_factor) * stamina_mult;
 }
@@ -194,4 +192,4 @@ void incremental_logic::write_fields(nlohmann::json& out) const {
         if (keys[i].field) out[keys[i].key] = this->*keys[i].field;
 }
 
-} // namespace core
+}  // namespace core

@@ -86,4 +86,4 @@ private:
     float up_stam_regen_mult = 200.f;
 };
 
-} // namespace core
+}  // namespace core

@@ -3,7 +3,7 @@
 
 namespace services {
 class SaveSystem;
-}
+}  // namespace services
 
 namespace core {
 
@@ -11,4 +11,4 @@ namespace core {
 // weather_manager. Call once, before the game scene loads.
 void register_save_handlers(services::SaveSystem& save);
 
-} // namespace core
+}  // namespace core

@@ -48,4 +48,4 @@ void tap_manager::write_fields(nlohmann::json& out) const {
     out["MAX_CLICK_SPEED"] = MAX_CLICK_SPEED;
 }
 
-} // namespace core
+}  // namespace core

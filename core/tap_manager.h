@@ -61,4 +61,4 @@ private:
     bool didClick = false;
 };
 
-} // namespace core
+}  // namespace core

@@ -9,12 +9,27 @@ namespace core {
 CostValue upgrades_manager::getCostValue(const incremental_logic& l, int row, int level) {
     // The price is computed before the value.
     switch (row) {
-    case 1: { float c = std::floor(l.get_up_pow_cost(level)); return {c, l.get_p_value(level)}; }
-    case 2: { float c = std::floor(l.get_stamina_cost(level)); return {c, l.get_stamina_max(level)}; }
-    case 3: { float c = std::floor(l.get_stamina_reg_cost(level)); return {c, l.get_stamina_regen(level)}; }
-    case 4: { float c = std::floor(l.get_boost_mult_cost(level)); return {c, l.get_boost_mult(level)}; }
-    case 5: { float c = std::floor(l.get_boost_prob_cost(level)); return {c, l.get_boost_prob(level)}; }
-    default: return {std::numeric_limits<float>::infinity(), 0.f};
+        case 1: {
+            float c = std::floor(l.get_up_pow_cost(level));
+            return {c, l.get_p_value(level)};
+        }
+        case 2: {
+            float c = std::floor(l.get_stamina_cost(level));
+            return {c, l.get_stamina_max(level)};
+        }
+        case 3: {
+            float c = std::floor(l.get_stamina_reg_cost(level));
+            return {c, l.get_stamina_regen(level)};
+        }
+        case 4: {
+            float c = std::floor(l.get_boost_mult_cost(level));
+            return {c, l.get_boost_mult(level)};
+        }
+        case 5: {
+            float c = std::floor(l.get_boost_prob_cost(level));
+            return {c, l.get_boost_prob(level)};
+        }
+        default: return {std::numeric_limits<float>::infinity(), 0.f};
     }
 }
 
@@ -26,4 +41,4 @@ CostValue upgrades_manager::getCostValue(int row, int level) const {
     return getCostValue(*incremental_logic::instance, row, level);
 }
 
-} // namespace core
+}  // namespace core

@@ -23,4 +23,4 @@ public:
     const char* kind() const override { return "upgrades_manager"; }
 };
 
-} // namespace core
+}  // namespace core

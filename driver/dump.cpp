@@ -47,7 +47,7 @@ void walk(const engine::GameObject* o, const std::string& prefix, int index, nlo
     for (auto* c : o->children()) walk(c, path, i++, ui, objects, is_ui);
 }
 
-} // namespace
+}  // namespace
 
 std::string full_path(const engine::GameObject* o) {
     std::string p;
@@ -82,4 +82,4 @@ nlohmann::json make_dump(engine::Engine& engine, const nlohmann::json& analytics
     return d;
 }
 
-} // namespace driver
+}  // namespace driver

@@ -12,4 +12,4 @@ std::string full_path(const engine::GameObject* o);
 
 nlohmann::json make_dump(engine::Engine& engine, const nlohmann::json& analytics, const nlohmann::json& ads);
 
-} // namespace driver
+}  // namespace driver

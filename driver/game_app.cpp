@@ -19,7 +19,7 @@ std::filesystem::path program_dir() {
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::filesystem::path(".") : exe.parent_path();
 }
-} // namespace
+}  // namespace
 
 GameApp::GameApp(const Options& options, bool fixed_clock)
     : options_(options), engine_(std::make_unique<engine::Engine>()), wait_background_(fixed_clock) {
@@ -113,4 +113,4 @@ nlohmann::json GameApp::dump() {
     return make_dump(*engine_, analytics, services::AdClient::current().records_json());
 }
 
-} // namespace driver
+}  // namespace driver

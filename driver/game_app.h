@@ -9,7 +9,7 @@
 
 namespace services {
 class SaveSystem;
-}
+}  // namespace services
 
 namespace driver {
 
@@ -45,4 +45,4 @@ private:
     bool wait_background_;
 };
 
-} // namespace driver
+}  // namespace driver

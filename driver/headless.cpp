@@ -50,4 +50,4 @@ int run_headless(const Options& options) {
     return 0;
 }
 
-} // namespace driver
+}  // namespace driver

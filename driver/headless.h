@@ -29,4 +29,4 @@ long run_frames(GameApp& game, const std::vector<Action>& actions, long frames, 
 // Runs to --frames or a quit; returns the exit status (0 clean, 2 bad script, 1 dump not written).
 int run_headless(const Options& options);
 
-} // namespace driver
+}  // namespace driver

@@ -13,15 +13,19 @@ ParseResult parse_command_line(int argc, const char* const* argv) {
     cli.add_flag("--headless", o.headless, "run without a window at a fixed frame time (tests, bots, bug reports)");
     cli.add_option("--screenshot", o.screenshot, "draw with the renderer and write the last frame as a PNG");
     cli.add_option("--size", o.size, "picture size for --screenshot, WxH")->capture_default_str();
-    cli.add_option("--frames", o.frames, "number of frames to run (headless and screenshot)")->check(CLI::Range(0L, 1L << 40));
+    cli.add_option("--frames", o.frames, "number of frames to run (headless and screenshot)")
+        ->check(CLI::Range(0L, 1L << 40));
     cli.add_option("--fps", o.fps, "frames per second of game time")->check(CLI::Range(20, 240))->capture_default_str();
-    cli.add_option("--seed", o.seed, "seed of the scene's random numbers")->check(CLI::NonNegativeNumber)->capture_default_str();
+    cli.add_option("--seed", o.seed, "seed of the scene's random numbers")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
     cli.add_option("--data-dir", o.data_dir, "where the saved game and preferences live");
     cli.add_option("--script", o.script, "JSON Lines file of input actions")->check(CLI::ExistingFile);
     cli.add_option("--dump", o.dump, "write the final state as JSON to this file");
     cli.add_option("--clock", o.clock, "start the local wall clock at this ISO date-time (2026-06-01T12:00:00)");
     cli.add_option("--ads", o.ads, "ads in a headless run: ready, none or auto")
-        ->check(CLI::IsMember({"ready", "none", "auto"}))->capture_default_str();
+        ->check(CLI::IsMember({"ready", "none", "auto"}))
+        ->capture_default_str();
     cli.add_option("--remote-config", o.remote_config, "serve remote tuning from FILE, or 'fail' to fail the fetch");
     cli.add_flag("--consented", o.consented, "store the consent flag before the run");
     cli.add_option("--settings", o.settings, "build settings file (default: settings.json beside the program)");
@@ -55,4 +59,4 @@ std::string resolve_data_dir(const Options& o) {
     return "irontap-data";
 }
 
-} // namespace driver
+}  // namespace driver

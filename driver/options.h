@@ -9,21 +9,21 @@ namespace driver {
 
 struct Options {
     bool headless = false;
-    std::string screenshot;       // --screenshot FILE: draw and write the last frame
-    std::string size = "540x960"; // --size WxH for --screenshot
-    bool sim = false;             // the `sim` subcommand
+    std::string screenshot;        // --screenshot FILE: draw and write the last frame
+    std::string size = "540x960";  // --size WxH for --screenshot
+    bool sim = false;              // the `sim` subcommand
     std::vector<std::string> sim_args;
-    long frames = -1;             // --frames N (required with --headless / --screenshot)
+    long frames = -1;  // --frames N (required with --headless / --screenshot)
     int fps = 30;
     std::uint64_t seed = 1;
-    std::string data_dir;         // default: $XDG_DATA_HOME/irontap or ~/.local/share/irontap
+    std::string data_dir;  // default: $XDG_DATA_HOME/irontap or ~/.local/share/irontap
     std::string script;
     std::string dump;
-    std::string clock;            // ISO local date-time; default: the real local time
-    std::string ads = "ready";    // ready | none | auto
-    std::string remote_config;    // FILE or "fail"
+    std::string clock;          // ISO local date-time; default: the real local time
+    std::string ads = "ready";  // ready | none | auto
+    std::string remote_config;  // FILE or "fail"
     bool consented = false;
-    std::string settings;         // --settings FILE
+    std::string settings;  // --settings FILE
     bool demo = false;
 };
 
@@ -36,4 +36,4 @@ ParseResult parse_command_line(int argc, const char* const* argv);
 // The data directory the options name, or the platform default.
 std::string resolve_data_dir(const Options& o);
 
-} // namespace driver
+}  // namespace driver

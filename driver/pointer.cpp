@@ -20,7 +20,7 @@ engine::GameObject* hit(engine::GameObject* o, glm::vec2 p, engine::GameObject* 
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 PressTarget route_press(const engine::Scene& scene, glm::vec2 p) {
     PressTarget t;
@@ -41,4 +41,4 @@ PressTarget route_press(const engine::Scene& scene, glm::vec2 p) {
     return t;
 }
 
-} // namespace driver
+}  // namespace driver

@@ -15,4 +15,4 @@ struct PressTarget {
 // `p` in canvas units, y up.
 PressTarget route_press(const engine::Scene& scene, glm::vec2 p);
 
-} // namespace driver
+}  // namespace driver

@@ -58,4 +58,4 @@ ScriptResult parse_script(const std::string& text) {
     return r;
 }
 
-} // namespace driver
+}  // namespace driver

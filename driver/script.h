@@ -23,4 +23,4 @@ struct ScriptResult {
 
 ScriptResult parse_script(const std::string& text);
 
-} // namespace driver
+}  // namespace driver

@@ -10,7 +10,7 @@ namespace {
 // turn one frame into thousands of event calls.
 constexpr double MAX_CYCLES_PER_STEP = 4.0;
 const std::string NO_STATE;
-} // namespace
+}  // namespace
 
 void Animator::add_state(AnimState state) {
     std::stable_sort(state.events.begin(), state.events.end(),
@@ -140,4 +140,4 @@ void Animator::on_animate(float dt) {
         if (comps[i]->active_and_enabled()) comps[i]->on_ik_pass(0);
 }
 
-} // namespace engine
+}  // namespace engine

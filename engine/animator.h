@@ -21,7 +21,7 @@ struct AnimEvent {
 
 struct AnimState {
     std::string name;
-    double length = 1.0;           // seconds per cycle at speed 1
+    double length = 1.0;  // seconds per cycle at speed 1
     std::vector<AnimEvent> events;
     // Exit rule: at the end of a forward cycle, while the bool parameter `exit_unless` is false,
     // play `exit_to` from its start. Empty `exit_to`: the state loops for ever.
@@ -78,8 +78,8 @@ private:
     std::vector<Param> params_;
     int speed_param_ = -1;
     int current_ = -1;
-    double time_ = 0.0;   // normalised time of the current state
+    double time_ = 0.0;        // normalised time of the current state
     std::uint64_t plays_ = 0;  // counts play() calls
 };
 
-} // namespace engine
+}  // namespace engine

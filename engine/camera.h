@@ -11,4 +11,4 @@ public:
     float far_plane = 200.f;
 };
 
-} // namespace engine
+}  // namespace engine

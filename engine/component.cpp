@@ -37,4 +37,4 @@ void Component::repeat_every(double interval, std::function<void()> fn) {
 float Component::delta_time() const { return engine().time().delta; }
 double Component::game_time() const { return engine().time().clock; }
 
-} // namespace engine
+}  // namespace engine

@@ -70,8 +70,8 @@ public:
     // Calls fn every `interval` seconds of game time, the first call at once; for the life of the
     // component (at most once a frame).
     void repeat_every(double interval, std::function<void()> fn);
-    float delta_time() const;   // this frame's duration in seconds (<= 0.05)
-    double game_time() const;   // seconds of game time since start
+    float delta_time() const;  // this frame's duration in seconds (<= 0.05)
+    double game_time() const;  // seconds of game time since start
 
     // Run when the component is destroyed (singletons clear themselves this way).
     void add_cleanup(std::function<void()> fn) { cleanups_.push_back(std::move(fn)); }
@@ -103,6 +103,7 @@ template <typename T>
 class Singleton {
 public:
     static inline T* instance = nullptr;
+
 protected:
     void register_instance(T* self) {
         if (instance) return;
@@ -122,4 +123,4 @@ T* present(const char* name) {
     return T::instance;
 }
 
-} // namespace engine
+}  // namespace engine

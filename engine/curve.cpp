@@ -25,4 +25,4 @@ float FloatCurve::evaluate(float time) const {
     return lo->value + (hi->value - lo->value) * f;
 }
 
-} // namespace engine
+}  // namespace engine

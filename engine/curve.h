@@ -27,4 +27,4 @@ private:
     std::vector<Key> keys_;
 };
 
-} // namespace engine
+}  // namespace engine

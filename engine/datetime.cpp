@@ -27,7 +27,7 @@ void civil_from_days(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) 
     m = mp + (mp < 10 ? 3 : -9);
     y += (m <= 2);
 }
-} // namespace
+}  // namespace
 
 DateTime DateTime::from_civil(int y, int mo, int d, int h, int mi, int s, int milli) {
     std::int64_t days = days_from_civil(y, unsigned(mo), unsigned(d));
@@ -43,8 +43,8 @@ std::string DateTime::iso() const {
     unsigned m, d;
     civil_from_days(days, y, m, d);
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02d:%02d:%02d.%03d", (long long)y, m, d,
-                  int(rem / 3600000), int(rem / 60000 % 60), int(rem / 1000 % 60), int(rem % 1000));
+    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02d:%02d:%02d.%03d", (long long)y, m, d, int(rem / 3600000),
+                  int(rem / 60000 % 60), int(rem / 1000 % 60), int(rem % 1000));
     return buf;
 }
 
@@ -94,4 +94,4 @@ void Clock::set_fixed(DateTime start, double game_time) {
     offset_ms_ = 0;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -53,4 +53,4 @@ private:
     std::int64_t offset_ms_ = 0;
 };
 
-} // namespace engine
+}  // namespace engine

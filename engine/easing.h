@@ -45,4 +45,4 @@ inline float ease_out_elastic(float start, float end, float t) {
     return start + (end - start) * e;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -13,7 +13,7 @@ void push_bounded(std::deque<EffectEvent>& q, const EffectEvent& e) {
     q.push_back(e);
     if (q.size() > EffectGraph::MAX_QUEUED) q.pop_front();
 }
-} // namespace
+}  // namespace
 
 void EventAttribute::put(std::string_view name, EffectValue v) { put_value(values_, name, std::move(v)); }
 void EffectGraph::put(std::string_view name, EffectValue v) { put_value(properties_, name, std::move(v)); }
@@ -34,4 +34,4 @@ std::vector<EffectEvent> EffectGraph::take_events() {
     return out;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -90,4 +90,4 @@ private:
     std::uint64_t sent_count_ = 0;
 };
 
-} // namespace engine
+}  // namespace engine

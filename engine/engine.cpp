@@ -115,4 +115,4 @@ void Engine::quit() {
     if (scene_) scene_->broadcast_quit();
 }
 
-} // namespace engine
+}  // namespace engine

@@ -89,4 +89,4 @@ private:
     bool quitting_ = false;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -26,7 +26,7 @@ public:
         const std::size_t n = subs_.size();
         for (std::size_t i = 0; i < n; ++i) {
             if (subs_[i].fn) {
-                auto fn = subs_[i].fn;   // the subscriber may remove itself while running
+                auto fn = subs_[i].fn;  // the subscriber may remove itself while running
                 fn();
             }
         }
@@ -43,10 +43,12 @@ private:
         Id id;
         std::function<void()> fn;
     };
-    void compact() { std::erase_if(subs_, [](const Sub& s) { return !s.fn; }); }
+    void compact() {
+        std::erase_if(subs_, [](const Sub& s) { return !s.fn; });
+    }
     std::vector<Sub> subs_;
     Id last_id_ = 0;
     int depth_ = 0;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -69,4 +69,4 @@ std::filesystem::path move_aside(const std::filesystem::path& path, const std::s
     return to;
 }
 
-} // namespace engine
+}  // namespace engine

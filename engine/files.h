@@ -13,4 +13,4 @@ std::optional<std::string> read_file(const std::filesystem::path& path);
 // Moves a damaged file aside as "<name>.damaged-<stamp>" and returns the new path ("" on failure).
 std::filesystem::path move_aside(const std::filesystem::path& path, const std::string& stamp);
 
-} // namespace engine
+}  // namespace engine

@@ -23,7 +23,7 @@ glm::vec3 any_across(glm::vec3 dir) {
     return glm::normalize(c);
 }
 
-} // namespace
+}  // namespace
 
 void solve_two_bone_ik(GameObject& upper, GameObject& mid, const GameObject& end, glm::vec3 goal, float weight,
                        std::optional<glm::vec3> hint) {
@@ -67,7 +67,7 @@ void look_at_bone(GameObject& bone, glm::vec3 target, float weight, float max_de
     const glm::vec3 fwd = bone.world_rotation() * glm::vec3(0.f, 0.f, 1.f);
     glm::vec3 axis = glm::cross(fwd, to);
     if (glm::length(axis) < EPS) {
-        if (glm::dot(fwd, to) > 0.f) return;  // already looking there
+        if (glm::dot(fwd, to) > 0.f) return;                      // already looking there
         axis = bone.world_rotation() * glm::vec3(0.f, 1.f, 0.f);  // right behind: turn about up
     }
     const float angle = std::acos(std::clamp(glm::dot(glm::normalize(fwd), glm::normalize(to)), -1.f, 1.f));
@@ -107,4 +107,4 @@ void IkRig::apply() {
 
 void IkRig::on_ik_pass(int /*layer*/) { apply(); }
 
-} // namespace engine
+}  // namespace engine

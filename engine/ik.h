@@ -32,16 +32,16 @@ public:
     struct Limb {
         glm::vec3 position{0.f};
         glm::quat rotation{1.f, 0.f, 0.f, 0.f};
-        float position_weight = 0.f;  // 0 to 1
-        float rotation_weight = 0.f;  // 0 to 1
+        float position_weight = 0.f;    // 0 to 1
+        float rotation_weight = 0.f;    // 0 to 1
         std::optional<glm::vec3> hint;  // where the elbow or knee points
     };
     struct LookAt {
         glm::vec3 position{0.f};
-        float weight = 0.f;       // 0 to 1, overall
-        float body_weight = 0.f;  // share turned by the chest
-        float head_weight = 1.f;  // share turned by the head
-        float eyes_weight = 0.f;  // kept for callers; the skeleton has no eyes
+        float weight = 0.f;         // 0 to 1, overall
+        float body_weight = 0.f;    // share turned by the chest
+        float head_weight = 1.f;    // share turned by the head
+        float eyes_weight = 0.f;    // kept for callers; the skeleton has no eyes
         float clamp_weight = 0.5f;  // 0 free, 0.5 at most 90° off the rest direction, 1 no turn
     };
 
@@ -68,4 +68,4 @@ private:
     LookAt look_{};
 };
 
-} // namespace engine
+}  // namespace engine

@@ -13,9 +13,7 @@ SceneEnvironment& SceneEnvironment::of(Scene& scene) {
     return *scene.create("scene.environment")->add_component<SceneEnvironment>();
 }
 
-glm::vec3 DirectionalLight::direction() const {
-    return game_object().world_rotation() * glm::vec3(0.f, 0.f, 1.f);
-}
+glm::vec3 DirectionalLight::direction() const { return game_object().world_rotation() * glm::vec3(0.f, 0.f, 1.f); }
 
 glm::vec3 DirectionalLight::radiance() const {
     glm::vec3 c(color);
@@ -40,4 +38,4 @@ glm::vec3 kelvin_to_rgb(float kelvin) {
     return {unit(r), unit(g), unit(b)};
 }
 
-} // namespace engine
+}  // namespace engine

@@ -15,9 +15,9 @@ class SceneEnvironment : public Component {
 public:
     static SceneEnvironment& of(Scene& scene);
 
-    MaterialPtr sky;                          // a ShaderKind::sky material; none: plain ambient colour
-    Color fog_color{0.5f, 0.5f, 0.5f, 1.f};   // alpha scales how much fog there is
-    float fog_density = 0.02f;                // exponential fog, per metre
+    MaterialPtr sky;                         // a ShaderKind::sky material; none: plain ambient colour
+    Color fog_color{0.5f, 0.5f, 0.5f, 1.f};  // alpha scales how much fog there is
+    float fog_density = 0.02f;               // exponential fog, per metre
     bool fog = true;
     Color ambient_color{0.35f, 0.35f, 0.4f, 1.f};
 };
@@ -28,7 +28,7 @@ public:
     Color color{1.f, 1.f, 1.f, 1.f};
     float color_temperature = 6500.f;  // kelvin; tints `color` when use_color_temperature
     bool use_color_temperature = true;
-    float intensity = 1.f;             // not clamped; 1 is plain daylight
+    float intensity = 1.f;  // not clamped; 1 is plain daylight
 
     // The light's colour with the temperature applied, times the intensity: what the shader adds.
     glm::vec3 radiance() const;
@@ -51,4 +51,4 @@ private:
     float weight_ = 1.f;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -18,6 +18,7 @@ public:
         std::lock_guard lock(m_);
         entries_.clear();
     }
+
 protected:
     void sink_it_(const spdlog::details::log_msg& msg) override {
         if (msg.level < spdlog::level::warn) return;
@@ -26,6 +27,7 @@ protected:
                             std::string(msg.payload.begin(), msg.payload.end())});
     }
     void flush_() override {}
+
 private:
     std::mutex m_;
     std::vector<LogEntry> entries_;
@@ -50,7 +52,7 @@ LogState& state() {
     return s;
 }
 
-} // namespace
+}  // namespace
 
 spdlog::logger& logger() { return *state().log; }
 
@@ -73,4 +75,4 @@ void warn_missing_once(const char* singleton_name) {
     log_warn("ENGINE: {} is not in this scene; its presentation calls are skipped", singleton_name);
 }
 
-} // namespace engine
+}  // namespace engine

@@ -8,7 +8,7 @@
 namespace engine {
 
 struct LogEntry {
-    std::string level;    // "warning" or "error"
+    std::string level;  // "warning" or "error"
     std::string message;
 };
 
@@ -21,13 +21,19 @@ void clear_captured_log();
 void set_log_to_stderr_level(spdlog::level::level_enum level);
 
 template <typename... Args>
-void log_info(spdlog::format_string_t<Args...> fmt, Args&&... args) { logger().info(fmt, std::forward<Args>(args)...); }
+void log_info(spdlog::format_string_t<Args...> fmt, Args&&... args) {
+    logger().info(fmt, std::forward<Args>(args)...);
+}
 template <typename... Args>
-void log_warn(spdlog::format_string_t<Args...> fmt, Args&&... args) { logger().warn(fmt, std::forward<Args>(args)...); }
+void log_warn(spdlog::format_string_t<Args...> fmt, Args&&... args) {
+    logger().warn(fmt, std::forward<Args>(args)...);
+}
 template <typename... Args>
-void log_error(spdlog::format_string_t<Args...> fmt, Args&&... args) { logger().error(fmt, std::forward<Args>(args)...); }
+void log_error(spdlog::format_string_t<Args...> fmt, Args&&... args) {
+    logger().error(fmt, std::forward<Args>(args)...);
+}
 
 // A presentation call into a singleton that is not registered is skipped; this logs it once per name.
 void warn_missing_once(const char* singleton_name);
 
-} // namespace engine
+}  // namespace engine

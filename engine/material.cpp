@@ -14,7 +14,7 @@ V get(const Map& m, std::string_view key, V fallback) {
     auto it = m.find(key);
     return it == m.end() ? fallback : it->second;
 }
-} // namespace
+}  // namespace
 
 void Material::set_float(std::string_view property, float value) { put(floats_, property, value); }
 float Material::get_float(std::string_view property, float fallback) const { return get(floats_, property, fallback); }
@@ -23,4 +23,4 @@ void Material::set_color(std::string_view property, Color value) { put(colors_, 
 Color Material::get_color(std::string_view property, Color fallback) const { return get(colors_, property, fallback); }
 bool Material::has_color(std::string_view property) const { return colors_.find(property) != colors_.end(); }
 
-} // namespace engine
+}  // namespace engine

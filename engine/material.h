@@ -54,4 +54,4 @@ private:
 
 using MaterialPtr = std::shared_ptr<Material>;
 
-} // namespace engine
+}  // namespace engine

@@ -19,7 +19,8 @@ std::uint32_t vertex(Mesh& m, glm::vec3 p, glm::vec3 n, glm::vec2 uv) {
 
 void triangle(Mesh& m, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
     // Rows that shrink to a point (poles, a cone's tip) give zero-area triangles: leave them out.
-    if (m.positions[a] == m.positions[b] || m.positions[b] == m.positions[c] || m.positions[a] == m.positions[c]) return;
+    if (m.positions[a] == m.positions[b] || m.positions[b] == m.positions[c] || m.positions[a] == m.positions[c])
+        return;
     m.indices.insert(m.indices.end(), {a, b, c});
 }
 
@@ -92,7 +93,7 @@ void sphere_rows(std::vector<Row>& rows, float radius, float y, int first, int l
     }
 }
 
-} // namespace
+}  // namespace
 
 int Mesh::blend_shape_index(std::string_view shape_name) const {
     for (std::size_t i = 0; i < blend_shapes.size(); ++i)
@@ -242,4 +243,4 @@ Mesh make_plane(float width, float depth) {
     return m;
 }
 
-} // namespace engine
+}  // namespace engine

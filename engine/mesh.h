@@ -65,4 +65,4 @@ Mesh make_torus(float major_radius, float minor_radius, int segments = 32, int s
 // In the x-z plane facing +y.
 Mesh make_plane(float width, float depth);
 
-} // namespace engine
+}  // namespace engine

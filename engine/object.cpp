@@ -16,7 +16,7 @@ RegistryData& reg() {
     static RegistryData r;
     return r;
 }
-} // namespace
+}  // namespace
 
 std::uint64_t Registry::add(void* p) {
     auto id = ++reg().next;
@@ -133,8 +133,8 @@ void GameObject::set_parent(GameObject* parent, bool keep_world) {
     if (keep_world) {
         glm::vec3 ps{1.f};
         for (auto* p = parent_; p; p = p->parent_) ps *= p->local_scale;
-        local_scale = glm::vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
-                                ps.z != 0 ? ws.z / ps.z : ws.z);
+        local_scale =
+            glm::vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
         set_world_position(wp);
         set_world_rotation(wr);
     }
@@ -165,7 +165,8 @@ glm::vec3 GameObject::world_position() const {
     // The parents' translate-rotate-scale applied in turn: the same point as the world matrix
     // gives, without building a matrix per level (IK asks for this many times a frame).
     glm::vec3 p = local_position;
-    for (const GameObject* o = parent_; o; o = o->parent_) p = o->local_position + o->local_rotation * (o->local_scale * p);
+    for (const GameObject* o = parent_; o; o = o->parent_)
+        p = o->local_position + o->local_rotation * (o->local_scale * p);
     return p;
 }
 
@@ -226,4 +227,4 @@ Component* GameObject::add_component_ptr(std::unique_ptr<Component> c) {
     return raw;
 }
 
-} // namespace engine
+}  // namespace engine

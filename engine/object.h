@@ -32,6 +32,7 @@ public:
     GameObject* operator->() const { return get(); }
     explicit operator bool() const { return get() != nullptr; }
     std::uint64_t id() const { return id_; }
+
 private:
     std::uint64_t id_ = 0;
 };
@@ -45,6 +46,7 @@ public:
     T* get() const { return id_ ? static_cast<T*>(static_cast<Component*>(Registry::find(id_))) : nullptr; }
     T* operator->() const { return get(); }
     explicit operator bool() const { return get() != nullptr; }
+
 private:
     std::uint64_t id_ = 0;
 };
@@ -131,7 +133,7 @@ private:
 glm::quat quat_from_euler_degrees(glm::vec3 degrees);
 glm::vec3 euler_degrees_from_quat(glm::quat q);
 
-} // namespace engine
+}  // namespace engine
 
 #include "engine/component.h"
 
@@ -167,4 +169,4 @@ std::vector<T*> GameObject::get_components_in_children(bool include_inactive) co
     return out;
 }
 
-} // namespace engine
+}  // namespace engine

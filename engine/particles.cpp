@@ -85,4 +85,4 @@ void ParticleSystem::simulate(float dt) {
     emit(n);
 }
 
-} // namespace engine
+}  // namespace engine

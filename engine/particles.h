@@ -16,29 +16,29 @@ class ParticleSystem : public Copyable<ParticleSystem> {
 public:
     struct Particle {
         glm::vec3 position;
-        glm::vec3 velocity;   // metres per second
-        float age;            // seconds
-        float lifetime;       // seconds
-        float size;           // metres across
+        glm::vec3 velocity;  // metres per second
+        float age;           // seconds
+        float lifetime;      // seconds
+        float size;          // metres across
         Color color;
     };
 
     // --- settings ---
-    bool play_on_start = false;   // plays once before the first frame
-    bool looping = true;          // emission repeats every `duration`; otherwise it stops after it
-    float duration = 5.f;         // seconds per emission cycle
-    float rate = 10.f;            // particles per second while emitting
-    int burst_count = 0;          // particles emitted at once at the start of each cycle
-    float lifetime = 1.f;         // seconds a particle lives
-    float speed = 1.f;            // metres per second at emission
-    float size = 0.1f;            // metres
+    bool play_on_start = false;  // plays once before the first frame
+    bool looping = true;         // emission repeats every `duration`; otherwise it stops after it
+    float duration = 5.f;        // seconds per emission cycle
+    float rate = 10.f;           // particles per second while emitting
+    int burst_count = 0;         // particles emitted at once at the start of each cycle
+    float lifetime = 1.f;        // seconds a particle lives
+    float speed = 1.f;           // metres per second at emission
+    float size = 0.1f;           // metres
     Color color{1.f, 1.f, 1.f, 1.f};
-    float shape_radius = 0.f;     // particles start inside a sphere of this radius around the object
+    float shape_radius = 0.f;            // particles start inside a sphere of this radius around the object
     glm::vec3 direction{0.f, 1.f, 0.f};  // in the object's space
-    float spread = 0.3f;          // 0: exactly along `direction`; larger: scattered about it
-    float gravity = 0.f;          // times 9.81 m/s² downwards
+    float spread = 0.3f;                 // 0: exactly along `direction`; larger: scattered about it
+    float gravity = 0.f;                 // times 9.81 m/s² downwards
     int max_particles = 1000;
-    MaterialPtr material;         // a ShaderKind::particle material, or none for plain quads
+    MaterialPtr material;  // a ShaderKind::particle material, or none for plain quads
 
     // Starts emitting; a system that is playing carries on unchanged.
     void play();
@@ -68,4 +68,4 @@ private:
     float emit_debt_ = 0.f;  // fractional particles owed by the rate
 };
 
-} // namespace engine
+}  // namespace engine

@@ -41,7 +41,7 @@ struct ShapeKey {
     bool operator==(const ShapeKey&) const = default;
 };
 
-} // namespace
+}  // namespace
 
 namespace {
 struct Entry {
@@ -59,7 +59,7 @@ struct Entry {
     glm::quat local_rotation{1.f, 0.f, 0.f, 0.f};
     GameObject* parent = nullptr;
 };
-} // namespace
+}  // namespace
 
 struct PhysicsWorld::Impl {
     btDefaultCollisionConfiguration config;
@@ -102,30 +102,30 @@ struct PhysicsWorld::Impl {
         collides = k.has_collider;
         const glm::vec3 s = k.scale;
         if (k.has_collider) switch (k.shape) {
-            case Collider::Shape::box: {
-                glm::vec3 half = glm::max(k.size * 0.5f * s, glm::vec3(1e-4f));
-                auto b = std::make_unique<btBoxShape>(bt(half));
-                b->setMargin(margin_for(half));
-                return b;
+                case Collider::Shape::box: {
+                    glm::vec3 half = glm::max(k.size * 0.5f * s, glm::vec3(1e-4f));
+                    auto b = std::make_unique<btBoxShape>(bt(half));
+                    b->setMargin(margin_for(half));
+                    return b;
+                }
+                case Collider::Shape::sphere:
+                    return std::make_unique<btSphereShape>(std::max(k.radius * max3(s), 1e-4f));
+                case Collider::Shape::cylinder: {
+                    float r = std::max(k.radius * std::max(s.x, s.z), 1e-4f);
+                    glm::vec3 half(r, std::max(k.height * 0.5f * s.y, 1e-4f), r);
+                    auto c = std::make_unique<btCylinderShape>(bt(half));
+                    c->setMargin(margin_for(half));
+                    return c;
+                }
+                case Collider::Shape::capsule: {
+                    float r = std::max(k.radius * std::max(s.x, s.z), 1e-4f);
+                    return std::make_unique<btCapsuleShape>(r, std::max(k.height * s.y - 2.f * r, 0.f));
+                }
+                case Collider::Shape::plane:
+                    if (!dynamic) return std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), 0.f);
+                    log_error("PHYSICS: a moving body cannot have a plane collider; it will not collide");
+                    break;
             }
-            case Collider::Shape::sphere:
-                return std::make_unique<btSphereShape>(std::max(k.radius * max3(s), 1e-4f));
-            case Collider::Shape::cylinder: {
-                float r = std::max(k.radius * std::max(s.x, s.z), 1e-4f);
-                glm::vec3 half(r, std::max(k.height * 0.5f * s.y, 1e-4f), r);
-                auto c = std::make_unique<btCylinderShape>(bt(half));
-                c->setMargin(margin_for(half));
-                return c;
-            }
-            case Collider::Shape::capsule: {
-                float r = std::max(k.radius * std::max(s.x, s.z), 1e-4f);
-                return std::make_unique<btCapsuleShape>(r, std::max(k.height * s.y - 2.f * r, 0.f));
-            }
-            case Collider::Shape::plane:
-                if (!dynamic) return std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), 0.f);
-                log_error("PHYSICS: a moving body cannot have a plane collider; it will not collide");
-                break;
-        }
         // No usable collider: a small ball gives the body its inertia and touches nothing.
         collides = false;
         return std::make_unique<btSphereShape>(0.05f * max3(s));
@@ -184,7 +184,8 @@ struct PhysicsWorld::Impl {
         ShapeKey k = key_of(e);
         if (!(k == e.key)) {
             if (k.mass != e.key.mass && k.has_collider == e.key.has_collider && k.shape == e.key.shape &&
-                k.size == e.key.size && k.radius == e.key.radius && k.height == e.key.height && k.scale == e.key.scale) {
+                k.size == e.key.size && k.radius == e.key.radius && k.height == e.key.height &&
+                k.scale == e.key.scale) {
                 btVector3 inertia(0, 0, 0);
                 e.shape->calculateLocalInertia(k.mass, inertia);
                 e.body->setMassProps(k.mass, inertia);
@@ -429,4 +430,4 @@ void Collider::on_disable() {
 }
 void Collider::on_destroy() { on_disable(); }
 
-} // namespace engine
+}  // namespace engine

@@ -70,11 +70,15 @@ public:
     RigidBody() = default;
     // A copy has the same settings and starts at rest, with no force pending.
     RigidBody(const RigidBody& o)
-        : Copyable(o), mass(o.mass), linear_damping(o.linear_damping), angular_damping(o.angular_damping),
-          max_angular_velocity(o.max_angular_velocity), removed_(o.removed_) {}
+        : Copyable(o),
+          mass(o.mass),
+          linear_damping(o.linear_damping),
+          angular_damping(o.angular_damping),
+          max_angular_velocity(o.max_angular_velocity),
+          removed_(o.removed_) {}
 
-    float mass = 1.f;             // kilograms (> 0)
-    float linear_damping = 0.f;   // fraction of velocity lost per second
+    float mass = 1.f;            // kilograms (> 0)
+    float linear_damping = 0.f;  // fraction of velocity lost per second
     float angular_damping = 0.05f;
     // Radians per second; faster spins are cut to this, so a hard kick turns a ring over a few
     // times a second rather than a few hundred.
@@ -82,12 +86,12 @@ public:
 
     // Continuous-force mode: the force acts for one fixed step (1/60 s) of the next physics step,
     // so the velocity changes by force / mass × 1/60 s; calls before a step add up. Wakes the body.
-    void add_force(glm::vec3 force);   // newtons
+    void add_force(glm::vec3 force);  // newtons
     // The same for a torque: the spin changes by inverse inertia × torque × 1/60 s.
-    void add_torque(glm::vec3 torque); // newton metres
+    void add_torque(glm::vec3 torque);  // newton metres
 
     // As of the last step (or as set).
-    glm::vec3 velocity() const { return velocity_; }             // metres per second
+    glm::vec3 velocity() const { return velocity_; }                  // metres per second
     glm::vec3 angular_velocity() const { return angular_velocity_; }  // radians per second, world axes
     void set_velocity(glm::vec3 v);
     void set_angular_velocity(glm::vec3 w);
@@ -120,12 +124,12 @@ public:
 
     // Sizes are in the object's units: the object's world scale applies on top.
     Shape shape = Shape::box;
-    glm::vec3 size{1.f};     // box: full extents
-    float radius = 0.5f;     // sphere, cylinder, capsule
-    float height = 1.f;      // cylinder, capsule: full length along the object's y axis, caps included
+    glm::vec3 size{1.f};  // box: full extents
+    float radius = 0.5f;  // sphere, cylinder, capsule
+    float height = 1.f;   // cylinder, capsule: full length along the object's y axis, caps included
 
     float friction = 0.5f;
-    float restitution = 0.f;        // 0 no bounce, 1 elastic
+    float restitution = 0.f;  // 0 no bounce, 1 elastic
     // Resistance to rolling and spinning in place; without it round shapes never settle.
     float rolling_friction = 0.05f;
     float spinning_friction = 0.05f;
@@ -136,4 +140,4 @@ public:
     void on_destroy() override;
 };
 
-} // namespace engine
+}  // namespace engine

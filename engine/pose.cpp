@@ -21,7 +21,7 @@ GameObject* find_descendant(const GameObject& root, std::string_view name) {
 
 double ease_in_out(double u) { return u * u * (3.0 - 2.0 * u); }
 
-} // namespace
+}  // namespace
 
 std::vector<PoseKey> PoseClip::sample(double phase) const {
     if (poses.empty()) return {};
@@ -78,8 +78,9 @@ void PoseDriver::bind(std::size_t i) {
     b.objects.clear();
     for (auto& ch : clips_[i].channels) {
         GameObject* o = find_descendant(game_object(), ch.object);
-        if (!o) log_error("POSE: \"{}\" keys \"{}\", which is not under \"{}\"", clips_[i].state, ch.object,
-                          game_object().name());
+        if (!o)
+            log_error("POSE: \"{}\" keys \"{}\", which is not under \"{}\"", clips_[i].state, ch.object,
+                      game_object().name());
         b.objects.emplace_back(o);
     }
 }
@@ -125,4 +126,4 @@ bool MessageRelay::on_message(std::string_view name) {
     return true;
 }
 
-} // namespace engine
+}  // namespace engine

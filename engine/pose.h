@@ -21,8 +21,8 @@ struct PoseChannel {
 };
 
 struct PoseKey {
-    glm::vec3 position{0.f};                  // local, metres (used when the channel keys it)
-    glm::quat rotation{1.f, 0.f, 0.f, 0.f};   // local
+    glm::vec3 position{0.f};                 // local, metres (used when the channel keys it)
+    glm::quat rotation{1.f, 0.f, 0.f, 0.f};  // local
 };
 
 // The pose at one moment of the cycle: one key per channel of its clip, in channel order.
@@ -75,4 +75,4 @@ public:
     bool on_message(std::string_view name) override;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -47,4 +47,4 @@ void Prefs::save() const {
     write_file_atomic(file_, doc.dump(2) + "\n", "PREFS");
 }
 
-} // namespace engine
+}  // namespace engine

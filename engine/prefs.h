@@ -25,4 +25,4 @@ private:
     std::map<std::string, int> values_;
 };
 
-} // namespace engine
+}  // namespace engine

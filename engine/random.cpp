@@ -29,4 +29,4 @@ glm::vec3 Random::on_unit_sphere() {
     }
 }
 
-} // namespace engine
+}  // namespace engine

@@ -94,4 +94,4 @@ void SkinnedMesh::remap_after_copy(const CopyMap& map) {
     }
 }
 
-} // namespace engine
+}  // namespace engine

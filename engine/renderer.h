@@ -76,4 +76,4 @@ private:
     std::vector<float> weights_;
 };
 
-} // namespace engine
+}  // namespace engine

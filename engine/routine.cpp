@@ -39,4 +39,4 @@ void NextFrame::await_suspend(Routine::Handle h) const noexcept {
     st->wake_time = t.clock;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -90,4 +90,4 @@ struct NextFrame {
 inline WaitSeconds wait_seconds(double s) { return WaitSeconds{s}; }
 inline NextFrame next_frame() { return NextFrame{}; }
 
-} // namespace engine
+}  // namespace engine

@@ -405,4 +405,4 @@ void Scene::adopt(std::unique_ptr<GameObject> obj, std::vector<std::unique_ptr<G
     }
 }
 
-} // namespace engine
+}  // namespace engine

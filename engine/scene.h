@@ -146,4 +146,4 @@ private:
     std::vector<std::unique_ptr<GameObject>> released_children_;
 };
 
-} // namespace engine
+}  // namespace engine

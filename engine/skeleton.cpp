@@ -65,15 +65,11 @@ HumanBone part_end(HumanBone b) {
     }
 }
 
-} // namespace
+}  // namespace
 
-const char* human_bone_name(HumanBone bone) {
-    return bone == NONE ? "" : BONES[std::size_t(bone)].name;
-}
+const char* human_bone_name(HumanBone bone) { return bone == NONE ? "" : BONES[std::size_t(bone)].name; }
 
-HumanBone human_bone_parent(HumanBone bone) {
-    return bone == NONE ? NONE : BONES[std::size_t(bone)].parent;
-}
+HumanBone human_bone_parent(HumanBone bone) { return bone == NONE ? NONE : BONES[std::size_t(bone)].parent; }
 
 void Skeleton::set_bones(const std::array<GameObject*, HUMAN_BONE_COUNT>& bones) {
     for (std::size_t i = 0; i < bones.size(); ++i) {
@@ -152,4 +148,4 @@ Mesh make_humanoid_mesh(const Skeleton& skeleton, const GameObject& mesh_object)
     return body;
 }
 
-} // namespace engine
+}  // namespace engine

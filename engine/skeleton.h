@@ -11,12 +11,27 @@
 namespace engine {
 
 enum class HumanBone {
-    hips, spine, chest, neck, head,
-    left_shoulder, left_upper_arm, left_forearm, left_hand,
-    right_shoulder, right_upper_arm, right_forearm, right_hand,
-    left_thigh, left_shin, left_foot,
-    right_thigh, right_shin, right_foot,
-    left_breast, right_breast,  // chest bones for a soft-body spring
+    hips,
+    spine,
+    chest,
+    neck,
+    head,
+    left_shoulder,
+    left_upper_arm,
+    left_forearm,
+    left_hand,
+    right_shoulder,
+    right_upper_arm,
+    right_forearm,
+    right_hand,
+    left_thigh,
+    left_shin,
+    left_foot,
+    right_thigh,
+    right_shin,
+    right_foot,
+    left_breast,
+    right_breast,  // chest bones for a soft-body spring
     count
 };
 constexpr int HUMAN_BONE_COUNT = int(HumanBone::count);
@@ -54,4 +69,4 @@ Skeleton& build_humanoid(Scene& scene, GameObject& character, float height = 1.7
 Mesh make_humanoid_mesh(const Skeleton& skeleton, const GameObject& mesh_object);
 std::vector<GameObject*> skeleton_bone_list(const Skeleton& skeleton);
 
-} // namespace engine
+}  // namespace engine

@@ -13,8 +13,10 @@ class FloatTexture {
 public:
     enum class Filter { point, bilinear };
 
-    FloatTexture(int width, int height) : width_(width > 0 ? width : 1), height_(height > 0 ? height : 1),
-        pixels_(std::size_t(width_) * std::size_t(height_), glm::vec4(0.f)) {}
+    FloatTexture(int width, int height)
+        : width_(width > 0 ? width : 1),
+          height_(height > 0 ? height : 1),
+          pixels_(std::size_t(width_) * std::size_t(height_), glm::vec4(0.f)) {}
     static std::shared_ptr<FloatTexture> make(int width, int height) {
         return std::make_shared<FloatTexture>(width, height);
     }
@@ -23,7 +25,7 @@ public:
     int height() const { return height_; }
     Filter filter = Filter::point;
     bool mipmaps = false;
-    bool linear_color = true;   // values are data, not sRGB colours
+    bool linear_color = true;  // values are data, not sRGB colours
 
     // Outside the texture: ignored on write, zero on read.
     void set_pixel(int x, int y, glm::vec4 value) {
@@ -46,4 +48,4 @@ private:
     std::uint64_t version_ = 0;
 };
 
-} // namespace engine
+}  // namespace engine

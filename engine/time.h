@@ -7,12 +7,12 @@
 namespace engine {
 
 struct Time {
-    static constexpr float MAX_DELTA = 0.05f;   // a stalled frame never steps further than this
+    static constexpr float MAX_DELTA = 0.05f;  // a stalled frame never steps further than this
 
-    float delta = 0.f;          // this frame's duration, seconds (usually 1/30)
-    double clock = 0.0;         // game clock: seconds since start, the same all frame
-    std::int64_t frame = -1;    // frames begun since start; the first frame is 0
-    int target_frame_rate = 30; // what the windowed loop paces itself to
+    float delta = 0.f;           // this frame's duration, seconds (usually 1/30)
+    double clock = 0.0;          // game clock: seconds since start, the same all frame
+    std::int64_t frame = -1;     // frames begun since start; the first frame is 0
+    int target_frame_rate = 30;  // what the windowed loop paces itself to
 
     void begin_frame(double raw_dt) {
         float d = float(raw_dt);
@@ -39,4 +39,4 @@ private:
     float last_delta_ = 0.f;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -14,4 +14,4 @@ inline glm::vec3 lossy_scale(const GameObject& o) {
     return s;
 }
 
-} // namespace engine
+}  // namespace engine

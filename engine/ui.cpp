@@ -62,4 +62,4 @@ bool is_ui_element(const GameObject* o) {
     return false;
 }
 
-} // namespace engine
+}  // namespace engine

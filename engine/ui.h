@@ -42,8 +42,8 @@ class TextLabel : public Copyable<TextLabel> {
 public:
     std::string text;
     Color color{1.f, 1.f, 1.f, 1.f};
-    bool enabled_flag = true;   // the element's own "shown" switch, apart from its object
-    float font_size = 48.f;     // canvas units
+    bool enabled_flag = true;  // the element's own "shown" switch, apart from its object
+    float font_size = 48.f;    // canvas units
     TextAlign align = TextAlign::center;
     bool bold = false;
 };
@@ -51,11 +51,11 @@ public:
 class Image : public Copyable<Image> {
 public:
     Color color{1.f, 1.f, 1.f, 1.f};
-    float fill = 1.f;           // 0 to 1: how much of it is drawn
+    float fill = 1.f;  // 0 to 1: how much of it is drawn
     bool fill_horizontal = true;
-    std::string picture;        // name of a built-in picture ("" = plain rectangle)
+    std::string picture;  // name of a built-in picture ("" = plain rectangle)
     float corner_radius = 0.f;
-    bool blocks_pointer = true; // a press on it is not a tap on the screen behind
+    bool blocks_pointer = true;  // a press on it is not a tap on the screen behind
 };
 
 class Button : public Copyable<Button> {
@@ -82,4 +82,4 @@ UiRect ui_rect(const GameObject* o);
 // Whether the object is a UI element (has a Canvas at or above it).
 bool is_ui_element(const GameObject* o);
 
-} // namespace engine
+}  // namespace engine

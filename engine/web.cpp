@@ -37,7 +37,7 @@ UrlOpener& opener() {
     return o;
 }
 
-} // namespace
+}  // namespace
 
 bool open_url(const std::string& url) { return opener()(url); }
 
@@ -47,4 +47,4 @@ UrlOpener set_url_opener(UrlOpener o) {
     return prev;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -12,4 +12,4 @@ bool open_url(const std::string& url);
 // Replaces the opener (nullptr restores xdg-open); returns the previous one.
 UrlOpener set_url_opener(UrlOpener opener);
 
-} // namespace engine
+}  // namespace engine

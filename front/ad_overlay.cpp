@@ -7,7 +7,7 @@
 namespace front {
 namespace {
 double shown_for(const services::ShowingAd& ad, engine::Engine& engine) { return engine.time().clock - ad.since; }
-} // namespace
+}  // namespace
 
 bool AdOverlay::showing() const { return services::AdClient::current().showing() != nullptr; }
 
@@ -56,7 +56,8 @@ void AdOverlay::draw(render::UiRenderer& ui, engine::Engine& engine) const {
     std::string status;
     if (rewarded) {
         int left = int(std::ceil(REWARD_AFTER - t));
-        status = ad->reward_earned ? "reward earned! close the ad" : "reward in " + std::to_string(std::max(left, 1)) + " s";
+        status =
+            ad->reward_earned ? "reward earned! close the ad" : "reward in " + std::to_string(std::max(left, 1)) + " s";
     } else if (t < CLOSE_AFTER) {
         status = "you can close this in " + std::to_string(int(std::ceil(CLOSE_AFTER - t))) + " s";
     }
@@ -73,4 +74,4 @@ void AdOverlay::draw(render::UiRenderer& ui, engine::Engine& engine) const {
     }
 }
 
-} // namespace front
+}  // namespace front

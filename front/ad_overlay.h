@@ -8,7 +8,7 @@
 
 namespace render {
 class UiRenderer;
-}
+}  // namespace render
 
 namespace front {
 
@@ -27,4 +27,4 @@ public:
     static engine::UiRect banner_rect();
 };
 
-} // namespace front
+}  // namespace front

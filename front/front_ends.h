@@ -7,4 +7,4 @@ namespace front {
 int run_window(const driver::Options& options);
 int run_screenshot(const driver::Options& options);
 
-} // namespace front
+}  // namespace front

@@ -48,7 +48,7 @@ struct Target {
     }
 };
 
-} // namespace
+}  // namespace
 
 bool write_png(const std::string& file, int w, int h) {
     std::vector<unsigned char> px(std::size_t(w) * std::size_t(h) * 4);
@@ -99,4 +99,4 @@ int run_screenshot(const driver::Options& options) {
     return 0;
 }
 
-} // namespace front
+}  // namespace front

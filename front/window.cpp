@@ -172,8 +172,8 @@ bool GameWindow::step(double dt) {
     if (want_picture_) {
         // F12: a picture of the screen into the data directory.
         want_picture_ = false;
-        auto file = game_->engine().data_dir() /
-                    ("screenshot-" + game_->engine().clock().now().iso().substr(0, 19) + ".png");
+        auto file =
+            game_->engine().data_dir() / ("screenshot-" + game_->engine().clock().now().iso().substr(0, 19) + ".png");
         std::string name = file.string();
         for (auto& c : name)
             if (c == ':') c = '-';
@@ -187,7 +187,8 @@ int run_window(const driver::Options& options) {
     GameWindow win(options);
     if (auto err = win.open(true); !err.empty()) {
         if (err.rfind("no display", 0) == 0) {
-            std::cerr << "irontap needs a graphical session (" << err << ").\n"
+            std::cerr << "irontap needs a graphical session (" << err
+                      << ").\n"
                          "Without one, try:\n"
                          "  irontap --headless --frames 900 --dump state.json   (the game without a window)\n"
                          "  irontap --screenshot shot.png --frames 60            (draw one picture)\n"
@@ -215,4 +216,4 @@ int run_window(const driver::Options& options) {
     return 0;
 }
 
-} // namespace front
+}  // namespace front

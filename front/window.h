@@ -46,4 +46,4 @@ private:
     AdOverlay ads_;
 };
 
-} // namespace front
+}  // namespace front

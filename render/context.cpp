@@ -41,4 +41,4 @@ Context::~Context() {
     SDL_Quit();
 }
 
-} // namespace render
+}  // namespace render

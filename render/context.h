@@ -16,4 +16,4 @@ struct Context {
 // True when a window can be shown to a person (not SDL's offscreen or dummy driver).
 bool has_display();
 
-} // namespace render
+}  // namespace render

@@ -33,8 +33,14 @@ bool Font::load(const std::vector<std::string>& candidates) {
         }
         for (int i = 0; i < 96; ++i) {
             auto& b = baked[i];
-            glyphs_[std::size_t(i)] = {b.xoff,           b.yoff, b.xoff + float(b.x1 - b.x0), b.yoff + float(b.y1 - b.y0),
-                                       float(b.x0) / W, float(b.y0) / H, float(b.x1) / W, float(b.y1) / H,
+            glyphs_[std::size_t(i)] = {b.xoff,
+                                       b.yoff,
+                                       b.xoff + float(b.x1 - b.x0),
+                                       b.yoff + float(b.y1 - b.y0),
+                                       float(b.x0) / W,
+                                       float(b.y0) / H,
+                                       float(b.x1) / W,
+                                       float(b.y1) / H,
                                        b.xadvance};
         }
         gl::GenTextures(1, &tex_);
@@ -67,4 +73,4 @@ float Font::width(const std::string& text, float size) const {
     return w * size / BAKE_PX;
 }
 
-} // namespace render
+}  // namespace render

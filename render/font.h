@@ -33,4 +33,4 @@ private:
 
 const std::vector<std::string>& default_font_files();
 
-} // namespace render
+}  // namespace render

@@ -37,4 +37,4 @@ void Renderer::draw(engine::Engine& engine, int width, int height) {
     }
 }
 
-} // namespace render
+}  // namespace render

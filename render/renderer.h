@@ -27,4 +27,4 @@ private:
     const engine::Scene* drawing_ = nullptr;  // the scene of the frame being drawn
 };
 
-} // namespace render
+}  // namespace render

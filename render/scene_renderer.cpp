@@ -159,7 +159,7 @@ std::vector<glm::vec3> normals_of(const std::vector<glm::vec3>& pos, const std::
     return n;
 }
 
-} // namespace
+}  // namespace
 
 Camera Camera::of(const engine::Scene& scene) {
     Camera c;
@@ -243,7 +243,8 @@ void SceneRenderer::upload(GpuMesh& g, const std::vector<glm::vec3>& pos, const 
         gl::EnableVertexAttribArray(0);
         gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
         gl::EnableVertexAttribArray(1);
-        gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+        gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
+                                reinterpret_cast<void*>(3 * sizeof(float)));
         gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
         gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(std::uint32_t)), idx.data(),
                        GL_STATIC_DRAW);
@@ -595,8 +596,8 @@ GLuint SceneRenderer::load_icon(const engine::Scene& scene, int load) {
     glm::vec3 centre = (lo + hi) * 0.5f;
     float radius = std::max(glm::length(hi - lo) * 0.5f, 0.05f);
     glm::vec3 eye = centre + glm::normalize(glm::vec3(0.6f, 0.45f, 1.f)) * (radius / std::tan(glm::radians(15.f)));
-    glm::mat4 view_proj = glm::perspective(glm::radians(30.f), 1.f, 0.01f, 100.f) *
-                          glm::lookAt(eye, centre, glm::vec3(0, 1, 0));
+    glm::mat4 view_proj =
+        glm::perspective(glm::radians(30.f), 1.f, 0.01f, 100.f) * glm::lookAt(eye, centre, glm::vec3(0, 1, 0));
     mesh_shader_.use();
     set_mat4(mesh_shader_, "u_view_proj", view_proj);
     glm::vec3 light_dir = glm::normalize(glm::vec3(-0.4f, -1.f, -0.6f));
@@ -658,4 +659,4 @@ void SceneRenderer::draw(const engine::Scene& scene, int x, int y, int w, int h)
     }
 }
 
-} // namespace render
+}  // namespace render

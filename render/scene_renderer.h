@@ -77,4 +77,4 @@ private:
     double now_ = 0;
 };
 
-} // namespace render
+}  // namespace render

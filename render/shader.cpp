@@ -58,4 +58,4 @@ Shader::~Shader() {
     if (program_ && gl::DeleteProgram) gl::DeleteProgram(program_);
 }
 
-} // namespace render
+}  // namespace render

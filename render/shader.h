@@ -26,4 +26,4 @@ private:
 // The version header of this build's shading language.
 const char* shader_header();
 
-} // namespace render
+}  // namespace render

@@ -50,7 +50,7 @@ void main() {
 
 constexpr int FLOATS = 15;
 
-} // namespace
+}  // namespace
 
 Letterbox Letterbox::fit(int ww, int wh) {
     Letterbox b;
@@ -197,8 +197,7 @@ void UiRenderer::single_line(const engine::UiRect& r, const std::string& s, floa
         const Glyph* g = font_.glyph(ch);
         float gx0 = x + g->x0 * k, gx1 = x + g->x1 * k;
         float gy1 = baseline - g->y0 * k, gy0 = baseline - g->y1 * k;
-        if (g->x1 > g->x0)
-            quad(gx0, gy0, gx1, gy1, g->u0, g->v1, g->u1, g->v0, {0, 0}, {0, 0}, {1, 1}, 0, 1.f, c);
+        if (g->x1 > g->x0) quad(gx0, gy0, gx1, gy1, g->u0, g->v1, g->u1, g->v0, {0, 0}, {0, 0}, {1, 1}, 0, 1.f, c);
         x += g->advance * k;
     }
 }
@@ -276,4 +275,4 @@ void UiRenderer::draw(const engine::Scene& scene, const Letterbox& box) {
     end();
 }
 
-} // namespace render
+}  // namespace render

@@ -55,4 +55,4 @@ private:
     float dim_ = 1.f;
 };
 
-} // namespace render
+}  // namespace render

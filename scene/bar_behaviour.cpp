@@ -17,4 +17,4 @@ engine::Routine bar_behaviour::Move() {
     co_await fly(duration);
 }
 
-} // namespace presentation
+}  // namespace presentation

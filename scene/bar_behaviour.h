@@ -13,4 +13,4 @@ public:
     bool on_message(std::string_view name) override;
 };
 
-} // namespace presentation
+}  // namespace presentation

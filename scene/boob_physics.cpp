@@ -22,7 +22,7 @@ void boobPhysics::on_start() {
     auto* gm = core::game_manager::instance;
     if (!gm) {
         engine::log_warn("SCENE: boobPhysics on \"{}\" found no game_manager; it is kicked by its clips only",
-                          game_object().name());
+                         game_object().name());
         return;
     }
     // Never removed: the spring lives as long as the scene. The handle guards a bone destroyed first.
@@ -70,4 +70,4 @@ bool boobPhysics::on_message(std::string_view name) {
     return true;
 }
 
-} // namespace presentation
+}  // namespace presentation

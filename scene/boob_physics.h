@@ -37,20 +37,20 @@ public:
 
 private:
     // --- data model, in declaration order ---
-    glm::vec3 localPos{0.f};       // rest position of the bone, taken at start-up
-    float amplitudeHCurrent = 0.f; // signed, along the parent's z
-    float amplitudeVCurrent = 0.f; // along the parent's x
-    float frequency = 0.f;         // radians per second, set at start-up
+    glm::vec3 localPos{0.f};        // rest position of the bone, taken at start-up
+    float amplitudeHCurrent = 0.f;  // signed, along the parent's z
+    float amplitudeVCurrent = 0.f;  // along the parent's x
+    float frequency = 0.f;          // radians per second, set at start-up
     float breastMass = 3.f;
     float amplitudeBase = 0.005f;
     float amplitudeHScaler = 1.3f;
     float amplitudeVScaler = 1.3f;
     float frequencyBase = 80.f;
-    float rand = 0.f;              // sign of the last horizontal kick; 0 before the first
+    float rand = 0.f;  // sign of the last horizontal kick; 0 before the first
 
     // Each spring draws from its own generator, so the springs never shift the game's sequence
     // and two bones kicked by one repetition move apart.
     engine::Random random_;
 };
 
-} // namespace presentation
+}  // namespace presentation

@@ -9,4 +9,4 @@ namespace presentation {
 class gold_collider : public engine::Copyable<gold_collider> {};
 class gold_mode : public engine::Copyable<gold_mode> {};
 
-} // namespace presentation
+}  // namespace presentation

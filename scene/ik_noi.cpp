@@ -44,4 +44,4 @@ void shown_with_load::on_update() {
 
 void shown_with_load::remap_after_copy(const engine::CopyMap& map) { follow_copy(shown, map); }
 
-} // namespace presentation
+}  // namespace presentation

@@ -30,8 +30,8 @@ public:
 class shown_with_load : public engine::Copyable<shown_with_load> {
 public:
     static constexpr const char* LOAD_STACK = "load.stack";
-    int load_child = 6;        // index among the children of "load.stack"
-    engine::ObjectRef shown;   // what follows that child
+    int load_child = 6;       // index among the children of "load.stack"
+    engine::ObjectRef shown;  // what follows that child
 
     void on_update() override;
     void remap_after_copy(const engine::CopyMap& map) override;
@@ -41,4 +41,4 @@ private:
     bool warned_ = false;
 };
 
-} // namespace presentation
+}  // namespace presentation

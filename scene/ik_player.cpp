@@ -47,12 +47,13 @@ void ikPlayer::on_ik_pass(int /*layer*/) {
     const bool crit = core::game_manager::instance && core::game_manager::instance->stamina_critical;
     if (!crit) warned_ = false;
     // The normal-state field decides whether a limb is driven; the critical one only stands in.
-    auto pick = [&](const engine::ObjectRef& normal, const engine::ObjectRef& critical, const char* what)
-        -> engine::GameObject* {
+    auto pick = [&](const engine::ObjectRef& normal, const engine::ObjectRef& critical,
+                    const char* what) -> engine::GameObject* {
         engine::GameObject* t = crit ? critical.get() : normal.get();
         if (!t && !warned_) {
             warned_ = true;
-            engine::log_error("SCENE: ikPlayer on \"{}\" has no critical-stamina {} target", game_object().name(), what);
+            engine::log_error("SCENE: ikPlayer on \"{}\" has no critical-stamina {} target", game_object().name(),
+                              what);
         }
         return t;
     };
@@ -78,4 +79,4 @@ void ikPlayer::remap_after_copy(const engine::CopyMap& map) {
         follow_copy(*ref, map);
 }
 
-} // namespace presentation
+}  // namespace presentation

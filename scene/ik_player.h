@@ -26,7 +26,7 @@ public:
     engine::ObjectRef rightHandCritObj;      // while stamina is critical
     engine::ObjectRef leftHandCritObj;
     engine::ObjectRef lookCritObj;
-    engine::ObjectRef lookObj;               // normal state; also decides whether the head looks
+    engine::ObjectRef lookObj;  // normal state; also decides whether the head looks
 
     void on_start() override;
     void on_ik_pass(int layer) override;
@@ -37,4 +37,4 @@ private:
     bool warned_ = false;  // one error per critical spell for a missing critical target
 };
 
-} // namespace presentation
+}  // namespace presentation

@@ -13,7 +13,7 @@ glm::vec3 lossy_scale(const engine::GameObject& o) {
     return {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))};
 }
 
-} // namespace
+}  // namespace
 
 bool LightningSystemChain::report(bool ok, Problem p, const char* what) {
     const unsigned bit = 1u << unsigned(p);
@@ -139,4 +139,4 @@ void LightningSystemChain::remap_after_copy(const engine::CopyMap& map) {
     follow(autoScaleAnchor);
 }
 
-} // namespace presentation
+}  // namespace presentation

@@ -22,20 +22,20 @@ public:
     static constexpr int PARTICLES_PER_BRANCH = 50;
 
     // --- settings, set by the scene ---
-    bool doesLoop = true;                       // strike whenever the clock allows; else when armed
+    bool doesLoop = true;  // strike whenever the clock allows; else when armed
     bool vfxEnabled = true;
-    std::vector<engine::ObjectRef> chainPoints; // in order; at most MAX_POINTS
+    std::vector<engine::ObjectRef> chainPoints;  // in order; at most MAX_POINTS
     float masterScale = 1.f;
     bool autoScaleEnabled = false;
-    engine::ObjectRef autoScaleAnchor;          // its world scale sets the scale when enabled
+    engine::ObjectRef autoScaleAnchor;  // its world scale sets the scale when enabled
     float autoScaleMultiply = 1.f;
-    std::int32_t minNumberOfMainStrips = 1;     // 1 to 3
-    std::int32_t maxNumberOfMainStrips = 1;     // 1 to 3
-    float bonusBranchProbability = 0.f;         // 0 to 1: chance of the extra arc
-    float speed = 10.f;                         // strikes a second at a curve value of 1
-    engine::FloatCurve speedVariation;          // multiplier on `speed` over the variation cycle
-    float speedVariationTime = 0.f;             // 0 to just above 1
-    float speedVariationTimeSpeed = 0.5f;       // cycles a second
+    std::int32_t minNumberOfMainStrips = 1;  // 1 to 3
+    std::int32_t maxNumberOfMainStrips = 1;  // 1 to 3
+    float bonusBranchProbability = 0.f;      // 0 to 1: chance of the extra arc
+    float speed = 10.f;                      // strikes a second at a curve value of 1
+    engine::FloatCurve speedVariation;       // multiplier on `speed` over the variation cycle
+    float speedVariationTime = 0.f;          // 0 to just above 1
+    float speedVariationTimeSpeed = 0.5f;    // cycles a second
 
     // Arms one strike, fired at the first frame step at which the clock is due.
     void manual_trigger() { canTrigger = true; }
@@ -77,4 +77,4 @@ private:
     unsigned reported_ = 0;  // Problems logged that have not cleared since, one bit each
 };
 
-} // namespace presentation
+}  // namespace presentation

@@ -46,4 +46,4 @@ engine::Routine pickup::fly(float duration) {
     }
 }
 
-} // namespace presentation
+}  // namespace presentation

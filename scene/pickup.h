@@ -31,4 +31,4 @@ protected:
     virtual void let_go() {}
 };
 
-} // namespace presentation
+}  // namespace presentation

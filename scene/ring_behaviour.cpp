@@ -78,4 +78,4 @@ void ring_behaviour::let_go() {
     if (auto* col = game_object().get_component<engine::Collider>()) col->set_enabled(false);
 }
 
-} // namespace presentation
+}  // namespace presentation

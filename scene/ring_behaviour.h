@@ -11,8 +11,8 @@ namespace presentation {
 
 class ring_behaviour : public engine::Copyable<ring_behaviour, pickup> {
 public:
-    static constexpr float SPAWN_SECONDS = 1.f;      // the outline fade and the pop-in
-    static constexpr float SPAWN_OUTLINE = 0.1f;     // outline width at spawn, fading to 0
+    static constexpr float SPAWN_SECONDS = 1.f;   // the outline fade and the pop-in
+    static constexpr float SPAWN_OUTLINE = 0.1f;  // outline width at spawn, fading to 0
     static constexpr float FLIGHT_OUTLINE = 0.15f;
     static constexpr engine::Color FLIGHT_WIRE{1.f, 235.f / 255.f, 4.f / 255.f, 1.f};  // yellow
 
@@ -31,4 +31,4 @@ private:
     engine::MaterialPtr outline_material(const char* step);
 };
 
-} // namespace presentation
+}  // namespace presentation

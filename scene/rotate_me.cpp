@@ -11,4 +11,4 @@ void rotate_me::on_update() {
     o.local_rotation = glm::normalize(o.local_rotation * engine::quat_from_euler_degrees(step));
 }
 
-} // namespace presentation
+}  // namespace presentation

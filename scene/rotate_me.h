@@ -14,4 +14,4 @@ public:
     void on_update() override;
 };
 
-} // namespace presentation
+}  // namespace presentation

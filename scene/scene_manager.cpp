@@ -36,7 +36,7 @@ void play_while(engine::ParticleSystem& ps, bool on) {
     }
 }
 
-} // namespace
+}  // namespace
 
 bool scene_manager::check(bool ok, bool& reported, const char* what) {
     if (ok) {
@@ -316,8 +316,7 @@ engine::Routine scene_manager::interval_spawner(std::int32_t quant, float interv
         cup->set_world_position(CUP_SPAWN);
         if (auto* body = cup->get_component<engine::RigidBody>())
             body->add_torque(scene().random().on_unit_sphere() * 100.f);
-        else
-            engine::log_error("SCENE: the cup template has no rigid body; the cup does not spin");
+        else engine::log_error("SCENE: the cup template has no rigid body; the cup does not spin");
         cup->local_scale = glm::vec3(scene().random().range(0.5f, 1.f));
         co_await engine::wait_seconds(interval);
     }
@@ -329,4 +328,4 @@ engine::Routine scene_manager::challenge_collect_cups(float delay) {
     else engine::log_error("SCENE: no challenge_mode_pool; the cups stay");
 }
 
-} // namespace presentation
+}  // namespace presentation

@@ -14,17 +14,19 @@
 #include "engine/particles.h"
 #include "engine/routine.h"
 
-namespace core { class game_manager; }
+namespace core {
+class game_manager;
+}  // namespace core
 
 namespace presentation {
 
 class scene_manager : public engine::Component, public engine::Singleton<scene_manager> {
 public:
-    static constexpr float GLOW_WIDTH = 0.055f;     // outline width at the start of a set's glow
+    static constexpr float GLOW_WIDTH = 0.055f;  // outline width at the start of a set's glow
     static constexpr float GLOW_SECONDS = 0.5f;
-    static constexpr double DEMO_PERIOD = 2.66;     // seconds per load in the demo cycle
+    static constexpr double DEMO_PERIOD = 2.66;  // seconds per load in the demo cycle
     static constexpr int CUPS_PER_PRIZE = 10;
-    static constexpr float CUP_INTERVAL = 0.1f;     // seconds between two falling cups
+    static constexpr float CUP_INTERVAL = 0.1f;  // seconds between two falling cups
 
     // --- data model, in declaration order; all set by the scene ---
 private:
@@ -33,14 +35,14 @@ private:
     engine::ObjectRef rage_effect_volume;      // "rage.effect.volume"
     engine::ObjectRef rage_effect_particles;   // "rage.effect.particles"
 public:
-    engine::ObjectRef ring_pool;               // the object named "ring.pool"
-    engine::ObjectRef challenge_mode_pool;     // parent of the challenge cups
-    engine::ObjectRef load_stack;              // the object named "load.stack"
-    engine::ObjectRef gold_stack;              // parent of the gold pile's inactive templates
-    engine::MaterialPtr skybox_gold;           // sky during a gold rush
-    engine::ObjectRef cup_prefab;              // template of a challenge cup
-    engine::MaterialPtr player_glow_mat;       // the character's outline; "_OutlineWidth" is animated
-    engine::ObjectRef ring_prefab;             // template of a reward ring
+    engine::ObjectRef ring_pool;            // the object named "ring.pool"
+    engine::ObjectRef challenge_mode_pool;  // parent of the challenge cups
+    engine::ObjectRef load_stack;           // the object named "load.stack"
+    engine::ObjectRef gold_stack;           // parent of the gold pile's inactive templates
+    engine::MaterialPtr skybox_gold;        // sky during a gold rush
+    engine::ObjectRef cup_prefab;           // template of a challenge cup
+    engine::MaterialPtr player_glow_mat;    // the character's outline; "_OutlineWidth" is animated
+    engine::ObjectRef ring_prefab;          // template of a reward ring
 
     // --- load stack and body shape ---
     // Shows the model of load level `tier` (0: none); 0 <= tier <= the number of models.
@@ -83,7 +85,7 @@ private:
     // One error per failing step until it works again; a per-frame failure does not flood the log.
     bool check(bool ok, bool& reported, const char* what);
 
-    engine::Ref<core::game_manager> game_;       // the game_manager subscribed to
+    engine::Ref<core::game_manager> game_;  // the game_manager subscribed to
     engine::Event::Id set_subscription_ = 0;
     engine::Event::Id rep_subscription_ = 0;
     // The components on the four effect objects, found with them at start-up.
@@ -94,4 +96,4 @@ private:
     bool rage_reported_ = false;
 };
 
-} // namespace presentation
+}  // namespace presentation

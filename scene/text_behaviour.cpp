@@ -40,4 +40,4 @@ engine::Routine text_behaviour::move_text() {
     o.local_position = start_pos;
 }
 
-} // namespace presentation
+}  // namespace presentation

@@ -9,14 +9,14 @@ namespace presentation {
 
 class text_behaviour : public engine::Copyable<text_behaviour> {
 public:
-    static constexpr float POP_SECONDS = 0.75f;   // each of the grow and shrink phases
+    static constexpr float POP_SECONDS = 0.75f;  // each of the grow and shrink phases
     static constexpr double HOLD_SECONDS = 0.5;
     static constexpr float RISE_SECONDS = 3.f;
-    static constexpr float RISE_SPEED = 0.33f;    // units a second, in the parent's space
+    static constexpr float RISE_SPEED = 0.33f;  // units a second, in the parent's space
 
     void animate();
     engine::Routine pop_text();
     engine::Routine move_text();
 };
 
-} // namespace presentation
+}  // namespace presentation

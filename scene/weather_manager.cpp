@@ -11,7 +11,7 @@ namespace presentation {
 namespace {
 float clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
 engine::Color grey(float v) { return {v, v, v, 1.f}; }
-} // namespace
+}  // namespace
 
 void weather_manager::on_start() {
     if (core::game_manager::instance && core::game_manager::instance->demo_mode) timer_multiplier *= DEMO_SPEED;
@@ -79,4 +79,4 @@ void weather_manager::write_fields(nlohmann::json& out) const {
     out["timer_multiplier"] = timer_multiplier;
 }
 
-} // namespace presentation
+}  // namespace presentation

@@ -13,17 +13,17 @@
 
 namespace services {
 class SaveSystem;
-}
+}  // namespace services
 namespace core {
 void register_save_handlers(services::SaveSystem& save);
-}
+}  // namespace core
 
 namespace presentation {
 
 class weather_manager : public engine::Copyable<weather_manager> {
 public:
-    static constexpr float DAY_SECONDS = 180.f;       // one day at timer_multiplier 1
-    static constexpr float TURN_SECONDS = 600.f;      // one turn of the skies
+    static constexpr float DAY_SECONDS = 180.f;   // one day at timer_multiplier 1
+    static constexpr float TURN_SECONDS = 600.f;  // one turn of the skies
     static constexpr float DEMO_SPEED = 30.f;
     static constexpr float KELVIN_DUSK = 12600.f;
     static constexpr float KELVIN_DAY_DROP = -6800.f;  // 12600 - 6800 = 5800 K in full daylight
@@ -55,14 +55,14 @@ private:
     friend void core::register_save_handlers(services::SaveSystem& save);
     friend struct weather_access;  // tests set the clock directly
 
-    float time_of_day = 0.f;         // saved; phase of the day, 0 to 1
-    float rotation = 0.f;            // saved; phase of the sky rotation, 0 to 1
-    float trigger_previous = 0.f;    // last frame's day_color_loop, to see the sunset
+    float time_of_day = 0.f;              // saved; phase of the day, 0 to 1
+    float rotation = 0.f;                 // saved; phase of the sky rotation, 0 to 1
+    float trigger_previous = 0.f;         // last frame's day_color_loop, to see the sunset
     std::int32_t skybox_stack_index = 0;  // saved; the current day sky in skybox_stack
-    float day_color_loop = 0.f;      // daylight, sin-shaped, -0.5 to 1.5, not clamped
-    float timer_multiplier = 1.f;    // speed of the day clock
+    float day_color_loop = 0.f;           // daylight, sin-shaped, -0.5 to 1.5, not clamped
+    float timer_multiplier = 1.f;         // speed of the day clock
 
     bool warned_empty_stack_ = false;
 };
 
-} // namespace presentation
+}  // namespace presentation

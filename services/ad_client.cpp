@@ -10,7 +10,7 @@ namespace services {
 namespace {
 // The game clock counts whole frames; a deadline met to within this counts as met.
 constexpr double TIME_EPSILON = 1e-6;
-} // namespace
+}  // namespace
 
 const char* ad_kind_name(AdKind kind) {
     switch (kind) {
@@ -194,11 +194,11 @@ void AdClient::report(std::string_view event) {
     }
     if (event == "reward") {
         if (showing_->kind != AdKind::rewarded)
-            engine::log_warn("ADS: the {} on screen has no reward; \"reward\" is ignored", ad_kind_name(showing_->kind));
+            engine::log_warn("ADS: the {} on screen has no reward; \"reward\" is ignored",
+                             ad_kind_name(showing_->kind));
         else if (showing_->reward_earned)
             engine::log_warn("ADS: the reward of the ad on screen was already earned; \"reward\" is ignored");
-        else
-            earn_reward();
+        else earn_reward();
     } else if (event == "close") {
         close_showing();
     } else {
@@ -220,10 +220,8 @@ void AdClient::close_showing() {
     showing_.reset();
     showing_source_ = nullptr;
     record(info.kind, info.placement, "closed");
-    if (info.kind == AdKind::interstitial && source)
-        source->closed.raise(info);
-    else if (info.kind == AdKind::rewarded)
-        rewarded_closed.raise(info);
+    if (info.kind == AdKind::interstitial && source) source->closed.raise(info);
+    else if (info.kind == AdKind::rewarded) rewarded_closed.raise(info);
 }
 
 void AdClient::record(AdKind kind, const std::optional<std::string>& placement, const char* outcome) {
@@ -266,4 +264,4 @@ void AdClient::reset() {
     last_pumped_frame_ = -1;
 }
 
-} // namespace services
+}  // namespace services

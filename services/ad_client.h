@@ -75,7 +75,9 @@ private:
         Id id;
         std::function<void(Args...)> fn;
     };
-    void compact() { std::erase_if(subs_, [](const Sub& s) { return !s.fn; }); }
+    void compact() {
+        std::erase_if(subs_, [](const Sub& s) { return !s.fn; });
+    }
     std::vector<Sub> subs_;
     Id last_id_ = 0;
     int depth_ = 0;
@@ -130,23 +132,23 @@ private:
 struct ShowingAd {
     AdKind kind;
     std::optional<std::string> placement;
-    double since = 0.0;            // game clock of the frame it showed in, seconds
+    double since = 0.0;  // game clock of the frame it showed in, seconds
     std::int64_t since_frame = 0;
-    bool reward_earned = false;    // a rewarded ad watched to its end
+    bool reward_earned = false;  // a rewarded ad watched to its end
 };
 
 // One line of the record kept for the dump.
 struct AdRecord {
     AdKind kind;
     std::optional<std::string> placement;
-    std::int64_t frame;    // the frame it happened in; input between frames belongs to the next one
-    const char* outcome;   // "shown", "closed", "rewarded"
+    std::int64_t frame;   // the frame it happened in; input between frames belongs to the next one
+    const char* outcome;  // "shown", "closed", "rewarded"
 };
 
 class AdClient {
 public:
-    static constexpr double INIT_DELAY = 1.0;   // seconds of game time from init() to initialised
-    static constexpr double AUTO_END = 2.0;     // seconds an ad stays up in `auto` mode
+    static constexpr double INIT_DELAY = 1.0;  // seconds of game time from init() to initialised
+    static constexpr double AUTO_END = 2.0;    // seconds an ad stays up in `auto` mode
 
     AdClient();
     ~AdClient();
@@ -231,4 +233,4 @@ private:
     std::int64_t last_pumped_frame_ = -1;
 };
 
-} // namespace services
+}  // namespace services

@@ -140,4 +140,4 @@ void AdsManager::pay_double(bool rewarded) {
     if (auto* gm = engine::present<core::game_manager>("game_manager")) gm->challenge_end_screen_closed(rewarded);
 }
 
-} // namespace services
+}  // namespace services

@@ -24,11 +24,11 @@ public:
     static AdsManager* Instance() { return instance_; }
 
     // --- data model ---
-    std::string lastPlacementRequested;   // of the last rewarded video actually shown; never cleared
-    BannerAd* bannerAd = nullptr;          // owned by the client; after initialisation only
-    std::string bannerAdUnitId;            // a setting
+    std::string lastPlacementRequested;        // of the last rewarded video actually shown; never cleared
+    BannerAd* bannerAd = nullptr;              // owned by the client; after initialisation only
+    std::string bannerAdUnitId;                // a setting
     InterstitialAd* interstitialAd = nullptr;  // owned by the client; after initialisation only
-    std::string interstitialAdUnitId;      // a setting
+    std::string interstitialAdUnitId;          // a setting
     bool waitingForChallengeCallback = false;  // a shown interstitial's close starts the challenge
 
     // The "double" button: shows the rewarded video for `placement` if one is available.
@@ -68,4 +68,4 @@ private:
     AdEvent<const AdInfo&>::Id rewarded_closed_sub_ = 0;
 };
 
-} // namespace services
+}  // namespace services

@@ -20,8 +20,9 @@ void Analytics::log_event(const std::string& name, const std::string& param_name
     if (!e || e->data_dir().empty()) return;
     const auto path = e->data_dir() / "analytics.jsonl";
     // error_handler_t::replace: an event name is the game's own text, but a bad byte must not throw.
-    std::string line = nlohmann::json{{"event", name}, {"param", param_name}, {"value", value}}
-                           .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    std::string line = nlohmann::json{{"event", name}, {"param", param_name}, {"value", value}}.dump(
+                           -1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                       "\n";
     // One write of the whole line with O_APPEND: a crash can cut only the last line short.
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     bool ok = fd >= 0;
@@ -36,4 +37,4 @@ void Analytics::log_event(const std::string& name, const std::string& param_name
     }
 }
 
-} // namespace services
+}  // namespace services

@@ -27,4 +27,4 @@ private:
     bool warned_ = false;
 };
 
-} // namespace services
+}  // namespace services

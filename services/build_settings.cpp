@@ -71,4 +71,4 @@ BuildSettings& BuildSettings::current() {
     return s;
 }
 
-} // namespace services
+}  // namespace services

@@ -35,4 +35,4 @@ private:
     std::map<std::string, std::string> values_;
 };
 
-} // namespace services
+}  // namespace services

@@ -47,4 +47,4 @@ engine::Routine ConsentManager::Continue() {
     engine().request_load_scene(GAME_SCENE);
 }
 
-} // namespace services
+}  // namespace services

@@ -29,4 +29,4 @@ private:
     static void open_page(const char* setting);
 };
 
-} // namespace services
+}  // namespace services

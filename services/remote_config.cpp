@@ -27,7 +27,8 @@ std::string loggable_origin(const std::string& url) {
     if (scheme_end == std::string::npos) return "the configured address";
     auto host_start = scheme_end + 3;
     auto host_end = url.find_first_of("/?#", host_start);
-    std::string host = url.substr(host_start, host_end == std::string::npos ? std::string::npos : host_end - host_start);
+    std::string host =
+        url.substr(host_start, host_end == std::string::npos ? std::string::npos : host_end - host_start);
     if (auto at = host.rfind('@'); at != std::string::npos) host = host.substr(at + 1);
     return url.substr(0, host_start) + host;
 }
@@ -45,13 +46,13 @@ std::optional<ConfigValue> value_of(const nlohmann::json& v) {
     return std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
 const char* status_name(LastFetchStatus s) {
     switch (s) {
-    case LastFetchStatus::Success: return "Success";
-    case LastFetchStatus::Failure: return "Failure";
-    case LastFetchStatus::Pending: return "Pending";
+        case LastFetchStatus::Success: return "Success";
+        case LastFetchStatus::Failure: return "Failure";
+        case LastFetchStatus::Pending: return "Pending";
     }
     return "Failure";
 }
@@ -246,4 +247,4 @@ ConfigValue RemoteConfig::get_value(const std::string& key) const {
     return ConfigValue{};
 }
 
-} // namespace services
+}  // namespace services

@@ -84,7 +84,7 @@ std::vector<engine::GameObject*> siblings_of(const engine::GameObject& o) {
     if (o.parent()) return o.parent()->children();
     return o.scene().roots();
 }
-} // namespace
+}  // namespace
 
 std::string SaveRefs::path_of(const engine::GameObject& o) {
     std::vector<std::string> parts;
@@ -140,12 +140,9 @@ SaveDoc SaveRefs::write(const engine::Component* c) const {
     SaveDoc ref = SaveDoc::object();
     ref["object"] = path_of(c->game_object());
     const SaveHandlerBase* h = system_ ? system_->handler_for(*c) : nullptr;
-    if (h)
-        ref["kind"] = h->kind();
-    else if (c->kind())
-        ref["kind"] = c->kind();
-    else
-        ref["kind"] = nullptr;
+    if (h) ref["kind"] = h->kind();
+    else if (c->kind()) ref["kind"] = c->kind();
+    else ref["kind"] = nullptr;
     return ref;
 }
 
@@ -177,8 +174,7 @@ void SaveHandlerBase::warn_wrong_type(const std::string& key, const char* type_n
 
 // --- the save system ----------------------------------------------------------------------------
 
-SaveSystem::SaveSystem(engine::Engine& engine)
-    : engine_(&engine), alive_(std::make_shared<SaveSystem*>(this)) {
+SaveSystem::SaveSystem(engine::Engine& engine) : engine_(&engine), alive_(std::make_shared<SaveSystem*>(this)) {
     std::weak_ptr<SaveSystem*> w = alive_;
     engine.on_scene_created.push_back([w](engine::Scene& s) {
         if (auto p = w.lock()) (*p)->restore(s);
@@ -206,7 +202,9 @@ const SaveHandlerBase* SaveSystem::handler_for(const engine::Component& c) const
 }
 
 std::filesystem::path SaveSystem::file() const { return engine_->data_dir() / FILE_NAME; }
-std::filesystem::path SaveSystem::backup_file() const { return engine_->data_dir() / (std::string(FILE_NAME) + ".bak"); }
+std::filesystem::path SaveSystem::backup_file() const {
+    return engine_->data_dir() / (std::string(FILE_NAME) + ".bak");
+}
 
 bool SaveSystem::have_data_dir() const {
     if (!engine_->data_dir().empty()) return true;
@@ -257,10 +255,8 @@ std::optional<SaveDoc> SaveSystem::load_document() {
         last_doc_ = *doc;
         return doc;
     }
-    if (had_main)
-        engine::log_error("SAVE: no usable backup either; starting from the initial values");
-    else
-        engine::log_info("SAVE: no saved game; starting from the initial values");
+    if (had_main) engine::log_error("SAVE: no usable backup either; starting from the initial values");
+    else engine::log_info("SAVE: no saved game; starting from the initial values");
     return std::nullopt;
 }
 
@@ -288,7 +284,7 @@ std::string check_document(const std::filesystem::path& path, SaveDoc& doc, std:
     text = std::move(*content);
     return "";
 }
-} // namespace
+}  // namespace
 
 std::optional<SaveDoc> SaveSystem::read_document(const std::filesystem::path& path, std::string& text) {
     std::error_code ec;
@@ -401,7 +397,7 @@ SaveSystem* current_or_warn() {
     }
     return s;
 }
-} // namespace
+}  // namespace
 
 void request_save() {
     if (auto* s = current_or_warn()) s->request_save();
@@ -412,4 +408,4 @@ bool save_now() {
     return s && s->save_now();
 }
 
-} // namespace services
+}  // namespace services

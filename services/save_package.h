@@ -167,8 +167,7 @@ SaveMember<T> save_reference(std::string key, std::function<U*(const T&)> get, s
 template <typename V>
 V clamp_restored(V value, V lo, V hi, std::string_view what) {
     V c = value < lo ? lo : (hi < value ? hi : value);
-    if (c != value)
-        engine::log_warn("SAVE: {} = {} is outside {} to {}; using {}", what, value, lo, hi, c);
+    if (c != value) engine::log_warn("SAVE: {} = {} is outside {} to {}; using {}", what, value, lo, hi, c);
     return c;
 }
 
@@ -238,7 +237,9 @@ public:
     bool handles(const engine::Component& c) const override { return dynamic_cast<const T*>(&c) != nullptr; }
 
     engine::Component* locate(const engine::Scene& scene) const override {
-        if constexpr (requires { { T::instance } -> std::convertible_to<T*>; }) {
+        if constexpr (requires {
+                          { T::instance } -> std::convertible_to<T*>;
+                      }) {
             T* inst = T::instance;
             if (inst && &static_cast<engine::Component*>(inst)->scene() == &scene) return inst;
         }
@@ -334,9 +335,9 @@ private:
     std::shared_ptr<SaveSystem*> alive_;  // lets the engine hook and posted saves outlive us safely
     std::vector<std::unique_ptr<SaveHandlerBase>> handlers_;
     const engine::Scene* restored_scene_ = nullptr;
-    SaveDoc last_doc_;          // the last good document read or written (kinds absent from a scene keep theirs)
-    std::string main_text_;     // what save.json is known to hold ("" when unknown or absent)
-    std::string backup_text_;   // what save.json.bak is known to hold
+    SaveDoc last_doc_;         // the last good document read or written (kinds absent from a scene keep theirs)
+    std::string main_text_;    // what save.json is known to hold ("" when unknown or absent)
+    std::string backup_text_;  // what save.json.bak is known to hold
     bool save_pending_ = false;
     bool warned_no_dir_ = false;
 };
@@ -347,4 +348,4 @@ void request_save();
 // Saves now through the current save system (false, with one warning, when there is none).
 bool save_now();
 
-} // namespace services
+}  // namespace services

@@ -20,4 +20,4 @@ void save_point::on_quit() { save(); }
 
 void save_point::save() { services::save_now(); }
 
-} // namespace services
+}  // namespace services

@@ -20,4 +20,4 @@ private:
     double next_autosave_ = 0.0;  // game clock, seconds
 };
 
-} // namespace services
+}  // namespace services

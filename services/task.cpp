@@ -62,4 +62,4 @@ Task continue_with_on_main_thread(const Task& task, std::function<void(const Tas
     return next;
 }
 
-} // namespace services
+}  // namespace services

@@ -9,7 +9,7 @@
 
 namespace engine {
 class Engine;
-}
+}  // namespace engine
 
 namespace services {
 
@@ -45,4 +45,4 @@ private:
 Task continue_with_on_main_thread(const Task& task, std::function<void(const Task&)> fn,
                                   engine::Engine* engine = nullptr);
 
-} // namespace services
+}  // namespace services

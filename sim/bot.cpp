@@ -22,8 +22,8 @@ const std::vector<Profile>& profiles() {
     static const std::vector<Profile> all = {
         {"casual", "taps 3 a second in bursts with rests, buys the cheapest affordable upgrade", TapStyle::bursts,
          BuyPolicy::cheapest, false, false},
-        {"grinder", "taps as fast as it counts; once exhausted, rests to a full bar; buys power first", TapStyle::steady,
-         BuyPolicy::power_first, true, false},
+        {"grinder", "taps as fast as it counts; once exhausted, rests to a full bar; buys power first",
+         TapStyle::steady, BuyPolicy::power_first, true, false},
         {"masher", "taps as fast as it counts and stops only while exhausted; buys power first", TapStyle::mash,
          BuyPolicy::power_first, true, false},
         {"idle", "taps a little now and then, spends every full gold meter on a rush", TapStyle::rare,
@@ -64,7 +64,7 @@ int level_of(const incremental_logic& il, int row) {
 
 std::string row_button(int row) { return "upgrades.menu/upgrades.list/" + std::to_string(row) + "/button"; }
 
-} // namespace
+}  // namespace
 
 Bot::Bot(driver::GameApp& game, const Profile& profile, std::uint64_t seed)
     : game_(game), profile_(profile), rng_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
@@ -227,8 +227,7 @@ void Bot::learn_from_loss() {
     const float step = exhausted_in_challenge_ ? std::min(-0.5f, std::round(challenge_rate_ * -0.25f * 2.f) / 2.f)
                                                : std::max(0.5f, std::round(challenge_rate_ * 0.2f * 2.f) / 2.f);
     challenge_rate_ = std::clamp(challenge_rate_ + step, 1.f, max_rate);
-    retry_needs_upgrade_ =
-        std::find(paces_tried_.begin(), paces_tried_.end(), challenge_rate_) != paces_tried_.end();
+    retry_needs_upgrade_ = std::find(paces_tried_.begin(), paces_tried_.end(), challenge_rate_) != paces_tried_.end();
 }
 
 void Bot::before_frame(long frame, double dt) {
@@ -265,8 +264,9 @@ void Bot::after_frame(double dt) {
     }
     if (!gm->challenge_mode && was_challenge_) {
         const bool won = gm->challenges_completed > completed_before_;
-        tally_.challenges.push_back({game_.engine().time().clock / 60.0, incremental_logic::instance->current_load_level,
-                                     challenge_rate_, exhausted_in_challenge_, gm->challenge_reps, won});
+        tally_.challenges.push_back({game_.engine().time().clock / 60.0,
+                                     incremental_logic::instance->current_load_level, challenge_rate_,
+                                     exhausted_in_challenge_, gm->challenge_reps, won});
         if (won) {
             awaiting_result_ = true;
             awaiting_since_ = game_.engine().time().clock;
@@ -278,4 +278,4 @@ void Bot::after_frame(double dt) {
     was_challenge_ = gm->challenge_mode;
 }
 
-} // namespace sim
+}  // namespace sim

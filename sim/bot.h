@@ -10,7 +10,7 @@
 
 namespace driver {
 class GameApp;
-}
+}  // namespace driver
 
 namespace sim {
 
@@ -28,11 +28,11 @@ enum class BuyPolicy {
 
 struct Profile {
     const char* name;
-    const char* summary;   // one line for --help
+    const char* summary;  // one line for --help
     TapStyle taps;
     BuyPolicy buys;
-    bool gold_rushes;      // presses the gold button when the meter is full
-    bool challenges;       // takes the challenge of the highest unlocked load and moves up after a win
+    bool gold_rushes;  // presses the gold button when the meter is full
+    bool challenges;   // takes the challenge of the highest unlocked load and moves up after a win
 };
 
 // The bots, in the order `--bot all` runs them.
@@ -40,24 +40,24 @@ const std::vector<Profile>& profiles();
 const Profile* find_profile(std::string_view name);
 
 struct ChallengeTry {
-    double minute;    // game time at its end
+    double minute;  // game time at its end
     int load;
-    float pace;       // taps per second the bot aimed at
-    bool exhausted;   // stamina ran out during it
+    float pace;      // taps per second the bot aimed at
+    bool exhausted;  // stamina ran out during it
     int reps;
     bool won;
 };
 
 // What a bot counted while it played, beside what the game state keeps itself.
 struct Tally {
-    long taps = 0;                  // presses of the tap control
-    long sets = 0;                  // normal sets completed
+    long taps = 0;  // presses of the tap control
+    long sets = 0;  // normal sets completed
     int gold_rushes = 0;
-    float gold_cash = 0.f;          // paid at the end of the rushes
+    float gold_cash = 0.f;  // paid at the end of the rushes
     int challenges_started = 0;
     long purchases = 0;
-    float spent = 0.f;              // cash paid for upgrades
-    double exhausted_seconds = 0.0; // game time with stamina critical
+    float spent = 0.f;               // cash paid for upgrades
+    double exhausted_seconds = 0.0;  // game time with stamina critical
     double last_purchase_seconds = -1.0;
     std::vector<ChallengeTry> challenges;
 };
@@ -78,11 +78,11 @@ public:
 
 private:
     void decide(double now);
-    bool open(const char* panel) const;          // the panel is on screen
-    bool press(const std::string& path);          // presses only a button a player could press
-    bool shop();                                   // one purchase in the open upgrade menu, or false
-    int choose_row() const;                        // 0: nothing worth buying now
-    float tapping_rate(double now);                // taps per second outside the modes
+    bool open(const char* panel) const;   // the panel is on screen
+    bool press(const std::string& path);  // presses only a button a player could press
+    bool shop();                          // one purchase in the open upgrade menu, or false
+    int choose_row() const;               // 0: nothing worth buying now
+    float tapping_rate(double now);       // taps per second outside the modes
     float random_between(float lo, float hi);
     void learn_from_loss();
 
@@ -91,8 +91,8 @@ private:
     std::uint64_t rng_;
     Tally tally_;
 
-    float rate_ = 0.f;         // taps per second until the next decision
-    double tap_phase_ = 0.0;   // fraction of the next tap
+    float rate_ = 0.f;        // taps per second until the next decision
+    double tap_phase_ = 0.0;  // fraction of the next tap
     double pattern_until_ = 0.0;
     bool pattern_on_ = false;
     bool subscribed_ = false;
@@ -100,7 +100,7 @@ private:
     bool awaiting_result_ = false;  // a won challenge's screen opens after a delay
     double awaiting_since_ = 0.0;
     bool retry_needs_upgrade_ = false;
-    bool recovering_ = false;       // resting from exhaustion up to a full bar
+    bool recovering_ = false;  // resting from exhaustion up to a full bar
     // Challenge pacing: taps per second in a challenge, learnt from losses (too fast runs out of
     // stamina, too slow runs out of time); the paces tried since the last change of upgrades or load.
     float challenge_rate_ = 0.f;
@@ -115,4 +115,4 @@ private:
     float cash_before_ = 0.f;
 };
 
-} // namespace sim
+}  // namespace sim

@@ -103,7 +103,7 @@ bool writable_target(const std::string& file, const char* option) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t base_seed) {
     ArgsResult r;
@@ -128,7 +128,8 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
             ""))
         ->type_name("M")
         ->capture_default_str();
-    auto* seed = cli.add_option("--seed", a.seed, "seed of the game's and the bots' random numbers (default: the program's --seed)")
+    auto* seed = cli.add_option("--seed", a.seed,
+                                "seed of the game's and the bots' random numbers (default: the program's --seed)")
                      ->check(CLI::Validator(
                          [](std::string& v) -> std::string {
                              std::uint64_t n = 0;
@@ -178,9 +179,9 @@ nlohmann::json BotRun::summary() const {
     s["spent"] = readable(tally.spent);
     s["earned"] = readable(last.cash + tally.spent);  // every game starts with no cash
     s["exhausted_minutes"] = std::round(tally.exhausted_seconds / 60.0 * 100.0) / 100.0;
-    s["last_purchase_minute"] =
-        tally.last_purchase_seconds < 0.0 ? nlohmann::json(nullptr)
-                                          : nlohmann::json(std::round(tally.last_purchase_seconds / 60.0 * 100.0) / 100.0);
+    s["last_purchase_minute"] = tally.last_purchase_seconds < 0.0
+                                    ? nlohmann::json(nullptr)
+                                    : nlohmann::json(std::round(tally.last_purchase_seconds / 60.0 * 100.0) / 100.0);
     return s;
 }
 
@@ -205,7 +206,7 @@ BotRun run_bot(const driver::Options& base, const Profile& profile, double minut
     o.dump.clear();
     o.screenshot.clear();
     o.clock = SIM_CLOCK;
-    o.ads = "auto";   // ads end by themselves, the rewarded one with its reward
+    o.ads = "auto";  // ads end by themselves, the rewarded one with its reward
     o.consented = true;
     o.demo = false;
     engine::clear_captured_log();
@@ -235,14 +236,14 @@ BotRun run_bot(const driver::Options& base, const Profile& profile, double minut
 
 void print_table_header(std::ostream& out, const std::string& bot, double minutes, std::uint64_t seed) {
     out << bot << " (" << minute_text(minutes) << " minutes, seed " << seed << ")\n"
-        << format("%6s %14s %7s %4s %5s %5s %5s %5s %5s %7s %5s %6s\n", "min", "cash", "level", "load", "power",
-                  "stam", "recov", "mult", "prob", "sets", "wins", "rushes");
+        << format("%6s %14s %7s %4s %5s %5s %5s %5s %5s %7s %5s %6s\n", "min", "cash", "level", "load", "power", "stam",
+                  "recov", "mult", "prob", "sets", "wins", "rushes");
 }
 
 void print_table_row(std::ostream& out, const Row& r) {
     out << format("%6s %14.0f %7.2f %4d %5d %5d %5d %5d %5d %7ld %5d %6d\n", minute_text(r.minute).c_str(),
-                  double(r.cash), double(r.level), r.load, r.upgrades[0], r.upgrades[1], r.upgrades[2],
-                  r.upgrades[3], r.upgrades[4], r.sets, r.challenges, r.gold_rushes);
+                  double(r.cash), double(r.level), r.load, r.upgrades[0], r.upgrades[1], r.upgrades[2], r.upgrades[3],
+                  r.upgrades[4], r.sets, r.challenges, r.gold_rushes);
 }
 
 std::string csv_header() {
@@ -252,9 +253,8 @@ std::string csv_header() {
 
 std::string csv_row(const std::string& bot, const Row& r) {
     return bot + "," + minute_text(r.minute) +
-           format(",%.9g,%.9g,%d,%d,%d,%d,%d,%d,%ld,%d,%d\n", double(r.cash), double(r.level), r.load,
-                  r.upgrades[0], r.upgrades[1], r.upgrades[2], r.upgrades[3], r.upgrades[4], r.sets, r.challenges,
-                  r.gold_rushes);
+           format(",%.9g,%.9g,%d,%d,%d,%d,%d,%d,%ld,%d,%d\n", double(r.cash), double(r.level), r.load, r.upgrades[0],
+                  r.upgrades[1], r.upgrades[2], r.upgrades[3], r.upgrades[4], r.sets, r.challenges, r.gold_rushes);
 }
 
 namespace {
@@ -281,11 +281,11 @@ std::optional<BotOutput> play_bot(const driver::Options& base, const std::string
     });
     if (run.rows.empty()) return std::nullopt;
     const Tally& t = run.tally;
-    const std::string footer =
-        format("  earned %.0f, taps %ld, purchases %ld (spent %.0f), exhausted %.1f min, gold rush pay %.0f, "
-               "challenges won %d of %d\n\n",
-               double(run.rows.back().cash + t.spent), t.taps, t.purchases, double(t.spent),
-               t.exhausted_seconds / 60.0, double(t.gold_cash), run.rows.back().challenges, t.challenges_started);
+    const std::string footer = format(
+        "  earned %.0f, taps %ld, purchases %ld (spent %.0f), exhausted %.1f min, gold rush pay %.0f, "
+        "challenges won %d of %d\n\n",
+        double(run.rows.back().cash + t.spent), t.taps, t.purchases, double(t.spent), t.exhausted_seconds / 60.0,
+        double(t.gold_cash), run.rows.back().challenges, t.challenges_started);
     table << footer;
     if (stream) *stream << footer << std::flush;
     out.table = table.str();
@@ -308,7 +308,8 @@ std::optional<BotOutput> play_bot(const driver::Options& base, const std::string
 // process), at most one per processor. Each child leaves its output in a file of `dir`; the
 // results are handed to `ready` in the order the bots were named, each as soon as it and all
 // before it are done, as a sequential run would give them.
-std::vector<std::optional<BotOutput>> play_in_parallel(const driver::Options& base, const SimArgs& a, const fs::path& dir,
+std::vector<std::optional<BotOutput>> play_in_parallel(const driver::Options& base, const SimArgs& a,
+                                                       const fs::path& dir,
                                                        const std::function<void(const BotOutput&)>& ready) {
     const std::size_t n = a.bots.size();
     std::vector<std::optional<BotOutput>> results(n);
@@ -367,7 +368,7 @@ std::vector<std::optional<BotOutput>> play_in_parallel(const driver::Options& ba
     return results;
 }
 
-} // namespace
+}  // namespace
 
 int run(const driver::Options& options) {
     auto parsed = parse_sim_args(options.sim_args, options.seed);
@@ -408,4 +409,4 @@ int run(const driver::Options& options) {
     return 0;
 }
 
-} // namespace sim
+}  // namespace sim

@@ -21,9 +21,9 @@ struct SimArgs {
     std::vector<std::string> bots;  // names, in run order
     double minutes = 60.0;          // game time per bot
     std::uint64_t seed = 1;
-    std::string report;             // JSON summary file, "" for none
-    std::string csv;                // CSV of the rows, "" for none
-    std::string tuning;             // remote tuning values file, "" for the build's source
+    std::string report;  // JSON summary file, "" for none
+    std::string csv;     // CSV of the rows, "" for none
+    std::string tuning;  // remote tuning values file, "" for the build's source
 };
 
 struct ArgsResult {
@@ -41,7 +41,7 @@ struct Row {
     int load = 0;
     int upgrades[5] = {};  // power, stamina, stamina recovery, lock-in multiplier, lock-in probability
     long sets = 0;
-    int challenges = 0;    // won
+    int challenges = 0;  // won
     int gold_rushes = 0;
 };
 
@@ -66,4 +66,4 @@ std::string csv_row(const std::string& bot, const Row& row);
 // The `sim` mode of the program: parses Options::sim_args, runs the bots, writes the outputs.
 int run(const driver::Options& options);
 
-} // namespace sim
+}  // namespace sim

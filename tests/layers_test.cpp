@@ -73,7 +73,7 @@ std::vector<Include> includes_of(const fs::path& root, bool quoted) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TEST(Layers, EveryIncludeRunsDownTheLayers) {
     const fs::path root = IRONTAP_SOURCE_DIR;

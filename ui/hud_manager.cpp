@@ -45,7 +45,7 @@ std::string fixed2(float v) {
     return buf;
 }
 
-} // namespace
+}  // namespace
 
 // --- lookups ---
 
@@ -245,9 +245,10 @@ void hud_manager::update_upgrades_canvas() {
     if (!um) throw missing_element("upgrades_manager is not in the scene");
     const float m = gm->current_cash;
     auto& list = child(panel(upgrades_menu, "upgrades_menu"), "upgrades.list");
-    static const char* titles[] = {"", "POWER LV.", "STAMINA LV.", "STAMINA RECOVERY LV.", "LOCK IN MULTIPLIER LV.",
-                                   "LOCK IN PROBABILITY LV."};
-    const int levels[] = {0, il->lvl_power, il->lvl_stamina, il->lvl_stamina_reg, il->lvl_boost_mult, il->lvl_boost_prob};
+    static const char* titles[] = {
+        "", "POWER LV.", "STAMINA LV.", "STAMINA RECOVERY LV.", "LOCK IN MULTIPLIER LV.", "LOCK IN PROBABILITY LV."};
+    const int levels[] = {
+        0, il->lvl_power, il->lvl_stamina, il->lvl_stamina_reg, il->lvl_boost_mult, il->lvl_boost_prob};
     bool any_affordable = false;
     for (int r = 1; r <= 5; ++r) {
         const int l = levels[r];
@@ -355,7 +356,8 @@ void hud_manager::press_challenge_menu(bool open) {
         }
         auto& menu = panel(challenge_menu, "challenge_menu");
         menu.set_active(open);
-        if (c >= 0 && std::size_t(c) < load_icons.size()) image(child(menu, "image")).picture = load_icons[std::size_t(c)];
+        if (c >= 0 && std::size_t(c) < load_icons.size())
+            image(child(menu, "image")).picture = load_icons[std::size_t(c)];
         else engine::log_error("HUD: no load icon for load level {}", c);
     });
 }
@@ -564,4 +566,4 @@ engine::Routine hud_manager::tutorial() {
     }
 }
 
-} // namespace ui
+}  // namespace ui

@@ -24,10 +24,11 @@ public:
     engine::ObjectRef toast_menu;
     std::vector<std::string> load_icons;  // one picture name per load level
     bool challenge_was_success = false;
-    engine::RoutineHandle coin_glow;      // the coin glow started last; none before the first
+    engine::RoutineHandle coin_glow;  // the coin glow started last; none before the first
     std::array<std::string, 12> load_stack_desc = {
-        "zero Kg",   "10Kg plates", "30Kg plates",         "tv",          "tree stump",    "hay stack",
-        "washer",    "washer + sister noi", "win-a-prize", "ton of bricks", "wodden buddha", "bronze buddha"};
+        "zero Kg",     "10Kg plates",   "30Kg plates",   "tv",
+        "tree stump",  "hay stack",     "washer",        "washer + sister noi",
+        "win-a-prize", "ton of bricks", "wodden buddha", "bronze buddha"};
     float hud_cash = 0.f;              // the cash on screen; trails current_cash
     bool challenge_mode_lock = false;  // the 1.3 s challenge countdown is running
     float rest_color = 0.f;            // 0 to 1: fade of the resting notice
@@ -98,4 +99,4 @@ private:
     engine::GameObject& panel(const engine::ObjectRef& ref, const char* field) const;
 };
 
-} // namespace ui
+}  // namespace ui

@@ -14,10 +14,9 @@ TEST_F(Economy, UpgradeCostTable) {
         float cost, value;
     };
     const Row rows[] = {
-        {1, 1, 10.f, 1.f},         {1, 2, 69.f, 2.0139f},      {2, 1, 40.f, 100.f},
-        {2, 2, 298.f, 348.2202f},  {3, 1, 200.f, 2.5f},        {3, 2, 1600.f, 8.7055f},
-        {4, 1, 10000.f, 1.55f},    {4, 2, 98491.f, 1.6f},      {5, 1, 10000.f, 0.1f},
-        {5, 2, 160000.f, 0.2f},    {5, 10, 100000000.f, 1.0f},
+        {1, 1, 10.f, 1.f},     {1, 2, 69.f, 2.0139f},   {2, 1, 40.f, 100.f},        {2, 2, 298.f, 348.2202f},
+        {3, 1, 200.f, 2.5f},   {3, 2, 1600.f, 8.7055f}, {4, 1, 10000.f, 1.55f},     {4, 2, 98491.f, 1.6f},
+        {5, 1, 10000.f, 0.1f}, {5, 2, 160000.f, 0.2f},  {5, 10, 100000000.f, 1.0f},
     };
     auto* upgrades = core::upgrades_manager::instance;
     ASSERT_NE(upgrades, nullptr);
@@ -52,8 +51,8 @@ TEST_F(Economy, LoadScaledRewardsAndCosts) {
 
 TEST_F(Economy, GoldRushReward) {
     const std::pair<float, float> cases[] = {
-        {0.f, 0.f}, {-3.f, 0.f}, {std::nanf(""), 0.f}, {0.5f, 5.f}, {1.f, 5.f},
-        {5.f, 25.f}, {6.f, 45.f}, {10.f, 125.f}, {12.3f, 365.f},
+        {0.f, 0.f},  {-3.f, 0.f}, {std::nanf(""), 0.f}, {0.5f, 5.f},    {1.f, 5.f},
+        {5.f, 25.f}, {6.f, 45.f}, {10.f, 125.f},        {12.3f, 365.f},
     };
     for (auto [reps, cash] : cases) EXPECT_EQ(logic->get_rep_reward_gold(reps), cash) << reps;
     EXPECT_EQ(logic->get_rep_reward_gold(std::numeric_limits<float>::infinity()),
@@ -93,5 +92,5 @@ TEST_F(Economy, StaminaFormulasAtLevelOne) {
     EXPECT_TRUE(std::isnan(logic->get_p_value(-1)));
 }
 
-} // namespace
-} // namespace irontap_test
+}  // namespace
+}  // namespace irontap_test

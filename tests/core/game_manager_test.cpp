@@ -27,7 +27,8 @@ struct SpeedCase {
 TEST_F(Loop, AnimationClockShapesTheSpeedByPhase) {
     const SpeedCase cases[] = {
         {"first half follows taps", 0.2, 1, false, false, false, [](float s, float) { return s; }},
-        {"from 0.4 a speed in (0.4, 0.5) doubles", 0.45, 5, false, false, false, [](float s, float) { return 2.f * s; }},
+        {"from 0.4 a speed in (0.4, 0.5) doubles", 0.45, 5, false, false, false,
+         [](float s, float) { return 2.f * s; }},
         {"... also past the middle", 0.7, 5, false, false, false, [](float s, float) { return 2.f * s; }},
         {"0.4 to 0.5, slow speed unchanged", 0.45, 1, false, false, false, [](float s, float) { return s; }},
         {"second half speeds up", 0.7, 1, false, false, false, [](float s, float) { return 0.15f * s + 1.2f; }},
@@ -133,12 +134,10 @@ TEST_F(Loop, ChangedRepsPerSet) {
         int expect_sets;
     };
     const Case cases[] = {
-        {5, 8, 1, 0},   // lowered below the count: back to 1, no set
-        {1, 8, 1, 1},   // ... unless a set is one repetition
-        {0, 0, 1, 0},   // before the tuning arrives: always 1, never a set
-        {0, 1, 1, 0},
-        {12, 10, 11, 0},
-        {12, 11, 12, 1},
+        {5, 8, 1, 0},  // lowered below the count: back to 1, no set
+        {1, 8, 1, 1},  // ... unless a set is one repetition
+        {0, 0, 1, 0},  // before the tuning arrives: always 1, never a set
+        {0, 1, 1, 0}, {12, 10, 11, 0}, {12, 11, 12, 1},
     };
     for (const auto& c : cases) {
         build();
@@ -261,5 +260,5 @@ TEST_F(Loop, WithoutAPlayerTheLoopWaitsAndSaysSo) {
     EXPECT_GT(gm->current_stamina, 50.f);
 }
 
-} // namespace
-} // namespace irontap_test
+}  // namespace
+}  // namespace irontap_test

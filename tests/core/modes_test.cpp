@@ -96,5 +96,5 @@ TEST_F(Modes, AddRageDecidesOnTheModeItStartedWith) {
     EXPECT_EQ(gm->current_rage, -1.f);
 }
 
-} // namespace
-} // namespace irontap_test
+}  // namespace
+}  // namespace irontap_test

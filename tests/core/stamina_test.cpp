@@ -93,5 +93,5 @@ TEST_F(Stamina, ExhaustedCharacterStillTappedNeverCountsARepetition) {
     }
 }
 
-} // namespace
-} // namespace irontap_test
+}  // namespace
+}  // namespace irontap_test

@@ -83,5 +83,5 @@ TEST_F(TapWindow, SetsTheTargetFrameRate) {
     EXPECT_EQ(eng.time().target_frame_rate, 30);
 }
 
-} // namespace
-} // namespace irontap_test
+}  // namespace
+}  // namespace irontap_test

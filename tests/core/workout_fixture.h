@@ -90,4 +90,4 @@ public:
     }
 };
 
-} // namespace irontap_test
+}  // namespace irontap_test

@@ -24,14 +24,14 @@ int sets_for_level(float level) {
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(ChallengeFlow, FirstRunWinsTheFirstChallengeAndDoublesItsPrize) {
     std::string s = line(1, "click", "target", "consent.canvas/accept.button");
     s += steady_taps(40, 1840, 10);  // a minute of lifting: a few sets
     s += line(1900, "click", "target", "game.menu/menus/challenge.button");
     s += line(1901, "click", "target", "challenge.menu/start.button");  // the interstitial shows
-    s += line(1910, "ad", "event", "close");                             // ...and the countdown begins
+    s += line(1910, "ad", "event", "close");                            // ...and the countdown begins
     s += steady_taps(1911, 1911 + 40 + 900, 8);  // ten push-ups in 30 s need about a tap every 8 frames
     s += line(2900, "click", "target", "challenge.end.screen/double.btn");
     s += line(2905, "ad", "event", "reward");
@@ -39,9 +39,19 @@ TEST_F(ChallengeFlow, FirstRunWinsTheFirstChallengeAndDoublesItsPrize) {
     s += line(2910, "click", "target", "game.menu/menus/load.button");
     s += line(2911, "click", "target", "load.menu/load.panel/button.plus");
     auto script = write("flow.jsonl", s);
-    std::vector<std::string> args = {"--headless",  "--data-dir", (dir / "data").string(), "--dump",
-                                     (dir / "d.json").string(), "--clock", "2026-06-01T12:00:00",
-                                     "--ads",       "ready",      "--frames", "2915", "--script", script.string()};
+    std::vector<std::string> args = {"--headless",
+                                     "--data-dir",
+                                     (dir / "data").string(),
+                                     "--dump",
+                                     (dir / "d.json").string(),
+                                     "--clock",
+                                     "2026-06-01T12:00:00",
+                                     "--ads",
+                                     "ready",
+                                     "--frames",
+                                     "2915",
+                                     "--script",
+                                     script.string()};
     ASSERT_EQ(run(args), 0);
     auto d = read_json(dir / "d.json");
 
@@ -79,7 +89,8 @@ TEST_F(ChallengeFlow, FirstRunWinsTheFirstChallengeAndDoublesItsPrize) {
     }
 
     auto analytics = d["analytics"];
-    auto begin = std::find_if(analytics.begin(), analytics.end(), [](auto& e) { return e["event"] == "challenge_begin"; });
+    auto begin =
+        std::find_if(analytics.begin(), analytics.end(), [](auto& e) { return e["event"] == "challenge_begin"; });
     ASSERT_NE(begin, analytics.end());
     EXPECT_EQ((*begin)["param"], "load_level");
     EXPECT_EQ((*begin)["value"], 0.0);

@@ -21,9 +21,8 @@ inline driver::ParseResult parse_args(std::vector<std::string> args) {
 struct Driver : ::testing::Test {
     fs::path dir;
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("irontap-driver-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("irontap-driver-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -46,8 +45,7 @@ struct Driver : ::testing::Test {
     }
     nlohmann::json read_json(const fs::path& p) { return nlohmann::json::parse(*engine::read_file(p)); }
     std::vector<std::string> base(const std::string& data, const std::string& dump) {
-        return {"--headless", "--data-dir", (dir / data).string(), "--dump", (dir / dump).string(),
-                "--clock", "2026-06-01T12:00:00", "--consented"};
+        return {"--headless",          "--data-dir", (dir / data).string(), "--dump",
+                (dir / dump).string(), "--clock",    "2026-06-01T12:00:00", "--consented"};
     }
 };
-

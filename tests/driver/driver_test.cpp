@@ -1,7 +1,6 @@
 // The headless driver as a maintainer uses it: exit codes, scripts, dumps, reproducibility.
 #include "tests/driver/driver_fixture.h"
 
-
 TEST_F(Driver, RunsTheRequestedFramesAndDumps) {
     auto args = base("data", "d.json");
     args.insert(args.end(), {"--frames", "30"});

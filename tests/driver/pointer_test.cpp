@@ -29,10 +29,10 @@ TEST(Pointer, PressesGoToTheTopmostElementThatTakesThem) {
         bool tap;
     };
     const Case cases[] = {
-        {{540, 960}, buy, false},     // a dimmed button still owns its press
-        {{540, 700}, nullptr, false}, // inside the open panel, off the button
-        {{540, 1820}, nullptr, true}, // over a text label: a tap
-        {{540, 300}, nullptr, true},  // over a picture that lets presses through
+        {{540, 960}, buy, false},      // a dimmed button still owns its press
+        {{540, 700}, nullptr, false},  // inside the open panel, off the button
+        {{540, 1820}, nullptr, true},  // over a text label: a tap
+        {{540, 300}, nullptr, true},   // over a picture that lets presses through
         {{100, 100}, nullptr, true},
     };
     for (const auto& c : cases) {

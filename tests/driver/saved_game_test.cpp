@@ -9,7 +9,7 @@ const char* GM_KEYS[] = {"reps_count",   "close_time",   "current_level",       
                          "current_rage", "gold_counter", "challenges_completed", "current_stamina"};
 const char* IL_KEYS[] = {"instance",       "lvl_power",      "lvl_stamina",       "lvl_stamina_reg",
                          "lvl_boost_mult", "lvl_boost_prob", "current_load_level"};
-} // namespace
+}  // namespace
 
 TEST_F(SavedGame, WhatOneRunSavesTheNextRestores) {
     auto script = write("taps.jsonl", steady_taps(1, 3000, 4));  // hard enough to fill some rage
@@ -38,7 +38,8 @@ TEST_F(SavedGame, WhatOneRunSavesTheNextRestores) {
     }
     EXPECT_EQ(gm["close_time"], comps["game_manager"]["close_time"]);
     EXPECT_GT(gm["current_rage"].get<float>(), 0.f);
-    for (const char* mode : {"boost_mode", "rage_mode", "gold_mode", "challenge_mode"}) EXPECT_EQ(gm[mode], false) << mode;
+    for (const char* mode : {"boost_mode", "rage_mode", "gold_mode", "challenge_mode"})
+        EXPECT_EQ(gm[mode], false) << mode;
     EXPECT_EQ(read_json(dir / "two.json")["hud_manager"]["did_tutorial"], true);
 }
 
@@ -87,7 +88,8 @@ TEST_F(SavedGame, DamagedDocumentsNeverStopTheGame) {
     const Case cases[] = {
         {"truncated", R"({"format":1,"components":{"game_manager":{"current_cash":4)", "damaged"},
         {"noise", noise, "damaged"},
-        {"load 99", R"({"format":1,"components":{"incremental_logic":{"current_load_level":99}}})", "current_load_level"},
+        {"load 99", R"({"format":1,"components":{"incremental_logic":{"current_load_level":99}}})",
+         "current_load_level"},
     };
     for (const auto& c : cases) {
         fs::remove_all(dir / "data");

@@ -59,14 +59,12 @@ TEST_F(AnimatorTest, StateTimeAndPhaseWrapBothWays) {
         double time, phase;
     };
     const Case cases[] = {
-        {0.0, 1.f, 0.05, 10, 0.25, 0.25},        // 2 s cycle: 0.5 s is a quarter
-        {0.9, 1.f, 0.05, 10, 1.15, 0.15},        // over the end of a cycle
-        {0.02, -1.f, 0.05, 1, -0.005, 0.995},    // backwards over the start
-        {0.1, -2.f, 0.05, 10, -0.4, 0.6},
-        {0.3, 0.f, 0.05, 10, 0.3, 0.3},          // held
-        {0.0, 100.f, 0.05, 1, 2.5, 0.5},         // one step over more than a cycle
-        {0.25, -100.f, 0.05, 1, -2.25, 0.75},
-        {5.5, 1.f, 0.05, 0, 5.5, 0.5},
+        {0.0, 1.f, 0.05, 10, 0.25, 0.25},                                      // 2 s cycle: 0.5 s is a quarter
+        {0.9, 1.f, 0.05, 10, 1.15, 0.15},                                      // over the end of a cycle
+        {0.02, -1.f, 0.05, 1, -0.005, 0.995},                                  // backwards over the start
+        {0.1, -2.f, 0.05, 10, -0.4, 0.6},     {0.3, 0.f, 0.05, 10, 0.3, 0.3},  // held
+        {0.0, 100.f, 0.05, 1, 2.5, 0.5},                                       // one step over more than a cycle
+        {0.25, -100.f, 0.05, 1, -2.25, 0.75}, {5.5, 1.f, 0.05, 0, 5.5, 0.5},
     };
     for (const Case& c : cases) {
         anim->play("lift", c.start);
@@ -110,8 +108,8 @@ TEST_F(AnimatorTest, ClipEventsFireWhenPassedInEitherDirection) {
     rec->messages.clear();
     anim->play("lift", 0.0);
     step(100.f, 0.05);  // 2.5 cycles in one step
-    EXPECT_EQ(rec->messages, (std::vector<std::string>{"PingV", "ShakeHContinuous", "PingV", "ShakeHContinuous",
-                                                       "PingV"}));
+    EXPECT_EQ(rec->messages,
+              (std::vector<std::string>{"PingV", "ShakeHContinuous", "PingV", "ShakeHContinuous", "PingV"}));
 }
 
 TEST_F(AnimatorTest, PushupReturnsToTheLiftAtTheEndOfACycleOnceItsBoolIsFalse) {
@@ -151,5 +149,5 @@ TEST_F(AnimatorTest, WildSpeedsAndUnknownStatesAreHarmless) {
     EXPECT_EQ(anim->get_float("never set"), 0.f);
 }
 
-} // namespace
-} // namespace irontap_test
+}  // namespace
+}  // namespace irontap_test

@@ -26,9 +26,13 @@ TEST_F(Ik, ArmReachesAReachableGoalAndPointsAtAnUnreachableOne) {
     const float lower = length(HumanBone::right_forearm, HumanBone::right_hand);
     const glm::vec3 shoulder = at(HumanBone::right_upper_arm);
 
-    struct Case { glm::vec3 goal; bool reachable; };
-    for (Case c : {Case{shoulder + glm::vec3(0.1f, -0.3f, 0.25f), true}, Case{shoulder + glm::vec3(-0.2f, 0.3f, 0.1f), true},
-                   Case{shoulder + glm::vec3(0.f, 0.f, 2.f), false}, Case{shoulder + glm::vec3(-1.f, 1.f, 0.f), false}}) {
+    struct Case {
+        glm::vec3 goal;
+        bool reachable;
+    };
+    for (Case c :
+         {Case{shoulder + glm::vec3(0.1f, -0.3f, 0.25f), true}, Case{shoulder + glm::vec3(-0.2f, 0.3f, 0.1f), true},
+          Case{shoulder + glm::vec3(0.f, 0.f, 2.f), false}, Case{shoulder + glm::vec3(-1.f, 1.f, 0.f), false}}) {
         SCOPED_TRACE(c.goal.x);
         sk.reset_pose();
         solve_two_bone_ik(bone(HumanBone::right_upper_arm), bone(HumanBone::right_forearm), bone(HumanBone::right_hand),
@@ -56,8 +60,8 @@ TEST_F(Ik, WeightBlendsTheGoalAndTheHintPicksTheBend) {
     for (float side : {1.f, -1.f}) {
         sk.reset_pose();
         glm::vec3 hint = hip + glm::vec3(0.f, -0.4f, side);
-        solve_two_bone_ik(bone(HumanBone::left_thigh), bone(HumanBone::left_shin), bone(HumanBone::left_foot), goal, 1.f,
-                          hint);
+        solve_two_bone_ik(bone(HumanBone::left_thigh), bone(HumanBone::left_shin), bone(HumanBone::left_foot), goal,
+                          1.f, hint);
         // The knee stands off the hip-foot line towards the hint.
         glm::vec3 line = glm::normalize(goal - hip);
         glm::vec3 knee = at(HumanBone::left_shin) - hip;
@@ -95,4 +99,4 @@ TEST_F(Ik, RigLooksAtTheTargetWithinItsClampAndPlacesTheHands) {
     EXPECT_NEAR(glm::dot(fwd, glm::vec3(0, 0, 1)), 0.f, 1e-5f);
 }
 
-} // namespace
+}  // namespace

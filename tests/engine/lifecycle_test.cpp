@@ -55,7 +55,7 @@ struct Waiter : Component {
     }
 };
 
-} // namespace
+}  // namespace
 
 using Lifecycle = Fixture;
 
@@ -276,7 +276,7 @@ struct Nested : Component {
         steps.push_back("outer-c");
     }
 };
-} // namespace
+}  // namespace
 
 TEST_F(Routines, AwaitingARoutineRunsItToItsEndInside) {
     auto* n = scene.create("n")->add_component<Nested>();
@@ -321,7 +321,10 @@ TEST(Events, RaiseInSubscriptionOrderAndSkipRemovedOnes) {
     Event ev2;
     std::vector<int> got2;
     Event::Id later = 0;
-    ev2.add([&] { ev2.remove(later); got2.push_back(1); });  // removes a later subscriber mid-raise
+    ev2.add([&] {
+        ev2.remove(later);
+        got2.push_back(1);
+    });  // removes a later subscriber mid-raise
     later = ev2.add([&] { got2.push_back(2); });
     ev2.raise();
     ev2.raise();

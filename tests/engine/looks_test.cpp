@@ -70,7 +70,9 @@ TEST_F(Looks, BlendShapesAreFoundByNameAndWeighOnAHundredScale) {
 
     // Vertex 0 sits on the +x face: its normal is +x.
     const float x0 = mesh->positions[0].x;
-    struct Case { float thin, thick, dx; };
+    struct Case {
+        float thin, thick, dx;
+    };
     for (Case c : {Case{100.f, 0.f, -0.1f}, Case{50.f, 50.f, 0.05f}, Case{-20.f, 120.f, 0.26f}}) {
         sm->set_blend_shape_weight(0, c.thin);
         sm->set_blend_shape_weight(1, c.thick);
@@ -132,7 +134,7 @@ TEST_F(Looks, ParticleSystemPlaysWithoutRestartingAndEndsByItself) {
     run(3);
     ps->play();  // already playing: carries on, no second burst
     EXPECT_EQ(ps->particles().size(), 20u);
-    run(15);     // emission over, particles still alive
+    run(15);  // emission over, particles still alive
     EXPECT_TRUE(ps->is_playing());
     EXPECT_FALSE(ps->is_emitting());
     run(15);
@@ -216,9 +218,8 @@ TEST(Lighting, ColourTemperatureWarmsBelowDaylightAndCoolsAbove) {
 // Every shape faces outwards: each triangle's winding agrees with its vertex normals.
 TEST(Meshes, ShapesWindCounterClockwiseSeenFromOutside) {
     const std::pair<const char*, Mesh> shapes[] = {
-        {"box", make_box({1.f, 2.f, 3.f})},          {"sphere", make_sphere(0.5f)},
-        {"cylinder", make_cylinder(0.3f, 1.f)},      {"capsule", make_capsule(0.3f, 1.5f)},
-        {"cone", make_cone(0.4f, 1.f)},              {"torus", make_torus(0.1f, 0.02f)},
+        {"box", make_box({1.f, 2.f, 3.f})},    {"sphere", make_sphere(0.5f)},  {"cylinder", make_cylinder(0.3f, 1.f)},
+        {"capsule", make_capsule(0.3f, 1.5f)}, {"cone", make_cone(0.4f, 1.f)}, {"torus", make_torus(0.1f, 0.02f)},
         {"plane", make_plane(2.f, 3.f)},
     };
     for (const auto& [name, m] : shapes) {
@@ -240,15 +241,24 @@ TEST(Meshes, ShapesWindCounterClockwiseSeenFromOutside) {
 }
 
 TEST(Easing, EndpointsAndKnownValues) {
-    struct Case { const char* name; float (*f)(float, float, float); float t, expected; };
+    struct Case {
+        const char* name;
+        float (*f)(float, float, float);
+        float t, expected;
+    };
     const Case cases[] = {
-        {"linear", ease_linear, 0.25f, 1.5f},   {"linear", ease_linear, 1.5f, 3.f},
-        {"linear", ease_linear, -1.f, 1.f},     {"cubic", ease_out_cubic, 0.5f, 1.f + 2.f * 0.875f},
-        {"cubic", ease_out_cubic, 1.f, 3.f},    {"cubic", ease_out_cubic, 0.f, 1.f},
-        {"bounce", ease_out_bounce, 0.f, 1.f},  {"bounce", ease_out_bounce, 1.f, 3.f},
+        {"linear", ease_linear, 0.25f, 1.5f},
+        {"linear", ease_linear, 1.5f, 3.f},
+        {"linear", ease_linear, -1.f, 1.f},
+        {"cubic", ease_out_cubic, 0.5f, 1.f + 2.f * 0.875f},
+        {"cubic", ease_out_cubic, 1.f, 3.f},
+        {"cubic", ease_out_cubic, 0.f, 1.f},
+        {"bounce", ease_out_bounce, 0.f, 1.f},
+        {"bounce", ease_out_bounce, 1.f, 3.f},
         {"bounce", ease_out_bounce, 0.2f, 1.f + 2.f * 7.5625f * 0.04f},
         {"bounce", ease_out_bounce, 2.f / 2.75f, 3.f},  // lands between two hops
-        {"elastic", ease_out_elastic, 0.f, 1.f}, {"elastic", ease_out_elastic, 1.f, 3.f},
+        {"elastic", ease_out_elastic, 0.f, 1.f},
+        {"elastic", ease_out_elastic, 1.f, 3.f},
         // At t = 0.075 the sine is 0: the curve crosses its end value.
         {"elastic", ease_out_elastic, 0.075f, 3.f},
     };
@@ -267,9 +277,11 @@ TEST(Easing, EndpointsAndKnownValues) {
 
 TEST(Curves, LinearBetweenKeysAndHeldOutside) {
     FloatCurve c{{1.f, 2.f}, {0.f, 0.f}, {2.f, 2.f}, {3.f, -1.f}};  // keys out of order
-    struct Case { float t, v; };
-    for (Case k : {Case{-5.f, 0.f}, Case{0.f, 0.f}, Case{0.5f, 1.f}, Case{1.5f, 2.f}, Case{2.5f, 0.5f},
-                   Case{3.f, -1.f}, Case{9.f, -1.f}})
+    struct Case {
+        float t, v;
+    };
+    for (Case k : {Case{-5.f, 0.f}, Case{0.f, 0.f}, Case{0.5f, 1.f}, Case{1.5f, 2.f}, Case{2.5f, 0.5f}, Case{3.f, -1.f},
+                   Case{9.f, -1.f}})
         EXPECT_FLOAT_EQ(c.evaluate(k.t), k.v) << k.t;
     EXPECT_EQ(FloatCurve().evaluate(1.f), 0.f);
     EXPECT_EQ(FloatCurve::constant(1.f).evaluate(0.3f), 1.f);
@@ -278,4 +290,4 @@ TEST(Curves, LinearBetweenKeysAndHeldOutside) {
     EXPECT_EQ(step.evaluate(0.999f), 0.f);
 }
 
-} // namespace
+}  // namespace

@@ -112,7 +112,7 @@ TEST_F(Physics, CopiedBodyIsIndependentOfItsOriginal) {
     scene.destroy(a);
     run(60);
     EXPECT_NEAR(b->world_position().x, 2.f, 1e-4f);
-    EXPECT_NEAR(b->world_position().y, 0.25f, 0.02f);  // fell on its own and rests on the floor
+    EXPECT_NEAR(b->world_position().y, 0.25f, 0.02f);      // fell on its own and rests on the floor
     EXPECT_EQ(PhysicsWorld::of(scene).object_count(), 2);  // the floor and the copy
 }
 
@@ -134,9 +134,9 @@ TEST_F(Physics, RemovedBodyAndDisabledColliderLeaveTheSimulation) {
     flying->get_component<Collider>()->set_enabled(false);
     flying->set_world_position({3.f, 5.f, 0.f});
     run(60);
-    EXPECT_NEAR(falling->world_position().y, 0.2f, 0.02f);  // fell through to the floor
+    EXPECT_NEAR(falling->world_position().y, 0.2f, 0.02f);          // fell through to the floor
     EXPECT_EQ(flying->world_position(), glm::vec3(3.f, 5.f, 0.f));  // only code moves it now
-    EXPECT_EQ(PhysicsWorld::of(scene).object_count(), 2);  // floor and the falling ball
+    EXPECT_EQ(PhysicsWorld::of(scene).object_count(), 2);           // floor and the falling ball
 
     scene.destroy(falling);
     run(1);
@@ -216,4 +216,4 @@ TEST(PhysicsDeterminism, TwoIdenticalRunsAreBitIdentical) {
     EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
 }
 
-} // namespace
+}  // namespace

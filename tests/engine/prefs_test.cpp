@@ -23,7 +23,7 @@ fs::path fresh_dir(const char* name) {
     fs::create_directories(d);
     return d;
 }
-} // namespace
+}  // namespace
 
 TEST(Prefs, SurvivesARestart) {
     auto dir = fresh_dir("prefs");
@@ -44,7 +44,8 @@ TEST(Prefs, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
     engine::Prefs p(dir / "prefs.json");
     EXPECT_FALSE(p.has_key("GDPR"));
     bool aside = false;
-    for (auto& e : fs::directory_iterator(dir)) aside |= e.path().filename().string().rfind("prefs.json.damaged-", 0) == 0;
+    for (auto& e : fs::directory_iterator(dir))
+        aside |= e.path().filename().string().rfind("prefs.json.damaged-", 0) == 0;
     EXPECT_TRUE(aside);
     ASSERT_FALSE(engine::captured_log().empty());
     EXPECT_NE(engine::captured_log().back().message.find("PREFS"), std::string::npos);

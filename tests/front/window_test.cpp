@@ -69,7 +69,7 @@ struct Window : ::testing::Test {
     engine::GameObject* find(const char* n) { return win->game().engine().scene()->find(n); }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Window, FocusLossPausesAndSavesAndFocusResumes) {
     window_event(SDL_WINDOWEVENT_FOCUS_LOST);
@@ -131,7 +131,7 @@ TEST_F(Window, KeysOpenAndCloseMenusAndEscapeQuitsFromTheMainScreen) {
 namespace {
 // Canvas point (y up) to the 540 x 960 window's pixels.
 std::pair<int, int> px(float cx, float cy) { return {int(cx / 2.f), int((1920.f - cy) / 2.f)}; }
-} // namespace
+}  // namespace
 
 TEST_F(Window, HouseAdsCloseOnlyWhenTheyMayAndTheVideoPaysAtItsEnd) {
     auto& client = services::AdClient::current();
@@ -165,7 +165,7 @@ TEST_F(Window, HouseAdsCloseOnlyWhenTheyMayAndTheVideoPaysAtItsEnd) {
     ASSERT_TRUE(ad.is_ready());
     ad.show();
     steps(1);
-    mouse(SDL_MOUSEBUTTONDOWN, cx, cy);  // too soon to close
+    mouse(SDL_MOUSEBUTTONDOWN, cx, cy);   // too soon to close
     mouse(SDL_MOUSEBUTTONDOWN, 60, 500);  // and nothing behind the ad takes a press
     steps(1);
     EXPECT_NE(client.showing(), nullptr);
@@ -192,7 +192,7 @@ long bright_pixels(front::GameWindow& win, const fs::path& file, int level) {
     stbi_image_free(px);
     return count;
 }
-} // namespace
+}  // namespace
 
 TEST_F(Window, ALightningStrikeAddsBrightPixelsAlongTheChain) {
     auto* xp = find("xp.effect.lightning");

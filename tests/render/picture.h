@@ -63,9 +63,9 @@ inline Picture screenshot(const std::filesystem::path& dir, const std::string& n
     std::filesystem::create_directories(dir);
     auto png = dir / (name + ".png");
     // The GL driver keeps allocations until exit; a sanitizer build should not call them leaks.
-    std::string cmd = "SDL_VIDEODRIVER=offscreen LSAN_OPTIONS=detect_leaks=0 " + std::string(IRONTAP_BINARY) + " --screenshot " + png.string() +
-                      " --frames " + std::to_string(frames) + " --size " + size + " --clock 2026-06-01T12:00:00 " +
-                      extra_args + " > " + (dir / (name + ".log")).string() + " 2>&1";
+    std::string cmd = "SDL_VIDEODRIVER=offscreen LSAN_OPTIONS=detect_leaks=0 " + std::string(IRONTAP_BINARY) +
+                      " --screenshot " + png.string() + " --frames " + std::to_string(frames) + " --size " + size +
+                      " --clock 2026-06-01T12:00:00 " + extra_args + " > " + (dir / (name + ".log")).string() + " 2>&1";
     Picture p;
     if (std::system(cmd.c_str()) != 0) return p;
     int n = 0;

@@ -5,9 +5,9 @@
 namespace {
 
 struct Shots : ::testing::Test {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("irontap-scene-shots-" + std::to_string(::getpid()) + "-" +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("irontap-scene-shots-" + std::to_string(::getpid()) + "-" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void TearDown() override { std::filesystem::remove_all(dir); }
 
     // A data directory holding a saved game with these components' values.
@@ -33,7 +33,7 @@ struct Shots : ::testing::Test {
 
 constexpr float MID_X0 = 0.3f, MID_X1 = 0.7f, MID_Y0 = 0.25f, MID_Y1 = 0.68f;  // where the character stands
 
-} // namespace
+}  // namespace
 
 TEST_F(Shots, TheCharacterStandsInTheMiddleAndLiftsWhenTapped) {
     Picture rest = shot("rest", saved("a", ""), 60);
@@ -50,7 +50,8 @@ TEST_F(Shots, TheCharacterStandsInTheMiddleAndLiftsWhenTapped) {
 TEST_F(Shots, LoadsLookDifferent) {
     Picture zero = shot("load0", saved("a", R"("game_manager":{"challenges_completed":3})"), 30);
     Picture three = shot("load3", saved("b", R"("game_manager":{"challenges_completed":3},
-                                            "incremental_logic":{"current_load_level":3})"), 30);
+                                            "incremental_logic":{"current_load_level":3})"),
+                         30);
     if (!zero.w || !three.w) return;
     EXPECT_GT(three.diff(zero, 0.35f, 0.45f, 0.75f, 0.62f), 0.01f);  // behind the character
 }
@@ -81,11 +82,15 @@ TEST_F(Shots, ARepetitionThrowsARing) {
 
 TEST_F(Shots, TheChallengeMenuShowsThePictureOfTheLoad) {
     std::filesystem::create_directories(dir);
-    std::ofstream(dir / "open.jsonl") << "{\"frame\":40,\"action\":\"click\",\"target\":\"game.menu/menus/challenge.button\"}\n";
+    std::ofstream(dir / "open.jsonl")
+        << "{\"frame\":40,\"action\":\"click\",\"target\":\"game.menu/menus/challenge.button\"}\n";
     const std::string open = " --script " + (dir / "open.jsonl").string();
     Picture none = shot("icon0", saved("a", "") + open, 45);
-    Picture tv = shot("icon3", saved("b", R"("game_manager":{"challenges_completed":3},
-                                          "incremental_logic":{"current_load_level":3})") + open, 45);
+    Picture tv = shot("icon3",
+                      saved("b", R"("game_manager":{"challenges_completed":3},
+                                          "incremental_logic":{"current_load_level":3})") +
+                          open,
+                      45);
     if (!none.w || !tv.w) return;
     // The picture frame of the menu: plain at the first load (it has no model), the tv at load 3.
     float plain = Picture::luma(none.mean(0.33f, 0.28f, 0.67f, 0.46f));

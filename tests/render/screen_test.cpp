@@ -3,13 +3,13 @@
 
 namespace {
 struct Screens : ::testing::Test {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("irontap-shots-" + std::to_string(::getpid()) + "-" +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("irontap-shots-" + std::to_string(::getpid()) + "-" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void TearDown() override { std::filesystem::remove_all(dir); }
     std::string data(const char* d) { return "--data-dir " + (dir / d).string(); }
 };
-} // namespace
+}  // namespace
 
 TEST_F(Screens, TheConsentDialogThenTheHud) {
     Picture gate = screenshot(dir, "gate", data("fresh"), 3);

@@ -77,8 +77,9 @@ TEST_F(Bare, SpinRateIsDegreesPerSecondAboutTheObjectsOwnAxes) {
         float degrees_about_own_y;  // after one second
     };
     const glm::quat tilt = engine::quat_from_euler_degrees({30.f, 0.f, 0.f});
-    for (Case c : {Case{{0, 1, 0}, 90.f, 30.0, 90.f}, Case{{0, 1, 0}, 90.f, 60.0, 90.f}, Case{{0, 2, 0}, 45.f, 30.0, 90.f},
-                   Case{{0, 1, 0}, 0.f, 30.0, 0.f}, Case{{0, 0, 0}, 90.f, 30.0, 0.f}}) {
+    for (Case c :
+         {Case{{0, 1, 0}, 90.f, 30.0, 90.f}, Case{{0, 1, 0}, 90.f, 60.0, 90.f}, Case{{0, 2, 0}, 45.f, 30.0, 90.f},
+          Case{{0, 1, 0}, 0.f, 30.0, 0.f}, Case{{0, 0, 0}, 90.f, 30.0, 0.f}}) {
         auto* o = scene.create("prop");
         o->local_rotation = tilt;
         auto* r = o->add_component<presentation::rotate_me>();
@@ -87,10 +88,9 @@ TEST_F(Bare, SpinRateIsDegreesPerSecondAboutTheObjectsOwnAxes) {
         frames(1, 1.0 / c.fps);  // its start frame already turns it
         frames(int(c.fps) - 1, 1.0 / c.fps);
         const glm::quat want = tilt * glm::angleAxis(glm::radians(c.degrees_about_own_y), glm::vec3(0, 1, 0));
-        EXPECT_GT(std::abs(glm::dot(o->local_rotation, want)), 1.f - 1e-6f)
-            << c.speed << " at " << c.fps << " fps";
+        EXPECT_GT(std::abs(glm::dot(o->local_rotation, want)), 1.f - 1e-6f) << c.speed << " at " << c.fps << " fps";
         scene.destroy(o);
     }
 }
 
-} // namespace
+}  // namespace

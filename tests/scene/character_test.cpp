@@ -80,7 +80,8 @@ TEST_F(Characters, AMissingCriticalTargetStopsThePassAtThatLimbWithAnError) {
     const auto log = engine::captured_log();
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
                             [](auto& e) { return e.message.find("critical-stamina") != std::string::npos; }),
-              1) << "once per critical spell, not every frame";
+              1)
+        << "once per critical spell, not every frame";
     EXPECT_EQ(rig->look_at().weight, 1.f) << "the look comes before the hands";
     EXPECT_EQ(rig->goal(IkGoal::right_hand).position_weight, 0.f);
     EXPECT_EQ(rig->goal(IkGoal::left_hand).position_weight, 0.f) << "the pass stops there";
@@ -222,10 +223,12 @@ TEST_F(Characters, NoiStandsByTheWasherOnlyWithLoadSeven) {
     auto* nik = noi->get_component<presentation::ikNoi>();
     for (int i = 0; i < 20; ++i) {
         frame();
-        EXPECT_LT(distance(nsk->bone(HumanBone::left_foot)->world_position(), nik->leftFootObj->world_position()), 0.01f);
-        EXPECT_LT(distance(nsk->bone(HumanBone::right_hand)->world_position(), nik->rightHandObj->world_position()), 0.01f);
+        EXPECT_LT(distance(nsk->bone(HumanBone::left_foot)->world_position(), nik->leftFootObj->world_position()),
+                  0.01f);
+        EXPECT_LT(distance(nsk->bone(HumanBone::right_hand)->world_position(), nik->rightHandObj->world_position()),
+                  0.01f);
     }
     EXPECT_EQ(noi->get_component<engine::IkRig>()->look_at().position, at(HumanBone::head));
 }
 
-} // namespace
+}  // namespace

@@ -14,7 +14,7 @@ std::string leaf(const std::string& path) {
 }
 bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
-} // namespace
+}  // namespace
 
 TEST_F(HeadlessScene, TenMinutesWithAGoldRushLeaveNoPickupBehind) {
     // A first, short run leaves a saved game; an hour away fills the gold meter.

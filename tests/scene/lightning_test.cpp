@@ -185,4 +185,4 @@ TEST_F(Lightning, ALostChainPointIsAnErrorInTheLog) {
     EXPECT_NE(log[0].message.find("chain point"), std::string::npos);
 }
 
-} // namespace
+}  // namespace

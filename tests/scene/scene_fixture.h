@@ -25,7 +25,9 @@ struct SceneGame : GameScene {
         return out;
     }
     template <typename T>
-    T& on(const std::string& name) { return *named(name)->get_component<T>(); }
+    T& on(const std::string& name) {
+        return *named(name)->get_component<T>();
+    }
 
     // One repetition counted by game_manager in its own frame step.
     void rep() {

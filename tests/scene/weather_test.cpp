@@ -15,7 +15,7 @@ namespace presentation {
 struct weather_access {
     static void set_time(weather_manager& w, float time_of_day) { w.time_of_day = time_of_day; }
 };
-} // namespace presentation
+}  // namespace presentation
 
 namespace {
 
@@ -43,10 +43,10 @@ TEST_F(Weather, TintsFogAndLightAtThePointsOfTheDay) {
         bool night;
     };
     const Case cases[] = {
-        {0.f, 0.5f, 0.5f, 0.f, 0.5f, 9200.f, 0.76f, false},       // the start: morning
-        {0.25f, 1.5f, 1.f, 0.f, 1.f, 5800.f, 1.48f, false},       // noon
-        {0.75f, -0.5f, 0.f, 0.5f, 0.f, 12600.f, 0.4f, true},      // midnight
-        {0.6f, -0.0862f, 0.f, 0.0862f, 0.f, 12600.f, 0.4f, true}, // early night
+        {0.f, 0.5f, 0.5f, 0.f, 0.5f, 9200.f, 0.76f, false},        // the start: morning
+        {0.25f, 1.5f, 1.f, 0.f, 1.f, 5800.f, 1.48f, false},        // noon
+        {0.75f, -0.5f, 0.f, 0.5f, 0.f, 12600.f, 0.4f, true},       // midnight
+        {0.6f, -0.0862f, 0.f, 0.0862f, 0.f, 12600.f, 0.4f, true},  // early night
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time_of_day);
@@ -143,4 +143,4 @@ TEST_F(Weather, TheClockRotationAndSkyIndexAreSavedAndADamagedIndexIsClamped) {
     }
 }
 
-} // namespace
+}  // namespace

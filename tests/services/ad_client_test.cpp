@@ -64,7 +64,7 @@ protected:
     AdClient client;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(AdClientTest, InitialisesOneSecondOfGameTimeAfterInit) {
     client.set_fill(AdFill::ready);
@@ -74,7 +74,7 @@ TEST_F(AdClientTest, InitialisesOneSecondOfGameTimeAfterInit) {
     EXPECT_FALSE(client.is_initialised());
     EXPECT_FALSE(client.is_rewarded_video_available());
     EXPECT_EQ(s->initialised, 0);
-    frames(1);   // frame 30
+    frames(1);  // frame 30
     EXPECT_TRUE(client.is_initialised());
     EXPECT_EQ(s->initialised, 1);
     frames(90);
@@ -216,13 +216,13 @@ TEST_F(AdClientTest, ReportsWithNoAdShowingWarnAndChangeNothing) {
 
 TEST_F(AdClientTest, TheRecordListsEveryAdInOrderWithItsFrame) {
     ad_starter& s = start(AdFill::ready);  // initialised in frame 30: the banner shows then
-    frames(9);                              // frames 31..39
-    s.interstitial->show();                 // between frames: frame 40, as a script numbers it
+    frames(9);                             // frames 31..39
+    s.interstitial->show();                // between frames: frame 40, as a script numbers it
     frames(5);
-    client.report("close");                 // frame 45
+    client.report("close");  // frame 45
     client.show_rewarded_video("challenge_double");
     frames(1);
-    client.report("reward");                // frame 46
+    client.report("reward");  // frame 46
     client.report("close");
     client.show_rewarded_video("challenge_double");
     client.report("close");
@@ -253,6 +253,7 @@ namespace {
 class AllMessages final : public spdlog::sinks::base_sink<std::mutex> {
 public:
     std::string text;
+
 protected:
     void sink_it_(const spdlog::details::log_msg& msg) override {
         text.append(msg.payload.begin(), msg.payload.end());
@@ -260,7 +261,7 @@ protected:
     }
     void flush_() override {}
 };
-} // namespace
+}  // namespace
 
 TEST_F(AdClientTest, TheKeyUnitsAndUserNeverReachTheLogOrTheRecord) {
     auto sink = std::make_shared<AllMessages>();

@@ -14,7 +14,7 @@ void open_and_start(ChallengeScene& t) {
     ASSERT_TRUE(t.click("game.menu/menus/challenge.button"));
     ASSERT_TRUE(t.click("challenge.menu/start.button"));
 }
-} // namespace
+}  // namespace
 
 TEST_F(Ads, TheCountdownWaitsForTheInterstitialToClose) {
     until_ads_initialised();

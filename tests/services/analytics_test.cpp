@@ -40,7 +40,8 @@ TEST_F(AnalyticsTest, EventsAreAppendedAsJsonLinesAndKept) {
     std::vector<nlohmann::json> lines;
     while (std::getline(in, line)) lines.push_back(nlohmann::json::parse(line));
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], (nlohmann::json{{"event", "level_up"}, {"param", "player_level"}, {"value", 3.0999989509582520}}));
+    EXPECT_EQ(lines[0],
+              (nlohmann::json{{"event", "level_up"}, {"param", "player_level"}, {"value", 3.0999989509582520}}));
     EXPECT_EQ(lines[1]["value"], 2.0);
 }
 
@@ -60,5 +61,5 @@ TEST_F(AnalyticsTest, WithoutADataDirectoryEventsStayInMemory) {
     EXPECT_TRUE(engine::captured_log().empty());
 }
 
-} // namespace
-} // namespace irontap_test
+}  // namespace
+}  // namespace irontap_test

@@ -42,7 +42,7 @@ struct Gate : ::testing::Test {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Gate, FirstStartShowsTheDialogAndLoadsTheGameASecondAfterAccept) {
     auto e = start();

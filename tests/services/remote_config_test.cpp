@@ -51,8 +51,8 @@ public:
     void configure() override {
         run_first_frame = false;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() /
-              ("irontap-rc-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
+        dir =
+            fs::temp_directory_path() / ("irontap-rc-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         eng.set_data_dir(dir);
         services::BuildSettings::current().set("remote_config_url", source);
@@ -199,5 +199,5 @@ TEST(ConfigValueTest, TypedReads) {
     EXPECT_EQ(ConfigValue().double_value(), 0.0);
 }
 
-} // namespace
-} // namespace irontap_test
+}  // namespace
+}  // namespace irontap_test

@@ -57,7 +57,7 @@ std::int64_t state_of(const std::string& text) {
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(SaveFixture, SaveFileSurvivesBeingKilledAtAnyMoment) {
     constexpr int KILLS = 220;

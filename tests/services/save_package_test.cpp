@@ -23,7 +23,7 @@ void set_sample(test_stats& s) {
     s.not_saved = 99;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(SaveFixture, RoundTripWritesTheMemberKeysInOrderAndReadsThemBackExactly) {
     {
@@ -64,8 +64,8 @@ TEST_F(SaveFixture, RoundTripWritesTheMemberKeysInOrderAndReadsThemBackExactly) 
 }
 
 TEST_F(SaveFixture, FloatsReadBackAsTheSameFloat) {
-    const float values[] = {0.f, -0.f, 1e-45f, 1.17549435e-38f, 3.40282347e+38f, 16777217.f, 0.3f, 123456.789f,
-                            -2.5e-7f, 9.99999944e-11f};
+    const float values[] = {0.f,        -0.f, 1e-45f,      1.17549435e-38f, 3.40282347e+38f,
+                            16777217.f, 0.3f, 123456.789f, -2.5e-7f,        9.99999944e-11f};
     std::mt19937 gen(7);
     std::vector<float> all(std::begin(values), std::end(values));
     std::uniform_int_distribution<std::uint32_t> bits(0, 0x7f7fffff);
@@ -94,7 +94,7 @@ TEST_F(SaveFixture, ReadingSkipsUnknownKeysAndLeavesMissingOrMistypedFieldsUntou
     };
     const Case cases[] = {
         {R"({"reps": 5, "cash": 2.5, "stamina": 40})", 5, 2.5f, 40.f, nullptr},
-        {R"({"old_field": [1, 2, {"x": 3}], "reps": 5})", 5, 0.f, 100.f, nullptr},   // extra key skipped
+        {R"({"old_field": [1, 2, {"x": 3}], "reps": 5})", 5, 0.f, 100.f, nullptr},  // extra key skipped
         {R"({"reps": 5, "cash": 2.5})", 5, 2.5f, 100.f, nullptr},                   // no stamina: stays 100
         {R"({"reps": "five", "cash": 2.5})", 0, 2.5f, 100.f, "test_stats.reps"},
         {R"({"reps": 3.5})", 0, 0.f, 100.f, "test_stats.reps"},

@@ -39,19 +39,23 @@ inline void register_test_handlers(services::SaveSystem& s) {
     using namespace services;
     // Not saved: not_saved, started_with_reps.
     s.register_handler<test_stats>("test_stats", {
-        save_field("reps", &test_stats::reps),
-        save_field("when", &test_stats::when),
-        save_field("cash", &test_stats::cash),
-        save_field("flag", &test_stats::flag),
-        save_field("name", &test_stats::name),
-        save_field("stamina", &test_stats::stamina),
-    });
-    s.register_handler<test_logic>("test_logic", {
-        save_reference<test_logic, test_logic>(
-            "instance", [](const test_logic&) { return test_logic::instance; },
-            [](test_logic&, test_logic* r) { if (r) test_logic::instance = r; }),
-        save_field("level", &test_logic::level),
-    }).after_read([](test_logic& l) { l.level = clamp_restored(l.level, 0, 11, "test_logic.level"); });
+                                                     save_field("reps", &test_stats::reps),
+                                                     save_field("when", &test_stats::when),
+                                                     save_field("cash", &test_stats::cash),
+                                                     save_field("flag", &test_stats::flag),
+                                                     save_field("name", &test_stats::name),
+                                                     save_field("stamina", &test_stats::stamina),
+                                                 });
+    s.register_handler<test_logic>("test_logic",
+                                   {
+                                       save_reference<test_logic, test_logic>(
+                                           "instance", [](const test_logic&) { return test_logic::instance; },
+                                           [](test_logic&, test_logic* r) {
+                                               if (r) test_logic::instance = r;
+                                           }),
+                                       save_field("level", &test_logic::level),
+                                   })
+        .after_read([](test_logic& l) { l.level = clamp_restored(l.level, 0, 11, "test_logic.level"); });
 }
 
 inline std::filesystem::path make_temp_dir(const char* what) {
@@ -121,4 +125,4 @@ protected:
     std::filesystem::path dir;
 };
 
-} // namespace save_test
+}  // namespace save_test

@@ -25,7 +25,7 @@ int run_cli(const std::vector<std::string>& args) {
     return parsed.exit_code >= 0 ? parsed.exit_code : sim::run(parsed.options);
 }
 
-} // namespace
+}  // namespace
 
 TEST(Simulator, SameSeedSameRunAndTheSeedMatters) {
     // The challenger goes through menus, ads, challenges and load changes: all of it must repeat.
@@ -41,8 +41,7 @@ TEST(Simulator, SameSeedSameRunAndTheSeedMatters) {
 TEST(Simulator, GrinderOutearnsIdleOverTwentyMinutes) {
     const auto grinder = play("grinder", 20).summary();
     const auto idle = play("idle", 20).summary();
-    EXPECT_GT(grinder["earned"].get<double>(), idle["earned"].get<double>())
-        << grinder.dump() << "\n" << idle.dump();
+    EXPECT_GT(grinder["earned"].get<double>(), idle["earned"].get<double>()) << grinder.dump() << "\n" << idle.dump();
     EXPECT_GT(grinder["sets"].get<long>(), idle["sets"].get<long>());
     EXPECT_GE(idle["gold_rushes"].get<int>(), 1) << "the meter fills in 15 minutes and idle spends it";
 }
@@ -66,7 +65,8 @@ TEST(Simulator, CommandLineWritesTheTableAsCsvAndAReport) {
     const fs::path dir = fs::temp_directory_path() / ("irontap-sim-test-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string csv = (dir / "rows.csv").string(), report = (dir / "report.json").string();
-    ASSERT_EQ(run_cli({"sim", "--bot", "idle,casual", "--minutes", "7", "--seed", "3", "--csv", csv, "--report", report}), 0);
+    ASSERT_EQ(
+        run_cli({"sim", "--bot", "idle,casual", "--minutes", "7", "--seed", "3", "--csv", csv, "--report", report}), 0);
 
     std::vector<std::string> lines;
     std::istringstream in(*engine::read_file(csv));

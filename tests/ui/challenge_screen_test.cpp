@@ -5,7 +5,7 @@ using ChallengeScreen = ChallengeScene;
 
 namespace {
 const char* MENU_BUTTON = "game.menu/menus/challenge.button";
-}
+}  // namespace
 
 TEST_F(ChallengeScreen, TheMenuOffersOnlyTheHighestUnlockedLoad) {
     gm().challenges_completed = 2;

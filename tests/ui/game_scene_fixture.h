@@ -20,9 +20,9 @@ struct GameScene : ::testing::Test {
     std::unique_ptr<engine::Engine> engine;
 
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("irontap-scene-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir =
+            std::filesystem::temp_directory_path() / ("irontap-scene-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         services::BuildSettings::current() = services::BuildSettings();
         services::Analytics::default_instance().clear();

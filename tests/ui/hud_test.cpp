@@ -7,13 +7,32 @@ using ui::hud_manager;
 
 TEST(Stringify, WorkedExamplesAndThresholds) {
     const std::pair<float, const char*> cases[] = {
-        {0.f, "0"},           {50.f, "50"},          {999.9f, "999"},        {1000.f, "1A0"},
-        {1050.f, "1A4"},      {1234.f, "1A23"},      {1500.f, "1A50"},       {9999.f, "9A99"},
-        {12345.f, "1AA23"},   {123456.f, "12AA3"},   {999999.f, "99AA9"},    {1234567.f, "1B23"},
-        {12345678.f, "12B3"}, {99999999.f, "1C0"},   {123456789.f, "1C23"},  {1234567890.f, "12C3"},
-        {999.99f, "999"},     {9999.5f, "9A99"},     {10000.f, "1AA0"},      {100000.f, "10AA0"},
-        {1000000.f, "1B0"},   {10000000.f, "10B0"},  {100000000.f, "1C0"},   {1000000000.f, "10C0"},
-        {1009.f, "1A0"},      {10000000000.f, "100C0"},
+        {0.f, "0"},
+        {50.f, "50"},
+        {999.9f, "999"},
+        {1000.f, "1A0"},
+        {1050.f, "1A4"},
+        {1234.f, "1A23"},
+        {1500.f, "1A50"},
+        {9999.f, "9A99"},
+        {12345.f, "1AA23"},
+        {123456.f, "12AA3"},
+        {999999.f, "99AA9"},
+        {1234567.f, "1B23"},
+        {12345678.f, "12B3"},
+        {99999999.f, "1C0"},
+        {123456789.f, "1C23"},
+        {1234567890.f, "12C3"},
+        {999.99f, "999"},
+        {9999.5f, "9A99"},
+        {10000.f, "1AA0"},
+        {100000.f, "10AA0"},
+        {1000000.f, "1B0"},
+        {10000000.f, "10B0"},
+        {100000000.f, "1C0"},
+        {1000000000.f, "10C0"},
+        {1009.f, "1A0"},
+        {10000000000.f, "100C0"},
     };
     for (auto [v, want] : cases) EXPECT_EQ(hud_manager::stringify(v), want) << v;
 }
@@ -28,14 +47,15 @@ std::string in(engine::GameObject* root, const std::string& path) {
         auto slash = path.find('/', start);
         std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         engine::GameObject* next = o->find_child(part);
-        if (!next && !part.empty() && std::isdigit(static_cast<unsigned char>(part[0]))) next = o->child(std::stoi(part));
+        if (!next && !part.empty() && std::isdigit(static_cast<unsigned char>(part[0])))
+            next = o->child(std::stoi(part));
         o = next;
         if (slash == std::string::npos) break;
         start = slash + 1;
     }
     return o && o->get_component<engine::TextLabel>() ? o->get_component<engine::TextLabel>()->text : "<missing>";
 }
-} // namespace
+}  // namespace
 
 TEST_F(Hud, MainRefreshShowsTheGameState) {
     gm().reps_count = 3;
