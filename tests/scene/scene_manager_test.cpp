@@ -63,7 +63,9 @@ TEST_F(SceneManager, ModeEffectsFollowTheFlagsInTheSameFrame) {
         EXPECT_EQ(embers.is_playing(), st.rage);
         EXPECT_EQ(grade.weight(), st.rage ? 1.f : 0.f);
         // Kept playing, not restarted: the sparks go on adding to what is there.
-        if (st.boost && before > 0) EXPECT_GE(sparks.particles().size(), before);
+        if (st.boost && before > 0) {
+            EXPECT_GE(sparks.particles().size(), before);
+        }
     }
     EXPECT_EQ(errors(), std::vector<std::string>{});
 }

@@ -91,7 +91,9 @@ TEST_F(Weather, EachSunsetBringsTheNextSkyAndItRainsUnderTheFourthAndSeventh) {
         EXPECT_EQ(w->rain->is_playing(), index == 3 || index == 6) << "frame " << f;
         EXPECT_EQ(env->sky, loop < 0.f ? w->skybox_night : w->skybox_day);
         // The sky a sunset brings is tinted and turned from the next frame on.
-        if (index == last) EXPECT_FLOAT_EQ(w->skybox_day->get_float("_Rotation"), w->get_rotation() * 360.f);
+        if (index == last) {
+            EXPECT_FLOAT_EQ(w->skybox_day->get_float("_Rotation"), w->get_rotation() * 360.f);
+        }
         EXPECT_FLOAT_EQ(w->skybox_night->get_float("_Rotation"), w->get_rotation() * 360.f);
         last = index;
         previous = loop;
