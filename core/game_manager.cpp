@@ -43,12 +43,9 @@ bool game_manager::find_player() {
 void game_manager::on_update() {
     // The loop needs all of these; without one it skips the frame and looks again next frame.
     if (!tap_manager::instance || !incremental_logic::instance || (!animator && !find_player())) {
-        if (!warned_missing_) {
-            warned_missing_ = true;
-            engine::log_error(
-                "GAME: the workout loop needs tap_manager, incremental_logic and an Animator on "
-                "the object tagged \"player\"; frames are skipped until they exist");
-        }
+        engine::error_once("game_manager.needs",
+                           "GAME: the workout loop needs tap_manager, incremental_logic and an Animator on "
+                           "the object tagged \"player\"; frames are skipped until they exist");
         return;
     }
     updateAnimation();

@@ -112,7 +112,6 @@ private:
     engine::Event::Id tap_subscription_ = 0;
     int speed_param_ = -1;  // "anim.speed" of `animator`
     bool find_player();
-    bool warned_missing_ = false;
 };
 
 }  // namespace core

@@ -116,7 +116,7 @@ protected:
 
 // A presentation call through a singleton: skipped, with one warning in the log, when the
 // singleton is not registered.   if (auto* h = present<hud_manager>("hud_manager")) h->toast_xp(50);
-void warn_missing_once(const char* singleton_name);
+void warn_missing_once(std::string_view singleton_name);
 template <typename T>
 T* present(const char* name) {
     if (!T::instance) warn_missing_once(name);

@@ -115,4 +115,13 @@ void Engine::quit() {
     if (scene_) scene_->broadcast_quit();
 }
 
+bool first_time(std::string_view key) {
+    Engine* e = Engine::current();
+    return !e || e->log_once().first(key);
+}
+
+void warn_missing_once(std::string_view singleton_name) {
+    warn_once(singleton_name, "ENGINE: {} is not in this scene; its presentation calls are skipped", singleton_name);
+}
+
 }  // namespace engine

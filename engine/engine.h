@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include "engine/datetime.h"
+#include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/scene.h"
 #include "engine/time.h"
@@ -68,6 +69,8 @@ public:
 
     // The engine the calling code runs under (set while an Engine lives).
     static Engine* current() { return current_; }
+    // What this engine has reported once (warn_once, error_once).
+    LogOnce& log_once() { return log_once_; }
 
 private:
     static inline Engine* current_ = nullptr;
@@ -87,6 +90,7 @@ private:
     std::condition_variable bg_cv_;
     int bg_count_ = 0;
     bool quitting_ = false;
+    LogOnce log_once_;
 };
 
 }  // namespace engine

@@ -37,8 +37,6 @@ struct LogState {
     std::shared_ptr<CaptureSink> capture = std::make_shared<CaptureSink>();
     std::shared_ptr<spdlog::sinks::stderr_color_sink_mt> err = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
     std::shared_ptr<spdlog::logger> log;
-    std::set<std::string> warned;
-    std::mutex warned_mutex;
     LogState() {
         err->set_level(spdlog::level::info);
         log = std::make_shared<spdlog::logger>("irontap", spdlog::sinks_init_list{capture, err});
@@ -58,21 +56,15 @@ spdlog::logger& logger() { return *state().log; }
 
 std::vector<LogEntry> captured_log() { return state().capture->copy(); }
 
-void clear_captured_log() {
-    state().capture->clear();
-    std::lock_guard lock(state().warned_mutex);
-    state().warned.clear();
-}
+void clear_captured_log() { state().capture->clear(); }
 
 void set_log_to_stderr_level(spdlog::level::level_enum level) { state().err->set_level(level); }
 
-void warn_missing_once(const char* singleton_name) {
-    auto& s = state();
-    {
-        std::lock_guard lock(s.warned_mutex);
-        if (!s.warned.insert(singleton_name).second) return;
-    }
-    log_warn("ENGINE: {} is not in this scene; its presentation calls are skipped", singleton_name);
+bool LogOnce::first(std::string_view key) {
+    std::lock_guard lock(mutex_);
+    if (seen_.find(key) != seen_.end()) return false;
+    seen_.emplace(key);
+    return true;
 }
 
 }  // namespace engine

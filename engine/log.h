@@ -2,7 +2,10 @@
 // so that tests and the headless dump can read what was reported.
 #pragma once
 #include <spdlog/spdlog.h>
+#include <mutex>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -33,7 +36,30 @@ void log_error(spdlog::format_string_t<Args...> fmt, Args&&... args) {
     logger().error(fmt, std::forward<Args>(args)...);
 }
 
-// A presentation call into a singleton that is not registered is skipped; this logs it once per name.
-void warn_missing_once(const char* singleton_name);
+// The reports a run has made once: each engine holds one, so a new game (or a new test) reports
+// afresh. Use warn_once / error_once below rather than a flag of your own.
+class LogOnce {
+public:
+    // True the first time `key` is met.
+    bool first(std::string_view key);
+
+private:
+    std::mutex mutex_;
+    std::set<std::string, std::less<>> seen_;
+};
+
+// True the first time `key` is met under the current engine (always, with no engine).
+bool first_time(std::string_view key);
+
+// A warning or an error logged the first time its `key` is met under the current engine: for a
+// fault that would otherwise repeat every frame.
+template <typename... Args>
+void warn_once(std::string_view key, spdlog::format_string_t<Args...> fmt, Args&&... args) {
+    if (first_time(key)) log_warn(fmt, std::forward<Args>(args)...);
+}
+template <typename... Args>
+void error_once(std::string_view key, spdlog::format_string_t<Args...> fmt, Args&&... args) {
+    if (first_time(key)) log_error(fmt, std::forward<Args>(args)...);
+}
 
 }  // namespace engine

@@ -34,10 +34,9 @@ void shown_with_load::on_update() {
     engine::GameObject* stack = stack_.get();
     engine::GameObject* model = stack ? stack->child(load_child) : nullptr;
     // A scene without the stack is scene_manager's to report; a stack without this model is ours.
-    if (stack && !model && !warned_) {
-        warned_ = true;
-        engine::log_warn("SCENE: \"{}\" has no child {}; \"{}\" stays hidden", LOAD_STACK, load_child, target->name());
-    }
+    if (stack && !model)
+        engine::warn_once("shown_with_load." + target->name(), "SCENE: \"{}\" has no child {}; \"{}\" stays hidden",
+                          LOAD_STACK, load_child, target->name());
     const bool show = model && model->active_in_hierarchy();
     if (target->active_self() != show) target->set_active(show);
 }

@@ -38,7 +38,6 @@ public:
 
 private:
     engine::ObjectRef stack_;  // found by name; kept, since a hidden stack is not found by name
-    bool warned_ = false;
 };
 
 }  // namespace presentation

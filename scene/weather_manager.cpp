@@ -43,9 +43,8 @@ void weather_manager::update_skybox() {
 
     if (day_color_loop < 0.f && trigger_previous > 0.f) {
         if (skybox_stack.empty()) {
-            if (!warned_empty_stack_)
-                engine::log_error("SCENE: weather_manager has no day skies; the day sky stays as it is");
-            warned_empty_stack_ = true;
+            engine::error_once("weather_manager.no_skies",
+                               "SCENE: weather_manager has no day skies; the day sky stays as it is");
         } else {
             skybox_stack_index = (skybox_stack_index + 1) % std::int32_t(skybox_stack.size());
             skybox_day = skybox_stack[std::size_t(skybox_stack_index)];

@@ -62,7 +62,6 @@ private:
     float day_color_loop = 0.f;           // daylight, sin-shaped, -0.5 to 1.5, not clamped
     float timer_multiplier = 1.f;         // speed of the day clock
 
-    bool warned_empty_stack_ = false;
 };
 
 }  // namespace presentation

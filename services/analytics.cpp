@@ -30,11 +30,9 @@ void Analytics::log_event(const std::string& name, const std::string& param_name
         ok = ::write(fd, line.data(), line.size()) == ssize_t(line.size());
         ok = (::close(fd) == 0) && ok;
     }
-    if (!ok && !warned_) {
-        warned_ = true;
-        engine::log_warn("ANALYTICS: cannot write {}: {}; events are kept in memory only", path.string(),
-                         std::strerror(errno));
-    }
+    if (!ok)
+        engine::warn_once("analytics.write", "ANALYTICS: cannot write {}: {}; events are kept in memory only",
+                          path.string(), std::strerror(errno));
 }
 
 }  // namespace services

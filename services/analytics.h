@@ -24,7 +24,6 @@ public:
 
 private:
     std::vector<AnalyticsEvent> events_;
-    bool warned_ = false;
 };
 
 }  // namespace services

@@ -390,11 +390,7 @@ void SaveSystem::request_save() {
 namespace {
 SaveSystem* current_or_warn() {
     SaveSystem* s = SaveSystem::current();
-    static bool warned = false;
-    if (!s && !warned) {
-        warned = true;
-        engine::log_warn("SAVE: no save system was set up; the game is not saved");
-    }
+    if (!s) engine::warn_once("save.none", "SAVE: no save system was set up; the game is not saved");
     return s;
 }
 }  // namespace

@@ -115,8 +115,7 @@ void hud_manager::on_update() {
         update_upgrades_canvas();
         update_challenge_canvas();
     } catch (const missing_element& e) {
-        static std::set<std::string> reported;
-        if (reported.insert(e.what()).second) engine::log_error("HUD: {}", e.what());
+        engine::error_once(e.what(), "HUD: {}", e.what());
     }
 }
 
