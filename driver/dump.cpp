@@ -6,22 +6,12 @@
 namespace driver {
 namespace {
 
-std::string segment(const engine::GameObject* o) {
-    const auto siblings = o->parent() ? o->parent()->children() : o->scene().roots();
-    int before = 0;
-    for (auto* s : siblings) {
-        if (s == o) break;
-        if (s->name() == o->name()) ++before;
-    }
-    return before == 0 ? o->name() : o->name() + "#" + std::to_string(before);
-}
-
 nlohmann::json vec3(glm::vec3 v) { return {v.x, v.y, v.z}; }
 nlohmann::json color(engine::Color c) { return {c.r, c.g, c.b, c.a}; }
 
 void walk(const engine::GameObject* o, const std::string& prefix, int index, nlohmann::json& ui,
           nlohmann::json& objects, bool under_canvas) {
-    std::string path = prefix.empty() ? segment(o) : prefix + "/" + segment(o);
+    std::string path = prefix.empty() ? engine::path_segment(*o) : prefix + "/" + engine::path_segment(*o);
     bool is_ui = under_canvas || o->get_component<engine::Canvas>() != nullptr;
     nlohmann::json e;
     e["active"] = o->active_in_hierarchy();
@@ -48,12 +38,6 @@ void walk(const engine::GameObject* o, const std::string& prefix, int index, nlo
 }
 
 }  // namespace
-
-std::string full_path(const engine::GameObject* o) {
-    std::string p;
-    for (; o; o = o->parent()) p = p.empty() ? segment(o) : segment(o) + "/" + p;
-    return p;
-}
 
 nlohmann::json make_dump(engine::Engine& engine, const nlohmann::json& analytics, const nlohmann::json& ads) {
     nlohmann::json d;

@@ -1,6 +1,7 @@
 #include "engine/scene.h"
 #include <algorithm>
 #include <cassert>
+#include <charconv>
 #include "engine/engine.h"
 #include "engine/log.h"
 
@@ -403,6 +404,54 @@ void Scene::adopt(std::unique_ptr<GameObject> obj, std::vector<std::unique_ptr<G
         for (auto& c : o->components_) components_.push_back(c.get());
         owned_.push_back(std::move(p));
     }
+}
+
+std::string path_segment(const GameObject& o) {
+    int before = 0;
+    const std::vector<GameObject*> top = o.parent() ? std::vector<GameObject*>{} : o.scene().roots();
+    const std::vector<GameObject*>& siblings = o.parent() ? o.parent()->children() : top;
+    for (auto* s : siblings) {
+        if (s == &o) break;
+        if (s->name() == o.name()) ++before;
+    }
+    return before == 0 ? o.name() : o.name() + "#" + std::to_string(before);
+}
+
+std::string full_path(const GameObject& o) {
+    std::string p = path_segment(o);
+    for (const GameObject* up = o.parent(); up; up = up->parent()) p = path_segment(*up) + "/" + p;
+    return p;
+}
+
+GameObject* find_full_path(const Scene& scene, std::string_view path) {
+    std::vector<GameObject*> level = scene.roots();
+    GameObject* found = nullptr;
+    while (!path.empty() || !found) {
+        std::size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        // "name#k": the k-th later sibling of that name.
+        std::string_view name = part;
+        int index = 0;
+        if (auto hash = part.rfind('#'); hash != std::string_view::npos && hash + 1 < part.size()) {
+            std::string_view digits = part.substr(hash + 1);
+            int k = 0;
+            auto r = std::from_chars(digits.data(), digits.data() + digits.size(), k);
+            if (r.ec == std::errc{} && r.ptr == digits.data() + digits.size()) {
+                name = part.substr(0, hash);
+                index = k;
+            }
+        }
+        found = nullptr;
+        for (auto* o : level)
+            if (o->name() == name && index-- == 0) {
+                found = o;
+                break;
+            }
+        if (!found) return nullptr;
+        level = found->children();
+    }
+    return found;
 }
 
 }  // namespace engine

@@ -146,4 +146,12 @@ private:
     std::vector<std::unique_ptr<GameObject>> released_children_;
 };
 
+// Full paths name any object of a scene, active or not: the names from the scene root joined by
+// '/', where the k-th later sibling of the same name is written name#k ("ring.pool/ring#1"). The
+// headless dump and the saved game's references both speak them.
+std::string path_segment(const GameObject& o);  // this object's own part of the path
+std::string full_path(const GameObject& o);
+// The object a full path names; nullptr when it names none.
+GameObject* find_full_path(const Scene& scene, std::string_view path);
+
 }  // namespace engine

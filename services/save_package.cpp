@@ -79,66 +79,10 @@ bool SaveValue<engine::DateTime>::read(const SaveDoc& j, engine::DateTime& out) 
 
 // --- references ---------------------------------------------------------------------------------
 
-namespace {
-std::vector<engine::GameObject*> siblings_of(const engine::GameObject& o) {
-    if (o.parent()) return o.parent()->children();
-    return o.scene().roots();
-}
-}  // namespace
-
-std::string SaveRefs::path_of(const engine::GameObject& o) {
-    std::vector<std::string> parts;
-    for (const engine::GameObject* p = &o; p; p = p->parent()) {
-        int same_before = 0;
-        for (auto* s : siblings_of(*p)) {
-            if (s == p) break;
-            if (s->name() == p->name()) ++same_before;
-        }
-        parts.push_back(same_before ? p->name() + "#" + std::to_string(same_before) : p->name());
-    }
-    std::string path;
-    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-        if (!path.empty()) path += '/';
-        path += *it;
-    }
-    return path;
-}
-
-engine::GameObject* SaveRefs::find(std::string_view path) const {
-    std::vector<engine::GameObject*> level = scene_->roots();
-    engine::GameObject* found = nullptr;
-    while (!path.empty() || !found) {
-        std::size_t slash = path.find('/');
-        std::string_view part = path.substr(0, slash);
-        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-        // "name#k": the k-th later sibling of that name.
-        std::string_view name = part;
-        int index = 0;
-        if (auto hash = part.rfind('#'); hash != std::string_view::npos && hash + 1 < part.size()) {
-            std::string_view digits = part.substr(hash + 1);
-            int k = 0;
-            auto r = std::from_chars(digits.data(), digits.data() + digits.size(), k);
-            if (r.ec == std::errc{} && r.ptr == digits.data() + digits.size()) {
-                name = part.substr(0, hash);
-                index = k;
-            }
-        }
-        found = nullptr;
-        for (auto* o : level)
-            if (o->name() == name && index-- == 0) {
-                found = o;
-                break;
-            }
-        if (!found) return nullptr;
-        level = found->children();
-    }
-    return found;
-}
-
 SaveDoc SaveRefs::write(const engine::Component* c) const {
     if (!c) return nullptr;
     SaveDoc ref = SaveDoc::object();
-    ref["object"] = path_of(c->game_object());
+    ref["object"] = engine::full_path(c->game_object());
     const SaveHandlerBase* h = system_ ? system_->handler_for(*c) : nullptr;
     if (h) ref["kind"] = h->kind();
     else if (c->kind()) ref["kind"] = c->kind();
@@ -150,7 +94,7 @@ engine::GameObject* SaveRefs::object_of(const SaveDoc& ref) const {
     if (!ref.is_object()) return nullptr;
     auto it = ref.find("object");
     if (it == ref.end() || !it->is_string()) return nullptr;
-    engine::GameObject* o = find(it->get_ref<const std::string&>());
+    engine::GameObject* o = engine::find_full_path(*scene_, it->get_ref<const std::string&>());
     return o && !o->destroyed() ? o : nullptr;
 }
 

@@ -68,9 +68,6 @@ public:
         return nullptr;
     }
 
-    static std::string path_of(const engine::GameObject& o);
-    engine::GameObject* find(std::string_view path) const;
-
 private:
     engine::GameObject* object_of(const SaveDoc& ref) const;
     const engine::Scene* scene_;
