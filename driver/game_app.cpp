@@ -90,13 +90,15 @@ bool GameApp::click(const std::string& path) {
 }
 
 void GameApp::apply(const Action& a) {
-    if (a.kind == "tap") tap(a.count);
-    else if (a.kind == "click") click(a.target);
-    else if (a.kind == "pause") engine_->send_pause(true);
-    else if (a.kind == "resume") engine_->send_pause(false);
-    else if (a.kind == "quit") quit();
-    else if (a.kind == "clock") engine_->clock().shift(a.seconds);
-    else if (a.kind == "ad") services::AdClient::current().report(a.event);
+    switch (a.kind) {
+        case ActionKind::tap: tap(a.count); break;
+        case ActionKind::click: click(a.target); break;
+        case ActionKind::pause: engine_->send_pause(true); break;
+        case ActionKind::resume: engine_->send_pause(false); break;
+        case ActionKind::quit: quit(); break;
+        case ActionKind::clock: engine_->clock().shift(a.seconds); break;
+        case ActionKind::ad: services::AdClient::current().report(a.event); break;
+    }
 }
 
 void GameApp::frame(double dt) {

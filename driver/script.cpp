@@ -4,6 +4,19 @@
 #include <sstream>
 
 namespace driver {
+namespace {
+
+struct ActionName {
+    const char* name;
+    ActionKind kind;
+};
+constexpr ActionName ACTIONS[] = {
+    {"tap", ActionKind::tap},       {"click", ActionKind::click}, {"pause", ActionKind::pause},
+    {"resume", ActionKind::resume}, {"quit", ActionKind::quit},   {"clock", ActionKind::clock},
+    {"ad", ActionKind::ad},
+};
+
+}  // namespace
 
 ScriptResult parse_script(const std::string& text) {
     ScriptResult r;
@@ -31,25 +44,37 @@ ScriptResult parse_script(const std::string& text) {
             return fail("needs \"frame\", a whole number from 0");
         a.frame = j["frame"].get<long>();
         if (!j.contains("action") || !j["action"].is_string()) return fail("needs \"action\"");
-        a.kind = j["action"].get<std::string>();
-        if (a.kind == "tap") {
-            if (j.contains("count")) {
-                if (!j["count"].is_number_integer() || j["count"].get<long>() < 0 || j["count"].get<long>() > 1000000)
-                    return fail("\"count\" must be a whole number from 0");
-                a.count = j["count"].get<int>();
+        const std::string name = j["action"].get<std::string>();
+        auto kind = std::find_if(std::begin(ACTIONS), std::end(ACTIONS), [&](auto& k) { return name == k.name; });
+        if (kind == std::end(ACTIONS)) return fail("unknown action \"" + name + "\"");
+        a.kind = kind->kind;
+        switch (a.kind) {
+            case ActionKind::tap:
+                if (j.contains("count")) {
+                    if (!j["count"].is_number_integer() || j["count"].get<long>() < 0 ||
+                        j["count"].get<long>() > 1000000)
+                        return fail("\"count\" must be a whole number from 0");
+                    a.count = j["count"].get<int>();
+                }
+                break;
+            case ActionKind::click:
+                if (!j.contains("target") || !j["target"].is_string()) return fail("click needs \"target\"");
+                a.target = j["target"].get<std::string>();
+                break;
+            case ActionKind::clock:
+                if (!j.contains("seconds") || !j["seconds"].is_number()) return fail("clock needs \"seconds\"");
+                a.seconds = j["seconds"].get<double>();
+                break;
+            case ActionKind::ad: {
+                if (!j.contains("event") || !j["event"].is_string()) return fail("ad needs \"event\"");
+                auto event = services::parse_ad_report(j["event"].get<std::string>());
+                if (!event) return fail("ad \"event\" must be close or reward");
+                a.event = *event;
+                break;
             }
-        } else if (a.kind == "click") {
-            if (!j.contains("target") || !j["target"].is_string()) return fail("click needs \"target\"");
-            a.target = j["target"].get<std::string>();
-        } else if (a.kind == "clock") {
-            if (!j.contains("seconds") || !j["seconds"].is_number()) return fail("clock needs \"seconds\"");
-            a.seconds = j["seconds"].get<double>();
-        } else if (a.kind == "ad") {
-            if (!j.contains("event") || !j["event"].is_string()) return fail("ad needs \"event\"");
-            a.event = j["event"].get<std::string>();
-            if (a.event != "close" && a.event != "reward") return fail("ad \"event\" must be close or reward");
-        } else if (a.kind != "pause" && a.kind != "resume" && a.kind != "quit") {
-            return fail("unknown action \"" + a.kind + "\"");
+            case ActionKind::pause:
+            case ActionKind::resume:
+            case ActionKind::quit: break;
         }
         r.actions.push_back(std::move(a));
     }

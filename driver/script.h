@@ -3,17 +3,20 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "services/ad_client.h"
 
 namespace driver {
 
+enum class ActionKind { tap, click, pause, resume, quit, clock, ad };
+
 struct Action {
     long frame = 0;
-    std::string kind;    // tap, click, pause, resume, quit, clock, ad
-    int count = 1;       // tap
-    std::string target;  // click
-    double seconds = 0;  // clock
-    std::string event;   // ad: close | reward
-    int line = 0;
+    ActionKind kind = ActionKind::tap;
+    int count = 1;                                         // tap
+    std::string target;                                    // click
+    double seconds = 0;                                    // clock
+    services::AdReport event = services::AdReport::close;  // ad
+    int line = 0;                                          // in the script, from 1
 };
 
 struct ScriptResult {

@@ -18,7 +18,7 @@ void AdOverlay::update(engine::Engine& engine) {
     auto& client = services::AdClient::current();
     const auto* ad = client.showing();
     if (ad && ad->kind == services::AdKind::rewarded && !ad->reward_earned && shown_for(*ad, engine) >= REWARD_AFTER)
-        client.report("reward");
+        client.report(services::AdReport::reward);
 }
 
 bool AdOverlay::press(glm::vec2 p, engine::Engine& engine) {
@@ -26,7 +26,7 @@ bool AdOverlay::press(glm::vec2 p, engine::Engine& engine) {
     const auto* ad = client.showing();
     if (!ad) return false;
     bool can_close = ad->kind == services::AdKind::rewarded || shown_for(*ad, engine) >= CLOSE_AFTER;
-    if (can_close && close_rect().contains(p.x, p.y)) client.report("close");
+    if (can_close && close_rect().contains(p.x, p.y)) client.report(services::AdReport::close);
     return true;  // nothing behind a full-screen ad takes presses
 }
 

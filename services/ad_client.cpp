@@ -21,6 +21,12 @@ const char* ad_kind_name(AdKind kind) {
     return "?";
 }
 
+std::optional<AdReport> parse_ad_report(std::string_view text) {
+    if (text == "reward") return AdReport::reward;
+    if (text == "close") return AdReport::close;
+    return std::nullopt;
+}
+
 std::optional<AdFill> parse_ad_fill(std::string_view text) {
     if (text == "ready") return AdFill::ready;
     if (text == "none") return AdFill::none;
@@ -187,22 +193,20 @@ void AdClient::show(AdKind kind, std::optional<std::string> placement, Interstit
     record(kind, showing_->placement, "shown");
 }
 
-void AdClient::report(std::string_view event) {
+void AdClient::report(AdReport event) {
     if (!showing_) {
-        engine::log_warn("ADS: no ad is showing; \"{}\" is ignored", event);
+        engine::log_warn("ADS: no ad is showing; \"{}\" is ignored", event == AdReport::reward ? "reward" : "close");
         return;
     }
-    if (event == "reward") {
+    if (event == AdReport::reward) {
         if (showing_->kind != AdKind::rewarded)
             engine::log_warn("ADS: the {} on screen has no reward; \"reward\" is ignored",
                              ad_kind_name(showing_->kind));
         else if (showing_->reward_earned)
             engine::log_warn("ADS: the reward of the ad on screen was already earned; \"reward\" is ignored");
         else earn_reward();
-    } else if (event == "close") {
-        close_showing();
     } else {
-        engine::log_warn("ADS: unknown ad event \"{}\" is ignored", event);
+        close_showing();
     }
 }
 

@@ -30,6 +30,10 @@ namespace services {
 enum class AdKind { banner, interstitial, rewarded };
 const char* ad_kind_name(AdKind kind);  // "banner", "interstitial", "rewarded"
 
+// What the player does to the ad on screen: watches a rewarded one to its end, or dismisses it.
+enum class AdReport { reward, close };
+std::optional<AdReport> parse_ad_report(std::string_view text);  // "reward", "close"
+
 // What the client is initialised to serve.
 enum class AdFormat { banner, interstitial, rewarded_video };
 
@@ -184,9 +188,9 @@ public:
     void show_rewarded_video(const std::string& placement);
 
     // --- what the player (or the script) does to the ad on screen ---
-    // "reward": the rewarded ad was watched to its end; "close": the ad is dismissed. With no ad
-    // showing, or an event that does not apply, warns and changes nothing.
-    void report(std::string_view event);
+    // With no ad showing, or a reward from an ad that has none (or has paid it), warns and
+    // changes nothing.
+    void report(AdReport event);
 
     // --- for the renderer, the dump and tests ---
     const ShowingAd* showing() const { return showing_ ? &*showing_ : nullptr; }

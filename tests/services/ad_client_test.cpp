@@ -12,6 +12,7 @@ using services::AdClient;
 using services::AdFill;
 using services::AdFormat;
 using services::AdKind;
+using services::AdReport;
 
 namespace {
 
@@ -125,9 +126,9 @@ TEST_F(AdClientTest, ARewardedAdWatchedToItsEndRewardsBeforeItCloses) {
     EXPECT_EQ(client.showing()->placement, "challenge_double");
     EXPECT_FALSE(client.is_rewarded_video_available());
     frames(100);
-    client.report("reward");
-    client.report("reward");  // once only
-    client.report("close");
+    client.report(AdReport::reward);
+    client.report(AdReport::reward);  // once only
+    client.report(AdReport::close);
     EXPECT_EQ(events, (std::vector<std::string>{"reward challenge_double", "closed challenge_double"}));
     EXPECT_EQ(client.showing(), nullptr);
     EXPECT_TRUE(client.is_rewarded_video_available());  // the client keeps one at hand
@@ -141,7 +142,7 @@ TEST_F(AdClientTest, ARewardedAdClosedEarlyClosesWithoutAReward) {
     client.rewarded_closed.add([&](const services::AdInfo&) { ++closes; });
     client.show_rewarded_video("challenge_double");
     frames(10);
-    client.report("close");
+    client.report(AdReport::close);
     EXPECT_EQ(rewards, 0);
     EXPECT_EQ(closes, 1);
 }
@@ -165,12 +166,12 @@ TEST_F(AdClientTest, AnInterstitialIsUsedUpByShowingAndReadyAgainAfterALoad) {
     EXPECT_FALSE(ad.is_ready());
     ASSERT_NE(client.showing(), nullptr);
     EXPECT_EQ(client.showing()->placement, std::nullopt);
-    client.report("reward");  // an interstitial has none
+    client.report(AdReport::reward);  // an interstitial has none
     EXPECT_EQ(warnings_with("has no reward"), 1);
-    client.report("close");
+    client.report(AdReport::close);
     EXPECT_EQ(closes, 1);
     ASSERT_NE(client.showing(), nullptr);  // the second one, shown from the close event
-    client.report("close");
+    client.report(AdReport::close);
     EXPECT_EQ(closes, 2);
     EXPECT_FALSE(ad.is_ready());
     ad.show();  // not loaded again: nothing shows
@@ -202,9 +203,9 @@ TEST_F(AdClientTest, AutoModeEndsEachAdTwoSecondsAfterItShows) {
 }
 
 TEST_F(AdClientTest, ReportsWithNoAdShowingWarnAndChangeNothing) {
-    client.report("close");  // before anything
+    client.report(AdReport::close);  // before anything
     ad_starter& s = start(AdFill::none);
-    client.report("reward");
+    client.report(AdReport::reward);
     client.show_rewarded_video("challenge_double");
     s.interstitial->show();
     EXPECT_EQ(client.showing(), nullptr);
@@ -219,13 +220,13 @@ TEST_F(AdClientTest, TheRecordListsEveryAdInOrderWithItsFrame) {
     frames(9);                             // frames 31..39
     s.interstitial->show();                // between frames: frame 40, as a script numbers it
     frames(5);
-    client.report("close");  // frame 45
+    client.report(AdReport::close);  // frame 45
     client.show_rewarded_video("challenge_double");
     frames(1);
-    client.report("reward");  // frame 46
-    client.report("close");
+    client.report(AdReport::reward);  // frame 46
+    client.report(AdReport::close);
     client.show_rewarded_video("challenge_double");
-    client.report("close");
+    client.report(AdReport::close);
 
     const nlohmann::json want = nlohmann::json::parse(R"([
         {"kind": "banner", "placement": null, "frame": 30, "outcome": "shown"},

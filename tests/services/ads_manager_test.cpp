@@ -5,6 +5,7 @@
 
 using services::AdFill;
 using services::AdKind;
+using services::AdReport;
 using services::AdsManager;
 
 using Ads = ChallengeScene;
@@ -25,7 +26,7 @@ TEST_F(Ads, TheCountdownWaitsForTheInterstitialToClose) {
     frames(10);
     EXPECT_FALSE(gm().challenge_mode);
     EXPECT_TRUE(services::Analytics::default_instance().events().empty());
-    ads().report("close");
+    ads().report(AdReport::close);
     EXPECT_TRUE(gm().challenge_mode);
     EXPECT_TRUE(hud().challenge_mode_lock);
     EXPECT_FALSE(shown("challenge.menu"));
@@ -69,7 +70,7 @@ TEST_F(Ads, DoubleCloseWithOrWithoutTheReward) {
         EXPECT_EQ(gm().current_cash, 0.f) << "nothing before the video reports";
         for (std::string e : c.events) {
             if (e == "late reward") ads().rewarded.raise("challenge_double", {AdKind::rewarded, "challenge_double"});
-            else ads().report(e);
+            else ads().report(*services::parse_ad_report(e));
         }
         frames(2);
         EXPECT_EQ(gm().current_cash, c.cash) << c.events.size() << " events, first " << c.events[0];
@@ -81,8 +82,8 @@ TEST_F(Ads, ARewardForAnotherPlacementChangesNothing) {
     until_ads_initialised();
     win();
     ads().show_rewarded_video("other_placement");
-    ads().report("reward");
-    ads().report("close");
+    ads().report(AdReport::reward);
+    ads().report(AdReport::close);
     frames(2);
     EXPECT_EQ(gm().current_cash, 0.f);
     EXPECT_TRUE(shown("challenge.end.screen"));
@@ -113,7 +114,7 @@ TEST_F(Ads, ALaterManagerRemovesItself) {
     EXPECT_EQ(banners(), 1);
     open_and_start(*this);
     ASSERT_NE(ads().showing(), nullptr);
-    ads().report("close");
+    ads().report(AdReport::close);
     EXPECT_TRUE(gm().challenge_mode) << "the interstitial's close reaches the new scene's HUD";
 }
 
