@@ -168,7 +168,7 @@ void dress(engine::Scene& scene, GameObject& character, const engine::Skeleton& 
 // The chest springs; both characters carry them on their chest bones.
 void add_springs(const engine::Skeleton& sk) {
     for (auto b : {B::left_breast, B::right_breast})
-        if (auto* bone = sk.bone(b)) bone->add_component<presentation::boobPhysics>();
+        if (auto* bone = sk.bone(b)) bone->add_component<scene::boobPhysics>();
 }
 
 // --- key poses ----------------------------------------------------------------------------------
@@ -316,7 +316,7 @@ void build_player(engine::Scene& scene, GameObject& player) {
            false},
           glow);
     // The set glow writes this outline (scene_manager's player_glow_mat).
-    if (auto* sm = scene.find_component<presentation::scene_manager>()) sm->player_glow_mat = glow;
+    if (auto* sm = scene.find_component<scene::scene_manager>()) sm->player_glow_mat = glow;
     add_springs(sk);
 
     // The platform, the bar and its stands.
@@ -358,7 +358,7 @@ void build_player(engine::Scene& scene, GameObject& player) {
     poses->add_clip(lift_clip(table));
     poses->add_clip(pushup_clip(table));
     player.add_component<engine::MessageRelay>()->names = {"PingH", "PingV", "PingRand", "ShakeHContinuous"};
-    auto* ik = player.add_component<presentation::ikPlayer>();
+    auto* ik = player.add_component<scene::ikPlayer>();
     ik->rightHandObj = hand_r;
     ik->leftHandObj = hand_l;
     ik->rightHandCritObj = crit_r;
@@ -426,7 +426,7 @@ void build_noi(engine::Scene& scene, GameObject& player) {
     table.add(*hand_l);
     table.add(*hand_r);
     noi->add_component<engine::PoseDriver>()->add_clip(cheer_clip(table, k));
-    auto* ik = noi->add_component<presentation::ikNoi>();
+    auto* ik = noi->add_component<scene::ikNoi>();
     ik->rightHandObj = hand_r;
     ik->leftHandObj = hand_l;
     ik->rightFootObj = foot_r;
@@ -435,7 +435,7 @@ void build_noi(engine::Scene& scene, GameObject& player) {
     noi->add_component<engine::IkRig>();
 
     // She comes with load 7: the load stack's model at index 6.
-    auto* show = stand->add_component<presentation::shown_with_load>();
+    auto* show = stand->add_component<scene::shown_with_load>();
     show->load_child = 6;
     show->shown = noi;
     noi->set_active(false);

@@ -61,7 +61,7 @@ void add_environment_content(engine::Scene& scene) {
     // Day skies in the order they follow each other, one per sunset; rain falls under 3 and 6.
     // Their names hold neither "night" nor "gold", which the sky shader reads as its other patterns.
     auto* weather_obj = scene.create("weather");
-    auto* weather = weather_obj->add_component<presentation::weather_manager>();
+    auto* weather = weather_obj->add_component<scene::weather_manager>();
     weather->skybox_stack = {
         sky("sky.day.clear", {0.22f, 0.52f, 0.98f, 1.f}, {0.78f, 0.9f, 1.f, 1.f}, "clouds"),
         sky("sky.day.morning", {0.36f, 0.5f, 0.92f, 1.f}, {1.f, 0.82f, 0.62f, 1.f}, "clouds"),

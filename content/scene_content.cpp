@@ -330,7 +330,7 @@ void add_solid(Scene& s, GameObject* model) {
     box->size = hi - lo;
 }
 
-void add_load_stack(Scene& s, const Looks& k, presentation::scene_manager& sm) {
+void add_load_stack(Scene& s, const Looks& k, scene::scene_manager& sm) {
     GameObject* stack = s.create("load.stack");
     stack->local_position = LOAD_POSITION;
     barbell(s, stack, "10kg.plates", k, {{k.plate_green, 0.05f}}, 0.225f);
@@ -353,7 +353,7 @@ void add_load_stack(Scene& s, const Looks& k, presentation::scene_manager& sm) {
 
 // --- pickups ---
 
-void add_templates(Scene& s, const Looks& k, presentation::scene_manager& sm) {
+void add_templates(Scene& s, const Looks& k, scene::scene_manager& sm) {
     // Templates wait under a hidden root: they themselves are active, so that their copies are.
     GameObject* templates = s.create("templates");
     templates->set_active(false);
@@ -368,7 +368,7 @@ void add_templates(Scene& s, const Looks& k, presentation::scene_manager& sm) {
     rc->radius = 0.13f;
     rc->height = 0.06f;
     rc->restitution = 0.2f;
-    ring->add_component<presentation::ring_behaviour>();
+    ring->add_component<scene::ring_behaviour>();
     sm.ring_prefab = ring;
 
     Mesh cup;
@@ -385,7 +385,7 @@ void add_templates(Scene& s, const Looks& k, presentation::scene_manager& sm) {
     cc->shape = engine::Collider::Shape::cylinder;
     cc->radius = 0.11f;
     cc->height = 0.26f;
-    c->add_component<presentation::ring_behaviour>();
+    c->add_component<scene::ring_behaviour>();
     sm.cup_prefab = c;
 
     GameObject* cups = s.create("challenge.pool");
@@ -394,7 +394,7 @@ void add_templates(Scene& s, const Looks& k, presentation::scene_manager& sm) {
 
 // The gold pile: 20 bars in four layers (8, 6, 4, 2), each an inactive template whose spot a
 // gold repetition fills with a copy.
-void add_gold_stack(Scene& s, const Looks& k, presentation::scene_manager& sm) {
+void add_gold_stack(Scene& s, const Looks& k, scene::scene_manager& sm) {
     GameObject* stack = s.create("gold.stack");
     stack->local_position = LOAD_POSITION;
     stack->set_active(false);
@@ -416,9 +416,9 @@ void add_gold_stack(Scene& s, const Looks& k, presentation::scene_manager& sm) {
                 auto* r = piece->add_component<engine::MeshRenderer>();
                 r->mesh = mesh;
                 r->set_shared_materials({k.gold});
-                piece->add_component<presentation::bar_behaviour>();
-                piece->add_component<presentation::gold_collider>();
-                piece->add_component<presentation::gold_mode>();
+                piece->add_component<scene::bar_behaviour>();
+                piece->add_component<scene::gold_collider>();
+                piece->add_component<scene::gold_mode>();
                 piece->set_active(false);
             }
     }
@@ -427,7 +427,7 @@ void add_gold_stack(Scene& s, const Looks& k, presentation::scene_manager& sm) {
 
 // --- surroundings ---
 
-void add_surroundings(Scene& s, const Looks& k, presentation::scene_manager& sm) {
+void add_surroundings(Scene& s, const Looks& k, scene::scene_manager& sm) {
     GameObject* floor = model(s, nullptr, "floor", engine::make_plane(16.f, 16.f),
                               {lit("floor.boards", {0.55f, 0.42f, 0.3f, 1.f}, 0.f, 0.2f)});
     auto* fc = floor->add_component<engine::Collider>();
@@ -447,7 +447,7 @@ void add_surroundings(Scene& s, const Looks& k, presentation::scene_manager& sm)
     add(gold_wall, engine::make_plane(16.f, 10.f), facing_view);
     GameObject* gold =
         model(s, backs, "backdrop.gold", std::move(gold_wall), {unlit("backdrop.gold", {1.f, 0.76f, 0.25f, 1.f})});
-    gold->add_component<presentation::gold_mode>();
+    gold->add_component<scene::gold_mode>();
     gold->set_active(false);
 
     auto sky = engine::Material::make("sky.gold", ShaderKind::sky);
@@ -461,7 +461,7 @@ void add_surroundings(Scene& s, const Looks& k, presentation::scene_manager& sm)
     for (float side : {-1.f, 1.f})
         add(dumbbell, engine::make_cylinder(0.2f, 0.16f, 20), at({side * 0.4f, 0.f, 0.f}, 90.f, Z));
     GameObject* sign = model(s, nullptr, "decor.dumbbell", std::move(dumbbell), {k.plate_red}, {-1.7f, 3.4f, -4.2f});
-    auto* spin = sign->add_component<presentation::rotate_me>();
+    auto* spin = sign->add_component<scene::rotate_me>();
     spin->rotateVector = {0.f, 1.f, 0.f};
     spin->rotateSpeed = 40.f;
 
@@ -471,7 +471,7 @@ void add_surroundings(Scene& s, const Looks& k, presentation::scene_manager& sm)
             glm::translate(at({0.f, 0.f, 0.f}, 120.f * float(i), Z), {0.f, 0.24f, 0.f}));
     add(blades, engine::make_cylinder(0.06f, 0.06f, 12), at({0.f, 0.f, 0.f}, 90.f, X));
     GameObject* fan = model(s, nullptr, "decor.fan", std::move(blades), {k.steel}, {1.8f, 3.6f, -4.3f});
-    auto* whirl = fan->add_component<presentation::rotate_me>();
+    auto* whirl = fan->add_component<scene::rotate_me>();
     whirl->rotateVector = {0.f, 0.f, 1.f};
     whirl->rotateSpeed = 300.f;
 
@@ -479,7 +479,7 @@ void add_surroundings(Scene& s, const Looks& k, presentation::scene_manager& sm)
     Mesh coin;
     add(coin, engine::make_cylinder(0.16f, 0.03f, 28), at({0.f, 0.f, 0.f}, 90.f, X));
     GameObject* c = model(s, nullptr, "decor.coin", std::move(coin), {k.gold}, {1.6f, 1.05f, -2.4f});
-    auto* turn = c->add_component<presentation::rotate_me>();
+    auto* turn = c->add_component<scene::rotate_me>();
     turn->rotateVector = {0.f, 1.f, 0.f};
     turn->rotateSpeed = 90.f;
 
@@ -523,7 +523,7 @@ engine::ParticleSystem* particles(Scene& s, const char* name, vec3 pos, Color c,
 }
 
 // A chain of points for a lightning effect, as children of `o`.
-void chain(Scene& s, GameObject* o, presentation::LightningSystemChain& lsc, const std::vector<vec3>& points) {
+void chain(Scene& s, GameObject* o, scene::LightningSystemChain& lsc, const std::vector<vec3>& points) {
     int i = 0;
     for (const vec3& p : points) {
         GameObject* pt = s.create("point." + std::to_string(i++), o);
@@ -532,11 +532,11 @@ void chain(Scene& s, GameObject* o, presentation::LightningSystemChain& lsc, con
     }
 }
 
-void add_effects(Scene& s, presentation::scene_manager& sm) {
+void add_effects(Scene& s, scene::scene_manager& sm) {
     // Boost: lightning crackling in a ring round the character, and blue sparks.
     GameObject* boost = s.create("boost.effect.lightning");
     boost->add_component<engine::EffectGraph>()->graph = "lightning";
-    auto* crackle = boost->add_component<presentation::LightningSystemChain>();
+    auto* crackle = boost->add_component<scene::LightningSystemChain>();
     crackle->speed = 8.f;
     crackle->maxNumberOfMainStrips = 2;
     crackle->bonusBranchProbability = 0.3f;
@@ -576,7 +576,7 @@ void add_effects(Scene& s, presentation::scene_manager& sm) {
     label->font_size = 45.f;  // centimetres tall at scale 1
     label->color = {1.f, 0.85f, 0.25f, 1.f};
     words->local_scale = vec3(0.f);  // hidden until the first level-up
-    words->add_component<presentation::text_behaviour>();
+    words->add_component<scene::text_behaviour>();
 
     // A won challenge: confetti over the scene (game_manager plays it).
     particles(s, "confetti.effect", {0.f, 3.f, 0.5f}, {1.f, 0.4f, 0.8f, 1.f},
@@ -593,7 +593,7 @@ void add_effects(Scene& s, presentation::scene_manager& sm) {
     // A completed set: one strike from the sky down to the character.
     GameObject* xp = s.create("xp.effect.lightning");
     xp->add_component<engine::EffectGraph>()->graph = "lightning";
-    auto* strike = xp->add_component<presentation::LightningSystemChain>();
+    auto* strike = xp->add_component<scene::LightningSystemChain>();
     strike->doesLoop = false;
     strike->maxNumberOfMainStrips = 3;
     strike->bonusBranchProbability = 0.25f;
@@ -619,7 +619,7 @@ void set_demo_mode(bool on) { demo_flag = on; }
 void add_scene_content(Scene& scene) {
     const Looks looks;
     GameObject* host = scene.create("scene.manager");
-    auto* sm = host->add_component<presentation::scene_manager>();
+    auto* sm = host->add_component<scene::scene_manager>();
     sm->ring_pool = scene.find("ring.pool");
     add_surroundings(scene, looks, *sm);
     add_load_stack(scene, looks, *sm);

@@ -123,7 +123,7 @@ void game_manager::add_xp() {
     const float L = std::floor(current_level);
     current_level += BASE_XP_REWARD / (BASE_XP_TARGET * (L * L + 1.f));
     if (std::floor(current_level) > L) {
-        services::Analytics::default_instance().log_event("level_up", "player_level", double(current_level));
+        services::Analytics::current().log_event("level_up", "player_level", double(current_level));
         present_scene_levelup();
     }
     present_hud_glow_xp();
@@ -319,18 +319,18 @@ void game_manager::present_hud_glow_xp() {
     if (auto* h = engine::present<ui::hud_manager>("hud_manager")) h->trigger_glow_xp();
 }
 void game_manager::present_scene_levelup() {
-    if (auto* s = engine::present<presentation::scene_manager>("scene_manager")) s->levelup_trigger();
+    if (auto* s = engine::present<scene::scene_manager>("scene_manager")) s->levelup_trigger();
 }
 void game_manager::present_scene_gold_mode(bool start) {
-    if (auto* s = engine::present<presentation::scene_manager>("scene_manager")) s->gold_mode_start(start);
+    if (auto* s = engine::present<scene::scene_manager>("scene_manager")) s->gold_mode_start(start);
 }
 // The prize cups of a won challenge.
 void game_manager::present_scene_spawn_challenge_rewards() {
-    if (auto* s = engine::present<presentation::scene_manager>("scene_manager")) s->spawn_challenge_rewards();
+    if (auto* s = engine::present<scene::scene_manager>("scene_manager")) s->spawn_challenge_rewards();
 }
 // The cups fly to the cash counter `delay` seconds later, as a routine of this component.
 void game_manager::present_scene_collect_cups(float delay) {
-    if (auto* s = engine::present<presentation::scene_manager>("scene_manager"))
+    if (auto* s = engine::present<scene::scene_manager>("scene_manager"))
         start_routine(s->challenge_collect_cups(delay));
 }
 void game_manager::present_scene_confetti() {

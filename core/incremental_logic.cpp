@@ -126,7 +126,7 @@ void incremental_logic::on_created() {
 
 void incremental_logic::on_destroy() {
     // A fetch in flight posts to this engine when it ends; let it end while the engine lives.
-    services::RemoteConfig::default_instance().wait_idle();
+    services::RemoteConfig::current().wait_idle();
 }
 
 void incremental_logic::InitDefaultValues() {
@@ -134,7 +134,7 @@ void incremental_logic::InitDefaultValues() {
     std::size_t n = 0;
     const TuningKey* keys = tuning_keys(n);
     for (std::size_t i = 0; i < n; ++i) defaults.emplace(keys[i].key, keys[i].default_value);
-    auto task = services::RemoteConfig::default_instance().set_defaults_async(std::move(defaults));
+    auto task = services::RemoteConfig::current().set_defaults_async(std::move(defaults));
     engine::Ref<incremental_logic> self(this);
     services::continue_with_on_main_thread(task, [self](const services::Task&) {
         if (auto* s = self.get()) s->setValuesFromRemoteConfig();
@@ -142,7 +142,7 @@ void incremental_logic::InitDefaultValues() {
 }
 
 services::Task incremental_logic::FetchDataAsync() {
-    auto task = services::RemoteConfig::default_instance().fetch_async();
+    auto task = services::RemoteConfig::current().fetch_async();
     engine::Ref<incremental_logic> self(this);
     return services::continue_with_on_main_thread(task, [self](const services::Task& fetchTask) {
         if (auto* s = self.get()) s->FetchComplete(fetchTask);
@@ -154,7 +154,7 @@ void incremental_logic::FetchComplete(const services::Task& fetchTask) {
         engine::log_error("Retrieval hasn't finished.");
         return;
     }
-    auto& client = services::RemoteConfig::default_instance();
+    auto& client = services::RemoteConfig::current();
     const auto status = client.last_fetch_status();
     if (status == services::LastFetchStatus::Success) {
         engine::Ref<incremental_logic> self(this);
@@ -168,7 +168,7 @@ void incremental_logic::FetchComplete(const services::Task& fetchTask) {
 }
 
 void incremental_logic::setValuesFromRemoteConfig() {
-    auto& client = services::RemoteConfig::default_instance();
+    auto& client = services::RemoteConfig::current();
     std::size_t n = 0;
     const TuningKey* keys = tuning_keys(n);
     for (std::size_t i = 0; i < n; ++i) {

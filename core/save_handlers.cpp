@@ -72,7 +72,7 @@ void register_save_handlers(services::SaveSystem& save) {
 
     // Not saved: the daylight level and last frame's (recomputed in the first frame), the clock's
     // speed, and the current day sky, which the scene sets until the first sunset.
-    using presentation::weather_manager;
+    using scene::weather_manager;
     save.register_handler<weather_manager>("weather_manager",
                                            {
                                                save_field("time_of_day", &weather_manager::time_of_day),

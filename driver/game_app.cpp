@@ -39,7 +39,7 @@ GameApp::GameApp(const Options& options, bool fixed_clock)
     }
     if (options.consented) engine_->prefs().set_int("GDPR", 1);
 
-    services::Analytics::default_instance().clear();
+    services::Analytics::current().clear();
     services::RemoteConfig::set_source_override(options.remote_config);
     auto& ads = services::AdClient::current();
     ads.reset();
@@ -110,7 +110,7 @@ void GameApp::quit() { engine_->quit(); }
 
 nlohmann::json GameApp::dump() {
     nlohmann::json analytics = nlohmann::json::array();
-    for (auto& e : services::Analytics::default_instance().events())
+    for (auto& e : services::Analytics::current().events())
         analytics.push_back({{"event", e.event}, {"param", e.param}, {"value", e.value}});
     return make_dump(*engine_, analytics, services::AdClient::current().records_json());
 }

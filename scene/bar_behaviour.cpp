@@ -1,7 +1,7 @@
 #include "scene/bar_behaviour.h"
 #include "engine/scene.h"
 
-namespace presentation {
+namespace scene {
 
 bool bar_behaviour::on_message(std::string_view name) {
     if (name != MOVE_MESSAGE) return false;
@@ -17,4 +17,4 @@ engine::Routine bar_behaviour::Move() {
     co_await fly(duration);
 }
 
-}  // namespace presentation
+}  // namespace scene

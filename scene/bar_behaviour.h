@@ -4,7 +4,7 @@
 #include "engine/component.h"
 #include "scene/pickup.h"
 
-namespace presentation {
+namespace scene {
 
 class bar_behaviour : public engine::Copyable<bar_behaviour, pickup> {
 public:
@@ -13,4 +13,4 @@ public:
     bool on_message(std::string_view name) override;
 };
 
-}  // namespace presentation
+}  // namespace scene

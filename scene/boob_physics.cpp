@@ -5,7 +5,7 @@
 #include "engine/log.h"
 #include "engine/object.h"
 
-namespace presentation {
+namespace scene {
 
 void boobPhysics::on_created() {
     // FNV-1a of the bone's name and the object's id, with the run's seed: reproducible per run,
@@ -70,4 +70,4 @@ bool boobPhysics::on_message(std::string_view name) {
     return true;
 }
 
-}  // namespace presentation
+}  // namespace scene

@@ -7,7 +7,7 @@
 #include "engine/component.h"
 #include "engine/random.h"
 
-namespace presentation {
+namespace scene {
 
 class boobPhysics : public engine::Copyable<boobPhysics> {
 public:
@@ -53,4 +53,4 @@ private:
     engine::Random random_;
 };
 
-}  // namespace presentation
+}  // namespace scene

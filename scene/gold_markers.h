@@ -4,9 +4,9 @@
 #pragma once
 #include "engine/component.h"
 
-namespace presentation {
+namespace scene {
 
 class gold_collider : public engine::Copyable<gold_collider> {};
 class gold_mode : public engine::Copyable<gold_mode> {};
 
-}  // namespace presentation
+}  // namespace scene

@@ -4,7 +4,7 @@
 #include "engine/scene.h"
 #include "scene/ik_player.h"
 
-namespace presentation {
+namespace scene {
 
 void ikNoi::on_start() {
     animator = game_object().get_component<engine::Animator>();
@@ -43,4 +43,4 @@ void shown_with_load::on_update() {
 
 void shown_with_load::remap_after_copy(const engine::CopyMap& map) { follow_copy(shown, map); }
 
-}  // namespace presentation
+}  // namespace scene

@@ -10,7 +10,7 @@
 #include "engine/component.h"
 #include "engine/object.h"
 
-namespace presentation {
+namespace scene {
 
 class ikNoi : public engine::Copyable<ikNoi> {
 public:
@@ -40,4 +40,4 @@ private:
     engine::ObjectRef stack_;  // found by name; kept, since a hidden stack is not found by name
 };
 
-}  // namespace presentation
+}  // namespace scene

@@ -3,7 +3,7 @@
 #include "engine/log.h"
 #include "engine/object.h"
 
-namespace presentation {
+namespace scene {
 
 void follow_copy(engine::ObjectRef& ref, const engine::CopyMap& map) {
     auto it = map.find(ref.get());
@@ -79,4 +79,4 @@ void ikPlayer::remap_after_copy(const engine::CopyMap& map) {
         follow_copy(*ref, map);
 }
 
-}  // namespace presentation
+}  // namespace scene

@@ -7,7 +7,7 @@
 #include "engine/ik.h"
 #include "engine/object.h"
 
-namespace presentation {
+namespace scene {
 
 // Goals of one limb (or the look-at) from a target object; a limb is cleared at the start of each
 // pass, so one left unset this pass is left to the clip, as the targets' absence says.
@@ -37,4 +37,4 @@ private:
     bool warned_ = false;  // one error per critical spell for a missing critical target
 };
 
-}  // namespace presentation
+}  // namespace scene

@@ -4,7 +4,7 @@
 #include "engine/log.h"
 #include "engine/scene.h"
 
-namespace presentation {
+namespace scene {
 
 namespace {
 
@@ -139,4 +139,4 @@ void LightningSystemChain::remap_after_copy(const engine::CopyMap& map) {
     follow(autoScaleAnchor);
 }
 
-}  // namespace presentation
+}  // namespace scene

@@ -13,7 +13,7 @@
 #include "engine/object.h"
 #include "engine/texture.h"
 
-namespace presentation {
+namespace scene {
 
 class LightningSystemChain : public engine::Copyable<LightningSystemChain> {
 public:
@@ -77,4 +77,4 @@ private:
     unsigned reported_ = 0;  // Problems logged that have not cleared since, one bit each
 };
 
-}  // namespace presentation
+}  // namespace scene

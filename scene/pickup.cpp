@@ -4,7 +4,7 @@
 #include "engine/scene.h"
 #include "ui/hud_manager.h"
 
-namespace presentation {
+namespace scene {
 
 void pickup::floor_clamp() {
     engine::GameObject& o = game_object();
@@ -46,4 +46,4 @@ engine::Routine pickup::fly(float duration) {
     }
 }
 
-}  // namespace presentation
+}  // namespace scene

@@ -6,7 +6,7 @@
 #include "engine/component.h"
 #include "engine/routine.h"
 
-namespace presentation {
+namespace scene {
 
 class pickup : public engine::Component {
 public:
@@ -31,4 +31,4 @@ protected:
     virtual void let_go() {}
 };
 
-}  // namespace presentation
+}  // namespace scene

@@ -5,7 +5,7 @@
 #include "engine/renderer.h"
 #include "engine/scene.h"
 
-namespace presentation {
+namespace scene {
 
 bool ring_behaviour::on_message(std::string_view name) {
     if (name != MOVE_MESSAGE) return false;
@@ -78,4 +78,4 @@ void ring_behaviour::let_go() {
     if (auto* col = game_object().get_component<engine::Collider>()) col->set_enabled(false);
 }
 
-}  // namespace presentation
+}  // namespace scene

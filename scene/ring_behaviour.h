@@ -7,7 +7,7 @@
 #include "engine/material.h"
 #include "scene/pickup.h"
 
-namespace presentation {
+namespace scene {
 
 class ring_behaviour : public engine::Copyable<ring_behaviour, pickup> {
 public:
@@ -31,4 +31,4 @@ private:
     engine::MaterialPtr outline_material(const char* step);
 };
 
-}  // namespace presentation
+}  // namespace scene

@@ -1,7 +1,7 @@
 #include "scene/rotate_me.h"
 #include "engine/object.h"
 
-namespace presentation {
+namespace scene {
 
 void rotate_me::on_update() {
     const glm::vec3 step = rotateVector * rotateSpeed * delta_time();
@@ -11,4 +11,4 @@ void rotate_me::on_update() {
     o.local_rotation = glm::normalize(o.local_rotation * engine::quat_from_euler_degrees(step));
 }
 
-}  // namespace presentation
+}  // namespace scene

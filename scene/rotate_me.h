@@ -4,7 +4,7 @@
 #include <glm/vec3.hpp>
 #include "engine/component.h"
 
-namespace presentation {
+namespace scene {
 
 class rotate_me : public engine::Copyable<rotate_me> {
 public:
@@ -14,4 +14,4 @@ public:
     void on_update() override;
 };
 
-}  // namespace presentation
+}  // namespace scene

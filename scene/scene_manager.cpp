@@ -10,7 +10,7 @@
 #include "scene/ring_behaviour.h"
 #include "scene/text_behaviour.h"
 
-namespace presentation {
+namespace scene {
 
 using core::game_manager;
 using core::incremental_logic;
@@ -328,4 +328,4 @@ engine::Routine scene_manager::challenge_collect_cups(float delay) {
     else engine::log_error("SCENE: no challenge_mode_pool; the cups stay");
 }
 
-}  // namespace presentation
+}  // namespace scene

@@ -18,7 +18,7 @@ namespace core {
 class game_manager;
 }  // namespace core
 
-namespace presentation {
+namespace scene {
 
 class scene_manager : public engine::Component, public engine::Singleton<scene_manager> {
 public:
@@ -96,4 +96,4 @@ private:
     bool rage_reported_ = false;
 };
 
-}  // namespace presentation
+}  // namespace scene

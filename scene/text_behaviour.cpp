@@ -2,7 +2,7 @@
 #include "engine/easing.h"
 #include "engine/object.h"
 
-namespace presentation {
+namespace scene {
 
 void text_behaviour::animate() {
     start_routine(pop_text());
@@ -40,4 +40,4 @@ engine::Routine text_behaviour::move_text() {
     o.local_position = start_pos;
 }
 
-}  // namespace presentation
+}  // namespace scene

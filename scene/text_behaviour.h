@@ -5,7 +5,7 @@
 #include "engine/component.h"
 #include "engine/routine.h"
 
-namespace presentation {
+namespace scene {
 
 class text_behaviour : public engine::Copyable<text_behaviour> {
 public:
@@ -19,4 +19,4 @@ public:
     engine::Routine move_text();
 };
 
-}  // namespace presentation
+}  // namespace scene

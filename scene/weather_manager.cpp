@@ -6,7 +6,7 @@
 #include "engine/log.h"
 #include "engine/scene.h"
 
-namespace presentation {
+namespace scene {
 
 namespace {
 float clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
@@ -78,4 +78,4 @@ void weather_manager::write_fields(nlohmann::json& out) const {
     out["timer_multiplier"] = timer_multiplier;
 }
 
-}  // namespace presentation
+}  // namespace scene

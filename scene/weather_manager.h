@@ -18,7 +18,7 @@ namespace core {
 void register_save_handlers(services::SaveSystem& save);
 }  // namespace core
 
-namespace presentation {
+namespace scene {
 
 class weather_manager : public engine::Copyable<weather_manager> {
 public:
@@ -64,4 +64,4 @@ private:
 
 };
 
-}  // namespace presentation
+}  // namespace scene

@@ -9,7 +9,7 @@
 
 namespace services {
 
-Analytics& Analytics::default_instance() {
+Analytics& Analytics::current() {
     static Analytics a;
     return a;
 }

@@ -15,7 +15,7 @@ struct AnalyticsEvent {
 
 class Analytics {
 public:
-    static Analytics& default_instance();
+    static Analytics& current();
 
     void log_event(const std::string& name, const std::string& param_name, double value);
     // Events logged since start or since clear(), oldest first.

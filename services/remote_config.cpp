@@ -79,7 +79,7 @@ std::int64_t ConfigValue::long_value() const {
     return std::int64_t(d_);
 }
 
-RemoteConfig& RemoteConfig::default_instance() {
+RemoteConfig& RemoteConfig::current() {
     static RemoteConfig client;
     return client;
 }

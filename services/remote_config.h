@@ -42,7 +42,7 @@ private:
 
 class RemoteConfig {
 public:
-    static RemoteConfig& default_instance();
+    static RemoteConfig& current();
     ~RemoteConfig();
 
     // Registers the defaults (replacing earlier ones) and reloads the values activated by an

@@ -283,13 +283,13 @@ void hud_manager::pressload(int plusminus) {
         c -= 1;
     } else if (plusminus == 1) {
         if (gm->challenges_completed > c) {
-            services::Analytics::default_instance().log_event("next_load", "load_level", double(c));
+            services::Analytics::current().log_event("next_load", "load_level", double(c));
             c += 1;
         } else {
             toast("complete challenge first: " + load_stack_desc.at(std::size_t(std::clamp(c, 0, 11))));
         }
     }
-    if (auto* s = engine::present<presentation::scene_manager>("scene_manager")) s->swap_load(c);
+    if (auto* s = engine::present<scene::scene_manager>("scene_manager")) s->swap_load(c);
     gm->reps_count = 0;
     services::request_save();
 }
@@ -370,7 +370,7 @@ void hud_manager::press_challenge_start() {
 
 void hud_manager::challenge_start_callback(bool) {
     auto* logic = incremental_logic::instance;
-    services::Analytics::default_instance().log_event("challenge_begin", "load_level",
+    services::Analytics::current().log_event("challenge_begin", "load_level",
                                                       double(logic->current_load_level));
     press_challenge_menu(false);
     game_manager::instance->challenge_begin();

@@ -183,7 +183,7 @@ TEST_F(Loop, EventsComeBeforeTheCountersChange) {
 }
 
 TEST_F(Loop, LevelSumsInSinglePrecision) {
-    auto& analytics = services::Analytics::default_instance();
+    auto& analytics = services::Analytics::current();
     struct Step {
         int sets;
         float level;
@@ -223,8 +223,8 @@ TEST_F(Loop, SetsPaidThroughTheLoopRaiseLevelUpAndSendTheRingsFlying) {
     EXPECT_EQ(sets, 2);
     EXPECT_EQ(ring->arrived, 2);
     EXPECT_EQ(gm->current_level, 1.f);
-    ASSERT_EQ(services::Analytics::default_instance().events().size(), 1u);
-    EXPECT_EQ(services::Analytics::default_instance().events()[0].value, 1.0);
+    ASSERT_EQ(services::Analytics::current().events().size(), 1u);
+    EXPECT_EQ(services::Analytics::current().events()[0].value, 1.0);
 }
 
 TEST_F(Loop, CashOperations) {

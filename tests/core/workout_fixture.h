@@ -34,7 +34,7 @@ public:
     void SetUp() override {
         engine::set_log_to_stderr_level(spdlog::level::off);
         engine::clear_captured_log();
-        services::Analytics::default_instance().clear();
+        services::Analytics::current().clear();
         services::RemoteConfig::set_source_override("");
         services::BuildSettings::current().set("remote_config_url", "");
         configure();

@@ -197,7 +197,7 @@ long bright_pixels(front::GameWindow& win, const fs::path& file, int level) {
 TEST_F(Window, ALightningStrikeAddsBrightPixelsAlongTheChain) {
     auto* xp = find("xp.effect.lightning");
     ASSERT_NE(xp, nullptr);
-    auto* strike = xp->get_component<presentation::LightningSystemChain>();
+    auto* strike = xp->get_component<scene::LightningSystemChain>();
     ASSERT_NE(strike, nullptr);
     steps(30);  // the strike clock comes due
     long before = bright_pixels(*win, dir / "before.png", 235);

@@ -17,13 +17,13 @@ struct Bare : ::testing::Test {
 
 struct Text : Bare {
     engine::GameObject* words = nullptr;
-    presentation::text_behaviour* text = nullptr;
+    scene::text_behaviour* text = nullptr;
     const glm::vec3 start{0.f, 2.f, 0.5f};
     void SetUp() override {
         words = scene.create("words");
         words->local_position = start;
         words->local_scale = glm::vec3(0.f);
-        text = words->add_component<presentation::text_behaviour>();
+        text = words->add_component<scene::text_behaviour>();
         frames(1);
     }
 };
@@ -82,7 +82,7 @@ TEST_F(Bare, SpinRateIsDegreesPerSecondAboutTheObjectsOwnAxes) {
           Case{{0, 1, 0}, 0.f, 30.0, 0.f}, Case{{0, 0, 0}, 90.f, 30.0, 0.f}}) {
         auto* o = scene.create("prop");
         o->local_rotation = tilt;
-        auto* r = o->add_component<presentation::rotate_me>();
+        auto* r = o->add_component<scene::rotate_me>();
         r->rotateVector = c.vector;
         r->rotateSpeed = c.speed;
         frames(1, 1.0 / c.fps);  // its start frame already turns it

@@ -17,8 +17,8 @@ namespace {
 
 using engine::HumanBone;
 using engine::IkGoal;
-using presentation::boobPhysics;
-using presentation::ikPlayer;
+using scene::boobPhysics;
+using scene::ikPlayer;
 
 struct Characters : irontap_test::Workout {
     engine::GameObject* player = nullptr;
@@ -220,7 +220,7 @@ TEST_F(Characters, NoiStandsByTheWasherOnlyWithLoadSeven) {
 
     // Her feet stay planted by IK while she bounces; her gaze follows the player's head.
     auto* nsk = noi->get_component<engine::Skeleton>();
-    auto* nik = noi->get_component<presentation::ikNoi>();
+    auto* nik = noi->get_component<scene::ikNoi>();
     for (int i = 0; i < 20; ++i) {
         frame();
         EXPECT_LT(distance(nsk->bone(HumanBone::left_foot)->world_position(), nik->leftFootObj->world_position()),

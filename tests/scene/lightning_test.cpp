@@ -13,13 +13,13 @@ struct Lightning : ::testing::Test {
     engine::Scene& scene = engine.make_test_scene();
     engine::GameObject* host = nullptr;
     engine::EffectGraph* graph = nullptr;
-    presentation::LightningSystemChain* chain = nullptr;
+    scene::LightningSystemChain* chain = nullptr;
 
     // A chain of `points` points one unit apart along x, not looping, strike clock at 10 a second.
     void build(int points, bool loop = false, float speed = 10.f) {
         host = scene.create("lightning");
         graph = host->add_component<engine::EffectGraph>();
-        chain = host->add_component<presentation::LightningSystemChain>();
+        chain = host->add_component<scene::LightningSystemChain>();
         chain->doesLoop = loop;
         chain->speed = speed;
         chain->speedVariation = engine::FloatCurve::constant(1.f);

@@ -24,7 +24,7 @@ TEST_F(Pickups, ASetsRingsWaitInThePoolThenAllFlyAndGlowTheCounterOnceEach) {
     for (auto* r : rings) {
         EXPECT_EQ(r->parent(), nullptr);
         auto* m = r->get_component<engine::Renderer>()->material(1);
-        EXPECT_EQ(m->get_color("_WireColor"), presentation::ring_behaviour::FLIGHT_WIRE);
+        EXPECT_EQ(m->get_color("_WireColor"), scene::ring_behaviour::FLIGHT_WIRE);
         EXPECT_TRUE(r->get_component<engine::RigidBody>()->removed());
         EXPECT_FALSE(r->get_component<engine::Collider>()->enabled());
     }
@@ -169,8 +169,8 @@ TEST(PickupFloor, APickupAtOrBelowTheFloorIsPutOnIt) {
     for (const Case& c : cases) {
         for (int kind = 0; kind < 2; ++kind) {
             auto* o = s.create("pickup");
-            if (kind == 0) o->add_component<presentation::ring_behaviour>();
-            else o->add_component<presentation::bar_behaviour>();
+            if (kind == 0) o->add_component<scene::ring_behaviour>();
+            else o->add_component<scene::bar_behaviour>();
             o->set_world_position({0.4f, c.y, -1.f});
             objs.push_back(o);
         }

@@ -10,16 +10,16 @@
 #include "services/save_package.h"
 #include "tests/core/workout_fixture.h"
 
-namespace presentation {
+namespace scene {
 // Sets the day clock where a case needs it.
 struct weather_access {
     static void set_time(weather_manager& w, float time_of_day) { w.time_of_day = time_of_day; }
 };
-}  // namespace presentation
+}  // namespace scene
 
 namespace {
 
-using presentation::weather_manager;
+using scene::weather_manager;
 
 struct Weather : irontap_test::Workout {
     weather_manager* w = nullptr;
@@ -50,7 +50,7 @@ TEST_F(Weather, TintsFogAndLightAtThePointsOfTheDay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time_of_day);
-        presentation::weather_access::set_time(*w, c.time_of_day);
+        scene::weather_access::set_time(*w, c.time_of_day);
         const engine::MaterialPtr day = w->skybox_day;  // a sunset below brings the next one
         w->update_skybox();
         w->update_lights();
@@ -66,7 +66,7 @@ TEST_F(Weather, TintsFogAndLightAtThePointsOfTheDay) {
         EXPECT_EQ(env->sky, c.night ? w->skybox_night : day);
     }
     // Exactly: the stored loop is sin(2 x 3.14 x t) + 0.5 in single precision.
-    presentation::weather_access::set_time(*w, 0.3f);
+    scene::weather_access::set_time(*w, 0.3f);
     w->update_skybox();
     EXPECT_EQ(w->get_day_color_loop(), std::sin((0.3f * 3.14f) * 2.f) + 0.5f);
 }

@@ -25,7 +25,7 @@ TEST_F(Ads, TheCountdownWaitsForTheInterstitialToClose) {
     EXPECT_TRUE(shown("challenge.menu")) << "the menu stays behind the ad until the challenge begins";
     frames(10);
     EXPECT_FALSE(gm().challenge_mode);
-    EXPECT_TRUE(services::Analytics::default_instance().events().empty());
+    EXPECT_TRUE(services::Analytics::current().events().empty());
     ads().report(AdReport::close);
     EXPECT_TRUE(gm().challenge_mode);
     EXPECT_TRUE(hud().challenge_mode_lock);

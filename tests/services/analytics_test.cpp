@@ -18,7 +18,7 @@ class AnalyticsTest : public ::testing::Test {
 public:
     engine::Engine eng;
     fs::path dir = fs::temp_directory_path() / ("irontap-analytics-" + std::to_string(::getpid()));
-    services::Analytics& analytics = services::Analytics::default_instance();
+    services::Analytics& analytics = services::Analytics::current();
 
     void SetUp() override {
         engine::set_log_to_stderr_level(spdlog::level::off);

@@ -127,7 +127,7 @@ TEST_F(RemoteTuning, FailedFetchIsLoggedAndTheDefaultsStay) {
         EXPECT_EQ(logic->reps_per_set, 10) << src;
         EXPECT_EQ(field("l_mult"), 0.5555556f) << src;
         EXPECT_TRUE(logged("error", FETCH_FAILED)) << src;
-        EXPECT_EQ(services::RemoteConfig::default_instance().last_fetch_status(), services::LastFetchStatus::Failure);
+        EXPECT_EQ(services::RemoteConfig::current().last_fetch_status(), services::LastFetchStatus::Failure);
     }
 }
 

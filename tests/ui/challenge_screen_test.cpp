@@ -37,7 +37,7 @@ TEST_F(ChallengeScreen, StartLogsTheLoadAndClosesTheMenu) {
     EXPECT_FALSE(shown("challenge.menu"));
     EXPECT_TRUE(gm().challenge_mode);
     EXPECT_TRUE(hud().challenge_mode_lock);
-    const auto& events = services::Analytics::default_instance().events();
+    const auto& events = services::Analytics::current().events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].event, "challenge_begin");
     EXPECT_EQ(events[0].param, "load_level");

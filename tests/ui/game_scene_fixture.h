@@ -25,7 +25,7 @@ struct GameScene : ::testing::Test {
                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         services::BuildSettings::current() = services::BuildSettings();
-        services::Analytics::default_instance().clear();
+        services::Analytics::current().clear();
         engine::clear_captured_log();
         engine = std::make_unique<engine::Engine>();
         engine->set_data_dir(dir);

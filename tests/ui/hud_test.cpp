@@ -228,7 +228,7 @@ TEST_F(Hud, LoadButtonsFollowTheUnlocks) {
     hud().pressload(1);  // nothing won yet
     EXPECT_EQ(il().current_load_level, 0);
     EXPECT_EQ(gm().reps_count, 0);
-    EXPECT_TRUE(services::Analytics::default_instance().events().empty());
+    EXPECT_TRUE(services::Analytics::current().events().empty());
     EXPECT_EQ(in(hud().toast_menu.get(), "text"), "complete challenge first: zero Kg");
 
     gm().challenges_completed = 3;
@@ -236,9 +236,9 @@ TEST_F(Hud, LoadButtonsFollowTheUnlocks) {
     frames(1);
     EXPECT_EQ(image("game.menu/menus/load.button/dot").color, hud_manager::RED);
     hud().pressload(1);
-    ASSERT_EQ(services::Analytics::default_instance().events().size(), 1u);
-    EXPECT_EQ(services::Analytics::default_instance().events()[0].event, "next_load");
-    EXPECT_EQ(services::Analytics::default_instance().events()[0].value, 1.0);
+    ASSERT_EQ(services::Analytics::current().events().size(), 1u);
+    EXPECT_EQ(services::Analytics::current().events()[0].event, "next_load");
+    EXPECT_EQ(services::Analytics::current().events()[0].value, 1.0);
     frames(1);
     EXPECT_EQ(in(hud().load_menu.get(), "load.panel/value"), "30Kg plates");
     il().current_load_level = 11;
