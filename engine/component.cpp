@@ -31,8 +31,8 @@ bool Component::active_and_enabled() const {
 RoutineHandle Component::start_routine(Routine r) { return scene().start_routine(this, std::move(r)); }
 void Component::stop_routine(RoutineHandle h) { scene().stop_routine(h); }
 void Component::stop_all_routines() { scene().end_routines_of(this); }
-void Component::repeat_every(double interval, std::function<void()> fn) {
-    scene().add_timer(this, interval, std::move(fn));
+void Component::repeat_every(double interval, const std::function<void()>& fn) {
+    scene().add_timer(this, interval, fn);
 }
 float Component::delta_time() const { return engine().time().delta; }
 double Component::game_time() const { return engine().time().clock; }

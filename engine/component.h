@@ -69,7 +69,7 @@ public:
     void stop_all_routines();
     // Calls fn every `interval` seconds of game time, the first call at once; for the life of the
     // component (at most once a frame).
-    void repeat_every(double interval, std::function<void()> fn);
+    void repeat_every(double interval, const std::function<void()>& fn);
     float delta_time() const;  // this frame's duration in seconds (<= 0.05)
     double game_time() const;  // seconds of game time since start
 

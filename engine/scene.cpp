@@ -258,7 +258,7 @@ void Scene::run_physics(float dt) {
     if (physics_) physics_->step(dt);
 }
 
-void Scene::add_timer(Component* owner, double interval, std::function<void()> fn) {
+void Scene::add_timer(Component* owner, double interval, const std::function<void()>& fn) {
     const Time& t = engine_->time();
     timers_.push_back({owner, interval, t.clock + interval, fn});
     fn();  // the first call at once
@@ -418,8 +418,13 @@ std::string path_segment(const GameObject& o) {
 }
 
 std::string full_path(const GameObject& o) {
-    std::string p = path_segment(o);
-    for (const GameObject* up = o.parent(); up; up = up->parent()) p = path_segment(*up) + "/" + p;
+    std::vector<const GameObject*> chain;
+    for (const GameObject* up = &o; up; up = up->parent()) chain.push_back(up);
+    std::string p;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!p.empty()) p += '/';
+        p += path_segment(**it);
+    }
     return p;
 }
 

@@ -98,7 +98,7 @@ public:
     RoutineHandle start_routine(Component* owner, Routine r);
     void stop_routine(RoutineHandle h);
     void end_routines_of(Component* owner);
-    void add_timer(Component* owner, double interval, std::function<void()> fn);
+    void add_timer(Component* owner, double interval, const std::function<void()>& fn);
     std::size_t routine_count() const;
 
     // Objects kept across a scene load move from the old scene to the new one.

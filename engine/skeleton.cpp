@@ -111,6 +111,7 @@ Skeleton& build_humanoid(Scene& scene, GameObject& character, float height) {
 
 std::vector<GameObject*> skeleton_bone_list(const Skeleton& skeleton) {
     std::vector<GameObject*> out;
+    out.reserve(HUMAN_BONE_COUNT);
     for (int i = 0; i < HUMAN_BONE_COUNT; ++i) out.push_back(skeleton.bone(HumanBone(i)));
     return out;
 }

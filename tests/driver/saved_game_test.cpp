@@ -36,7 +36,7 @@ TEST_F(SavedGame, WhatOneRunSavesTheNextRestores) {
         if (std::string(k) == "close_time") continue;
         EXPECT_EQ(gm[k].get<float>(), comps["game_manager"][k].get<float>()) << k;  // the same float
     }
-    EXPECT_EQ(gm["close_time"], comps["game_manager"]["close_time"]);
+    EXPECT_EQ(gm["close_time"].dump(), comps["game_manager"]["close_time"].dump());
     EXPECT_GT(gm["current_rage"].get<float>(), 0.f);
     for (const char* mode : {"boost_mode", "rage_mode", "gold_mode", "challenge_mode"})
         EXPECT_EQ(gm[mode], false) << mode;
