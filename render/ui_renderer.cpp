@@ -144,18 +144,20 @@ void UiRenderer::quad(const Quad& q) {
     engine::Color c = q.color;
     c.a *= dim_;
     const float mode = float(q.mode);
-    auto push = [&](glm::vec2 p, glm::vec2 uv, glm::vec2 l) {
+    // A corner takes x and y each from the low or the high side; two triangles, anticlockwise.
+    auto push = [&](bool x_hi, bool y_hi) {
+        auto pick = [&](glm::vec2 lo, glm::vec2 hi) { return glm::vec2(x_hi ? hi.x : lo.x, y_hi ? hi.y : lo.y); };
+        const glm::vec2 p = pick(q.lo, q.hi), uv = pick(q.uv_lo, q.uv_hi), l = pick(q.local_lo, q.local_hi);
         float vtx[FLOATS] = {p.x,      p.y,  uv.x, uv.y, l.x, l.y, q.half.x, q.half.y,
                              q.radius, mode, c.r,  c.g,  c.b, c.a, 0.f};
         verts_.insert(verts_.end(), vtx, vtx + FLOATS);
     };
-    // Corner k of the quad: x from hi when k is 1 or 2, y from hi when k is 2 or 3.
-    auto corner = [&](int k) {
-        const bool x = k == 1 || k == 2, y = k >= 2;
-        push({x ? q.hi.x : q.lo.x, y ? q.hi.y : q.lo.y}, {x ? q.uv_hi.x : q.uv_lo.x, y ? q.uv_hi.y : q.uv_lo.y},
-             {x ? q.local_hi.x : q.local_lo.x, y ? q.local_hi.y : q.local_lo.y});
-    };
-    for (int k : {0, 1, 2, 0, 2, 3}) corner(k);
+    push(false, false);
+    push(true, false);
+    push(true, true);
+    push(false, false);
+    push(true, true);
+    push(false, true);
 }
 
 void UiRenderer::rect(const engine::UiRect& r, engine::Color c, float radius, QuadMode mode) {
