@@ -30,11 +30,11 @@ glm::quat facing(glm::vec3 dir, glm::vec3 forward) { return glm::rotation(forwar
 // and may burn out to haze at noon.
 constexpr float SKY_GAIN = 1.3f;
 
-engine::MaterialPtr sky(const char* name, Color zenith, Color horizon, const char* texture) {
+engine::MaterialPtr sky(const char* name, Color zenith, Color horizon, engine::SkyPattern pattern) {
     auto m = engine::Material::make(name, engine::ShaderKind::sky);
     const Color gain{SKY_GAIN, SKY_GAIN, SKY_GAIN, 1.f};
     m->color = zenith * gain;
-    m->texture = texture;
+    m->sky_pattern = pattern;
     m->set_color("_HorizonColor", horizon * gain);
     m->set_color("_Tint", {1.f, 1.f, 1.f, 1.f});
     m->set_float("_Rotation", 0.f);
@@ -59,19 +59,20 @@ void add_environment_content(engine::Scene& scene) {
     env.ambient_color = {0.36f, 0.38f, 0.45f, 1.f};
 
     // Day skies in the order they follow each other, one per sunset; rain falls under 3 and 6.
-    // Their names hold neither "night" nor "gold", which the sky shader reads as its other patterns.
+    constexpr auto CLOUDS = engine::SkyPattern::clouds;
     auto* weather_obj = scene.create("weather");
     auto* weather = weather_obj->add_component<scene::weather_manager>();
     weather->skybox_stack = {
-        sky("sky.day.clear", {0.22f, 0.52f, 0.98f, 1.f}, {0.78f, 0.9f, 1.f, 1.f}, "clouds"),
-        sky("sky.day.morning", {0.36f, 0.5f, 0.92f, 1.f}, {1.f, 0.82f, 0.62f, 1.f}, "clouds"),
-        sky("sky.day.lagoon", {0.1f, 0.62f, 0.78f, 1.f}, {0.72f, 0.98f, 0.92f, 1.f}, "clouds"),
-        sky("sky.day.overcast", {0.5f, 0.55f, 0.62f, 1.f}, {0.76f, 0.78f, 0.8f, 1.f}, "clouds"),
-        sky("sky.day.lilac", {0.45f, 0.38f, 0.9f, 1.f}, {1.f, 0.76f, 0.9f, 1.f}, "clouds"),
-        sky("sky.day.summer", {0.28f, 0.56f, 0.95f, 1.f}, {1.f, 0.94f, 0.7f, 1.f}, "clouds"),
-        sky("sky.day.storm", {0.32f, 0.35f, 0.45f, 1.f}, {0.6f, 0.63f, 0.7f, 1.f}, "clouds"),
+        sky("sky.day.clear", {0.22f, 0.52f, 0.98f, 1.f}, {0.78f, 0.9f, 1.f, 1.f}, CLOUDS),
+        sky("sky.day.morning", {0.36f, 0.5f, 0.92f, 1.f}, {1.f, 0.82f, 0.62f, 1.f}, CLOUDS),
+        sky("sky.day.lagoon", {0.1f, 0.62f, 0.78f, 1.f}, {0.72f, 0.98f, 0.92f, 1.f}, CLOUDS),
+        sky("sky.day.overcast", {0.5f, 0.55f, 0.62f, 1.f}, {0.76f, 0.78f, 0.8f, 1.f}, CLOUDS),
+        sky("sky.day.lilac", {0.45f, 0.38f, 0.9f, 1.f}, {1.f, 0.76f, 0.9f, 1.f}, CLOUDS),
+        sky("sky.day.summer", {0.28f, 0.56f, 0.95f, 1.f}, {1.f, 0.94f, 0.7f, 1.f}, CLOUDS),
+        sky("sky.day.storm", {0.32f, 0.35f, 0.45f, 1.f}, {0.6f, 0.63f, 0.7f, 1.f}, CLOUDS),
     };
-    weather->skybox_night = sky("sky.night", {0.05f, 0.07f, 0.22f, 1.f}, {0.22f, 0.2f, 0.4f, 1.f}, "stars");
+    weather->skybox_night =
+        sky("sky.night", {0.05f, 0.07f, 0.22f, 1.f}, {0.22f, 0.2f, 0.4f, 1.f}, engine::SkyPattern::stars);
     weather->skybox_day = weather->skybox_stack.front();
     weather->mainLight = light;
     env.sky = weather->skybox_day;

@@ -2,20 +2,23 @@
 #include "content/scenes.h"
 #include "content/ui_builder.h"
 #include "services/consent_manager.h"
+#include "ui/scene_names.h"
 
 namespace content {
+
+using Shape = engine::ImageShape;
 
 using services::ConsentManager;
 
 void build_gate_scene(engine::Scene& scene) {
     Ui ui{scene};
     // The dialog's canvas; ConsentManager hides it as soon as it is created.
-    auto* canvas = scene.create("consent.canvas");
+    auto* canvas = scene.create(names::CONSENT_CANVAS);
     canvas->add_component<engine::Canvas>()->order = 10;
     canvas->add_component<engine::RectLayout>()->size = {engine::Canvas::WIDTH, engine::Canvas::HEIGHT};
     Ui::image(ui.fill_parent(canvas, "shade"), {0.05f, 0.06f, 0.1f, 1.f});
     auto* box = ui.rect(canvas, "dialog", {0.5f, 0.5f}, {0, 0}, {960, 1180});
-    Ui::image(box, {0.13f, 0.15f, 0.22f, 1.f}, "", 40);
+    Ui::image(box, {0.13f, 0.15f, 0.22f, 1.f}, Shape::rectangle, 40);
     Ui::text(ui.rect(box, "title", {0.5f, 1}, {0, -110}, {880, 100}), "Before you lift", 72);
     Ui::text(ui.rect(box, "body", {0.5f, 1}, {0, -300}, {860, 220}),
              "irontap shows ads and keeps a few anonymous numbers about play. Please read and accept our terms to "
@@ -40,19 +43,19 @@ void build_gate_scene(engine::Scene& scene) {
         const char* label;
         void (ConsentManager::*op)();
     };
-    const Link links[] = {{"privacy.button", "Privacy policy", &ConsentManager::ButtonPrivacy},
-                          {"tc.button", "Terms and conditions", &ConsentManager::ButtonTC},
-                          {"cookies.button", "Cookies", &ConsentManager::ButtonCookies}};
+    const Link links[] = {{names::PRIVACY_BUTTON, "Privacy policy", &ConsentManager::ButtonPrivacy},
+                          {names::TC_BUTTON, "Terms and conditions", &ConsentManager::ButtonTC},
+                          {names::COOKIES_BUTTON, "Cookies", &ConsentManager::ButtonCookies}};
     float y = 80;
     for (const auto& l : links) {
         auto* b = ui.rect(canvas, l.name, {0.5f, 0.5f}, {0, y}, {700, 110});
-        Ui::image(b, {0.22f, 0.25f, 0.36f, 1.f}, "", 24);
+        Ui::image(b, {0.22f, 0.25f, 0.36f, 1.f}, Shape::rectangle, 24);
         Ui::button(b, bind(l.op));
         Ui::text(ui.fill_parent(b, "label"), l.label, 44, {0.6f, 0.8f, 1, 1});
         y -= 140;
     }
-    auto* accept = ui.rect(canvas, "accept.button", {0.5f, 0.5f}, {0, -420}, {620, 150});
-    Ui::image(accept, {0.15f, 0.7f, 0.3f, 1.f}, "", 32);
+    auto* accept = ui.rect(canvas, names::ACCEPT_BUTTON, {0.5f, 0.5f}, {0, -420}, {620, 150});
+    Ui::image(accept, {0.15f, 0.7f, 0.3f, 1.f}, Shape::rectangle, 32);
     Ui::button(accept, bind(&ConsentManager::ButtonAccept));
     Ui::text(ui.fill_parent(accept, "label"), "Accept", 64);
 }

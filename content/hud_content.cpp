@@ -4,8 +4,11 @@
 #include "content/scenes.h"
 #include "content/ui_builder.h"
 #include "ui/hud_manager.h"
+#include "ui/scene_names.h"
 
 namespace content {
+
+using Shape = engine::ImageShape;
 namespace {
 
 using ui::hud_manager;
@@ -28,8 +31,8 @@ std::function<void()> on_hud(engine::Ref<hud_manager> hud, F f) {
 }
 
 GameObject* close_button(const Ui& ui, GameObject* panel, std::function<void()> fn) {
-    auto* b = ui.rect(panel, "close.button", {1, 1}, {-70, -70}, {100, 100});
-    Ui::image(b, {0.8f, 0.2f, 0.2f, 1}, "round", 50);
+    auto* b = ui.rect(panel, names::CLOSE_BUTTON, {1, 1}, {-70, -70}, {100, 100});
+    Ui::image(b, {0.8f, 0.2f, 0.2f, 1}, Shape::disc, 50);
     Ui::button(b, std::move(fn));
     Ui::text(ui.fill_parent(b, "label"), "X", 56);
     return b;
@@ -37,7 +40,7 @@ GameObject* close_button(const Ui& ui, GameObject* panel, std::function<void()> 
 
 GameObject* panel(const Ui& ui, GameObject* canvas, const char* name, const char* title, glm::vec2 size) {
     auto* p = ui.rect(canvas, name, {0.5f, 0.5f}, {0, 80}, size);
-    Ui::image(p, PANEL, "", 36);
+    Ui::image(p, PANEL, Shape::rectangle, 36);
     Ui::text(ui.rect(p, "title", {0.5f, 1}, {0, -80}, {size.x - 240, 90}), title, 64);
     p->set_active(false);
     return p;
@@ -45,22 +48,22 @@ GameObject* panel(const Ui& ui, GameObject* canvas, const char* name, const char
 
 void main_hud(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
     auto* counter = ui.rect(canvas, "counter.bar", {0.5f, 1}, {0, -110}, {1040, 170});
-    Ui::image(counter, BAR_BACK, "", 30);
+    Ui::image(counter, BAR_BACK, Shape::rectangle, 30);
     auto* level = ui.rect(counter, "level", {0, 0.5f}, {200, 0}, {360, 140});
     Ui::text(ui.rect(level, "text", {0.5f, 1}, {0, -35}, {340, 60}), "lv.0", 52);
     auto* back = ui.rect(level, "back", {0.5f, 0}, {0, 40}, {320, 34});
-    Ui::image(back, {1, 1, 1, 0.2f}, "", 17);
-    Ui::image(ui.rect(level, "fill", {0.5f, 0}, {0, 40}, {320, 34}), XP, "", 17)->fill = 0;
+    Ui::image(back, {1, 1, 1, 0.2f}, Shape::rectangle, 17);
+    Ui::image(ui.rect(level, "fill", {0.5f, 0}, {0, 40}, {320, 34}), XP, Shape::rectangle, 17)->fill = 0;
     Ui::text(ui.rect(level, "toast", {0.5f, 0}, {0, -40}, {320, 60}), "", 48, hud_manager::TRANSPARENT);
 
     auto* rings = ui.rect(counter, "rings", {0.5f, 0.5f}, {60, 0}, {340, 140});
-    Ui::image(ui.rect(rings, "glow", {0.5f, 0.5f}, {0, 0}, {340, 130}), hud_manager::TRANSPARENT, "", 30);
-    Ui::image(ui.rect(rings, "icon", {0, 0.5f}, {45, 0}, {72, 72}), GOLD, "ring", 36);
+    Ui::image(ui.rect(rings, "glow", {0.5f, 0.5f}, {0, 0}, {340, 130}), hud_manager::TRANSPARENT, Shape::rectangle, 30);
+    Ui::image(ui.rect(rings, "icon", {0, 0.5f}, {45, 0}, {72, 72}), GOLD, Shape::ring, 36);
     Ui::text(ui.rect(rings, "text", {0.5f, 0.5f}, {40, 0}, {250, 80}), "0", 64, {1, 1, 1, 1}, engine::TextAlign::left);
     Ui::text(ui.rect(rings, "toast", {0.5f, 0}, {20, -40}, {300, 60}), "", 48, hud_manager::TRANSPARENT);
 
     auto* gems = ui.rect(counter, "gems", {1, 0.5f}, {-115, 0}, {200, 120});
-    Ui::image(ui.rect(gems, "icon", {0, 0.5f}, {35, 0}, {56, 56}), {0.4f, 1, 0.6f, 1}, "gem", 10);
+    Ui::image(ui.rect(gems, "icon", {0, 0.5f}, {35, 0}, {56, 56}), {0.4f, 1, 0.6f, 1}, Shape::diamond, 10);
     Ui::text(ui.rect(gems, "text", {0.5f, 0.5f}, {30, 0}, {130, 70}), "0", 52, {1, 1, 1, 1}, engine::TextAlign::left);
 
     Ui::text(ui.rect(ui.rect(canvas, "reps.text", {0.5f, 1}, {0, -290}, {760, 120}), "value", {0.5f, 0.5f}, {0, 0},
@@ -70,34 +73,37 @@ void main_hud(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
     Ui::text(ui.rect(canvas, "rage.text", {0.5f, 1}, {0, -470}, {700, 80}), "", 64, hud_manager::RED);
 
     auto* cbar = ui.rect(canvas, "challenge.bar", {0.5f, 1}, {0, -550}, {820, 44});
-    Ui::image(ui.rect(cbar, "back", {0.5f, 0.5f}, {0, 0}, {820, 44}), {0, 0, 0, 0.f}, "",
+    Ui::image(ui.rect(cbar, "back", {0.5f, 0.5f}, {0, 0}, {820, 44}), {0, 0, 0, 0.f}, Shape::rectangle,
               22);  // no track outside a challenge
-    Ui::image(ui.rect(cbar, "fill", {0.5f, 0.5f}, {0, 0}, {820, 44}), {1, 0.45f, 0.1f, 1}, "", 22)->fill = 0;
+    Ui::image(ui.rect(cbar, "fill", {0.5f, 0.5f}, {0, 0}, {820, 44}), {1, 0.45f, 0.1f, 1}, Shape::rectangle, 22)->fill =
+        0;
     Ui::text(ui.rect(cbar, "value", {0.5f, 0.5f}, {0, 0}, {820, 44}), "", 36);
     Ui::text(ui.rect(canvas, "challenge.reps.text", {0.5f, 0.5f}, {0, 330}, {800, 220}), "", 170);
     Ui::text(ui.rect(canvas, "resting.txt", {0.5f, 0.5f}, {0, 170}, {700, 80}), "resting...", 60,
              hud_manager::TRANSPARENT);
 
-    auto* gold = ui.rect(canvas, "gold.button", {1, 0.5f}, {-115, 260}, {170, 170});
-    Ui::image(gold, {0.15f, 0.12f, 0.05f, 0.85f}, "round", 85);
+    auto* gold = ui.rect(canvas, names::GOLD_BUTTON, {1, 0.5f}, {-115, 260}, {170, 170});
+    Ui::image(gold, {0.15f, 0.12f, 0.05f, 0.85f}, Shape::disc, 85);
     Ui::button(gold, on_hud(hud, [](hud_manager& h) { h.press_gold_button(); }));
-    auto* gfill = Ui::image(ui.rect(gold, "fill", {0.5f, 0.5f}, {0, 0}, {150, 150}), hud_manager::DIMMED, "round", 75);
+    auto* gfill =
+        Ui::image(ui.rect(gold, "fill", {0.5f, 0.5f}, {0, 0}, {150, 150}), hud_manager::DIMMED, Shape::disc, 75);
     gfill->fill = 0;
     gfill->fill_horizontal = false;
     Ui::text(ui.rect(gold, "label", {0.5f, 0.5f}, {0, 0}, {160, 60}), "GOLD", 40);
 
     auto* stamina = ui.rect(canvas, "stamina.bar", {0.5f, 0}, {0, 470}, {820, 60});
-    Ui::image(ui.rect(stamina, "back", {0.5f, 0.5f}, {0, 0}, {820, 60}), BAR_BACK, "", 30);
-    Ui::image(ui.rect(stamina, "fill", {0.5f, 0.5f}, {0, 0}, {820, 60}), hud_manager::GREEN, "", 30);
+    Ui::image(ui.rect(stamina, "back", {0.5f, 0.5f}, {0, 0}, {820, 60}), BAR_BACK, Shape::rectangle, 30);
+    Ui::image(ui.rect(stamina, "fill", {0.5f, 0.5f}, {0, 0}, {820, 60}), hud_manager::GREEN, Shape::rectangle, 30);
     Ui::text(ui.rect(stamina, "value", {0.5f, 0.5f}, {0, 0}, {300, 60}), "100", 44);
     auto* rage = ui.rect(canvas, "rage.bar", {0.5f, 0}, {0, 405}, {820, 34});
-    Ui::image(ui.rect(rage, "back", {0.5f, 0.5f}, {0, 0}, {820, 34}), BAR_BACK, "", 17);
-    Ui::image(ui.rect(rage, "fill", {0.5f, 0.5f}, {0, 0}, {820, 34}), {0.95f, 0.15f, 0.1f, 1}, "", 17)->fill = 0;
+    Ui::image(ui.rect(rage, "back", {0.5f, 0.5f}, {0, 0}, {820, 34}), BAR_BACK, Shape::rectangle, 17);
+    Ui::image(ui.rect(rage, "fill", {0.5f, 0.5f}, {0, 0}, {820, 34}), {0.95f, 0.15f, 0.1f, 1}, Shape::rectangle, 17)
+        ->fill = 0;
 }
 
 GameObject* menu_bar(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
-    auto* menu = ui.rect(canvas, "game.menu", {0.5f, 0}, {0, 270}, {1040, 190});
-    auto* menus = ui.fill_parent(menu, "menus");
+    auto* menu = ui.rect(canvas, names::GAME_MENU, {0.5f, 0}, {0, 270}, {1040, 190});
+    auto* menus = ui.fill_parent(menu, names::MENUS);
     struct Entry {
         const char* name;
         const char* label;
@@ -106,37 +112,39 @@ GameObject* menu_bar(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> 
         std::function<void()> fn;
     };
     const Entry entries[] = {
-        {"upgrade.button", "UPGRADE", -345, true, on_hud(hud, [](hud_manager& h) { h.press_upgrades_menu(true); })},
-        {"load.button", "LOAD", 0, true, on_hud(hud, [](hud_manager& h) { h.load_menu_show(true); })},
-        {"challenge.button", "CHALLENGE", 345, false,
+        {names::UPGRADE_BUTTON, "UPGRADE", -345, true,
+         on_hud(hud, [](hud_manager& h) { h.press_upgrades_menu(true); })},
+        {names::LOAD_BUTTON, "LOAD", 0, true, on_hud(hud, [](hud_manager& h) { h.load_menu_show(true); })},
+        {names::CHALLENGE_BUTTON, "CHALLENGE", 345, false,
          on_hud(hud, [](hud_manager& h) { h.press_challenge_menu(true); })},
     };
     for (const auto& e : entries) {
         auto* b = ui.rect(menus, e.name, {0.5f, 0.5f}, {e.x, 0}, {320, 170});
-        Ui::image(b, BUTTON, "", 28);
+        Ui::image(b, BUTTON, Shape::rectangle, 28);
         Ui::button(b, e.fn);
         Ui::text(ui.fill_parent(b, "label"), e.label, 46);
-        if (e.dot) Ui::image(ui.rect(b, "dot", {1, 1}, {-22, -22}, {46, 46}), hud_manager::TRANSPARENT, "round", 23);
+        if (e.dot)
+            Ui::image(ui.rect(b, "dot", {1, 1}, {-22, -22}, {46, 46}), hud_manager::TRANSPARENT, Shape::disc, 23);
     }
     return menu;
 }
 
 GameObject* upgrade_panel(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
-    auto* p = panel(ui, canvas, "upgrades.menu", "UPGRADES", {1000, 1340});
+    auto* p = panel(ui, canvas, names::UPGRADES_MENU, "UPGRADES", {1000, 1340});
     close_button(ui, p, on_hud(hud, [](hud_manager& h) { h.press_upgrades_menu(false); }));
-    auto* list = ui.rect(p, "upgrades.list", {0.5f, 0.5f}, {0, -50}, {960, 1160});
+    auto* list = ui.rect(p, names::UPGRADES_LIST, {0.5f, 0.5f}, {0, -50}, {960, 1160});
     Ui::text(ui.rect(list, "header", {0.5f, 1}, {0, -20}, {900, 40}), "spend cash to get stronger", 36,
              {0.8f, 0.8f, 0.9f, 1});
     static const char* rows[] = {"power.row", "stamina.row", "recovery.row", "multiplier.row", "probability.row"};
     for (int r = 1; r <= 5; ++r) {
         auto* row = ui.rect(list, rows[r - 1], {0.5f, 1}, {0, -60.f - 190.f * float(r) + 80.f}, {940, 175});
-        Ui::image(row, {1, 1, 1, 0.07f}, "", 22);
+        Ui::image(row, {1, 1, 1, 0.07f}, Shape::rectangle, 22);
         Ui::text(ui.rect(row, "title.txt", {0, 1}, {40, -40}, {620, 56}, {0, 0.5f}), "", 44, {1, 1, 1, 1},
                  engine::TextAlign::left);
         Ui::text(ui.rect(row, "deets.txt", {0, 0}, {40, 50}, {620, 50}, {0, 0.5f}), "", 40, {0.75f, 0.9f, 1, 1},
                  engine::TextAlign::left);
         auto* buy = ui.rect(row, "button", {1, 0.5f}, {-140, 0}, {240, 130});
-        Ui::image(buy, {0.15f, 0.7f, 0.3f, 1}, "", 24);
+        Ui::image(buy, {0.15f, 0.7f, 0.3f, 1}, Shape::rectangle, 24);
         Ui::button(buy, on_hud(hud, [r](hud_manager& h) { h.press_upgrade(r); }));
         Ui::text(ui.rect(row, "price.txt", {1, 0.5f}, {-140, 0}, {230, 60}), "", 48);
     }
@@ -145,42 +153,44 @@ GameObject* upgrade_panel(const Ui& ui, GameObject* canvas, engine::Ref<hud_mana
 }
 
 GameObject* load_panel(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
-    auto* p = panel(ui, canvas, "load.menu", "LOAD", {1000, 640});
+    auto* p = panel(ui, canvas, names::LOAD_MENU, "LOAD", {1000, 640});
     close_button(ui, p, on_hud(hud, [](hud_manager& h) { h.load_menu_show(false); }));
-    auto* lp = ui.rect(p, "load.panel", {0.5f, 0.5f}, {0, -40}, {940, 300});
+    auto* lp = ui.rect(p, names::LOAD_PANEL, {0.5f, 0.5f}, {0, -40}, {940, 300});
     Ui::text(ui.rect(lp, "value", {0.5f, 0.5f}, {0, 0}, {560, 100}), "zero Kg", 64);
-    auto* minus = ui.rect(lp, "button.minus", {0, 0.5f}, {110, 0}, {170, 170});
-    Ui::image(minus, BUTTON, "round", 85);
+    auto* minus = ui.rect(lp, names::MINUS_BUTTON, {0, 0.5f}, {110, 0}, {170, 170});
+    Ui::image(minus, BUTTON, Shape::disc, 85);
     Ui::button(minus, on_hud(hud, [](hud_manager& h) { h.pressload(-1); }));
     Ui::text(ui.fill_parent(minus, "label"), "-", 100);
-    auto* plus = ui.rect(lp, "button.plus", {1, 0.5f}, {-110, 0}, {170, 170});
-    Ui::image(plus, BUTTON, "round", 85);
+    auto* plus = ui.rect(lp, names::PLUS_BUTTON, {1, 0.5f}, {-110, 0}, {170, 170});
+    Ui::image(plus, BUTTON, Shape::disc, 85);
     Ui::button(plus, on_hud(hud, [](hud_manager& h) { h.pressload(1); }));
     Ui::text(ui.fill_parent(plus, "label"), "+", 100);
     return p;
 }
 
 GameObject* challenge_panels(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud, GameObject*& end_screen) {
-    auto* p = panel(ui, canvas, "challenge.menu", "CHALLENGE", {1000, 1100});
+    auto* p = panel(ui, canvas, names::CHALLENGE_MENU, "CHALLENGE", {1000, 1100});
     close_button(ui, p, on_hud(hud, [](hud_manager& h) { h.press_challenge_menu(false); }));
-    Ui::image(ui.rect(p, "image", {0.5f, 0.5f}, {0, 170}, {420, 420}), {1, 1, 1, 1}, "load.icon.0", 30);
+    // The picture of the load on offer: hud_manager sets it from its load_icons.
+    Ui::image(ui.rect(p, "image", {0.5f, 0.5f}, {0, 170}, {420, 420}), {1, 1, 1, 1}, Shape::rectangle, 30)
+        ->placeholder = "no load";
     Ui::text(ui.rect(p, "load.text", {0.5f, 0.5f}, {0, -110}, {900, 80}), "", 60);
     Ui::text(ui.rect(p, "rules", {0.5f, 0.5f}, {0, -210}, {900, 60}), "10 reps in 30 seconds", 44,
              {0.8f, 0.8f, 0.9f, 1});
-    auto* start = ui.rect(p, "start.button", {0.5f, 0}, {0, 130}, {520, 150});
-    Ui::image(start, {0.15f, 0.7f, 0.3f, 1}, "", 30);
+    auto* start = ui.rect(p, names::START_BUTTON, {0.5f, 0}, {0, 130}, {520, 150});
+    Ui::image(start, {0.15f, 0.7f, 0.3f, 1}, Shape::rectangle, 30);
     Ui::button(start, on_hud(hud, [](hud_manager& h) { h.press_challenge_start(); }));
     Ui::text(ui.fill_parent(start, "label"), "START", 64);
 
-    end_screen = panel(ui, canvas, "challenge.end.screen", "", {1000, 900});
+    end_screen = panel(ui, canvas, names::CHALLENGE_END_SCREEN, "", {1000, 900});
     Ui::text(ui.rect(end_screen, "title.text", {0.5f, 1}, {0, -150}, {900, 100}), "", 76);
     Ui::text(ui.rect(end_screen, "extra.text", {0.5f, 0.5f}, {0, 60}, {900, 80}), "", 56);
-    auto* dbl = ui.rect(end_screen, "double.btn", {0.5f, 0}, {0, 300}, {520, 150});
-    Ui::image(dbl, {0.15f, 0.7f, 0.3f, 1}, "", 30);
+    auto* dbl = ui.rect(end_screen, names::DOUBLE_BUTTON, {0.5f, 0}, {0, 300}, {520, 150});
+    Ui::image(dbl, {0.15f, 0.7f, 0.3f, 1}, Shape::rectangle, 30);
     Ui::button(dbl, on_hud(hud, [](hud_manager& h) { h.press_challenge_close(true); }));
     Ui::text(ui.fill_parent(dbl, "text"), "double", 64);
-    auto* no = ui.rect(end_screen, "no.btn", {0.5f, 0}, {0, 120}, {420, 110});
-    Ui::image(no, BUTTON_ALT, "", 26);
+    auto* no = ui.rect(end_screen, names::NO_BUTTON, {0.5f, 0}, {0, 120}, {420, 110});
+    Ui::image(no, BUTTON_ALT, Shape::rectangle, 26);
     Ui::button(no, on_hud(hud, [](hud_manager& h) { h.press_challenge_close(false); }));
     Ui::text(ui.fill_parent(no, "label"), "no thanks", 48);
     return p;
@@ -188,8 +198,8 @@ GameObject* challenge_panels(const Ui& ui, GameObject* canvas, engine::Ref<hud_m
 
 GameObject* toast_panel(const Ui& ui, GameObject* canvas) {
     // Hangs just above the top edge; the toast drops it 185 units into view.
-    auto* t = ui.rect(canvas, "toast.menu", {0.5f, 1}, {0, 0}, {940, 160}, {0.5f, 0});
-    Ui::image(t, {0.1f, 0.1f, 0.12f, 0.92f}, "", 30);
+    auto* t = ui.rect(canvas, names::TOAST_MENU, {0.5f, 1}, {0, 0}, {940, 160}, {0.5f, 0});
+    Ui::image(t, {0.1f, 0.1f, 0.12f, 0.92f}, Shape::rectangle, 30);
     Ui::text(ui.rect(t, "text", {0.5f, 0.5f}, {0, 0}, {900, 140}), "", 48);
     t->set_active(false);
     return t;
@@ -198,7 +208,8 @@ GameObject* toast_panel(const Ui& ui, GameObject* canvas) {
 void tutorial(const Ui& ui, GameObject* canvas) {
     // Below the character, above the stamina bar; presses go through it to the tap control.
     auto* t = ui.rect(canvas, "tutorial", {0.5f, 0.5f}, {0, -330}, {800, 200});
-    Ui::image(ui.rect(t, "image", {0, 0.5f}, {90, 0}, {130, 130}), {1, 1, 1, 0.85f}, "hand")->blocks_pointer = false;
+    Ui::image(ui.rect(t, "image", {0, 0.5f}, {90, 0}, {130, 130}), {1, 1, 1, 0.85f}, Shape::bullseye)->blocks_pointer =
+        false;
     Ui::text(ui.rect(t, "value", {0.5f, 0.5f}, {60, 0}, {600, 100}), "TAP TO LIFT", 72);
 }
 
@@ -217,7 +228,6 @@ void add_hud_content(engine::Scene& scene, engine::GameObject* canvas) {
     hud->challenge_menu = challenge_panels(ui, canvas, ref, end_screen);
     hud->challenge_end_screen = end_screen;
     hud->toast_menu = toast_panel(ui, canvas);
-    for (int i = 0; i < 12; ++i) hud->load_icons.push_back("load.icon." + std::to_string(i));
 }
 
 }  // namespace content

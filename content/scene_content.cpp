@@ -28,6 +28,7 @@
 #include "scene/rotate_me.h"
 #include "scene/scene_manager.h"
 #include "scene/text_behaviour.h"
+#include "ui/hud_manager.h"
 
 namespace content {
 
@@ -349,6 +350,11 @@ void add_load_stack(Scene& s, const Looks& k, scene::scene_manager& sm) {
         model->set_active(false);  // scene_manager shows one
     }
     sm.load_stack = stack;
+    // The challenge menu shows the load on offer by its model; load 0 has none.
+    if (auto* hud = s.find_component<ui::hud_manager>()) {
+        hud->load_icons = {engine::ObjectRef()};
+        for (auto* model : stack->children()) hud->load_icons.push_back(model);
+    }
 }
 
 // --- pickups ---
@@ -451,6 +457,7 @@ void add_surroundings(Scene& s, const Looks& k, scene::scene_manager& sm) {
     gold->set_active(false);
 
     auto sky = engine::Material::make("sky.gold", ShaderKind::sky);
+    sky->sky_pattern = engine::SkyPattern::gold;
     sky->set_color("_Tint", {1.f, 0.82f, 0.35f, 1.f});
     sky->set_float("_Rotation", 0.f);
     sm.skybox_gold = sky;
@@ -532,7 +539,7 @@ void chain(Scene& s, GameObject* o, scene::LightningSystemChain& lsc, const std:
     }
 }
 
-void add_effects(Scene& s, scene::scene_manager& sm) {
+void add_effects(Scene& s) {
     // Boost: lightning crackling in a ring round the character, and blue sparks.
     GameObject* boost = s.create("boost.effect.lightning");
     boost->add_component<engine::EffectGraph>()->graph = "lightning";
@@ -605,11 +612,6 @@ void add_effects(Scene& s, scene::scene_manager& sm) {
            {0.3f, 3.5f, -0.5f},
            {-0.15f, 2.5f, -0.25f},
            {0.f, 1.6f, 0.f}});
-
-    auto glow = engine::Material::make("player.glow", ShaderKind::outline);
-    glow->set_color("_WireColor", {1.f, 0.92f, 0.3f, 1.f});
-    glow->set_float("_OutlineWidth", 0.f);
-    sm.player_glow_mat = glow;
 }
 
 }  // namespace
@@ -625,7 +627,7 @@ void add_scene_content(Scene& scene) {
     add_load_stack(scene, looks, *sm);
     add_templates(scene, looks, *sm);
     add_gold_stack(scene, looks, *sm);
-    add_effects(scene, *sm);
+    add_effects(scene);
     if (demo_flag)
         if (auto* gm = scene.find_component<core::game_manager>()) gm->demo_mode = true;
 }

@@ -36,11 +36,11 @@ struct Ui {
         t->align = align;
         return t;
     }
-    static engine::Image* image(engine::GameObject* o, engine::Color color, const std::string& picture = "",
-                                float radius = 0.f) {
+    static engine::Image* image(engine::GameObject* o, engine::Color color,
+                                engine::ImageShape shape = engine::ImageShape::rectangle, float radius = 0.f) {
         auto* i = o->add_component<engine::Image>();
         i->color = color;
-        i->picture = picture;
+        i->shape = shape;
         i->corner_radius = radius;
         return i;
     }

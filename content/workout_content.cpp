@@ -7,6 +7,7 @@
 #include "core/upgrades_manager.h"
 #include "engine/animator.h"
 #include "engine/ui.h"
+#include "ui/scene_names.h"
 
 namespace content {
 
@@ -36,7 +37,7 @@ void add_workout_content(engine::Scene& scene, engine::GameObject* canvas) {
     anim->set_speed_parameter("anim.speed");
 
     // The full-screen tap control under the HUD.
-    auto* area = scene.create("tap.area", canvas);
+    auto* area = scene.create(names::TAP_AREA, canvas);
     area->add_component<engine::RectLayout>()->stretch = true;
     engine::Ref<core::tap_manager> tap_ref(tap);
     area->add_component<engine::Button>()->on_click = [tap_ref] {

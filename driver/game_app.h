@@ -3,6 +3,7 @@
 #pragma once
 #include <memory>
 #include <nlohmann/json.hpp>
+#include "content/key_bindings.h"
 #include "driver/options.h"
 #include "driver/script.h"
 #include "engine/engine.h"
@@ -29,6 +30,8 @@ public:
     void tap(int count);
     // Presses a button by path, as a player would; logs a warning if nothing can be pressed.
     bool click(const std::string& path);
+    // The game's keys, for a front-end with a keyboard.
+    const content::KeyBindings& key_bindings() const { return content::key_bindings(); }
 
     // One frame of `dt` seconds (headless: waits for background work first, so runs repeat).
     void frame(double dt);

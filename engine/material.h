@@ -1,4 +1,4 @@
-// Materials: a shader kind, a main colour and texture, and named float and colour properties
+// Materials: a shader kind, a main colour, a sky's pattern, and named float and colour properties
 // that the shader reads ("_OutlineWidth", "_WireColor", "_Tint", "_Rotation", ...).
 // The engine only holds the values; the renderer draws with them. Materials are shared by
 // pointer: a scene-wide material written once changes every object drawn with it, which is why
@@ -18,8 +18,15 @@ enum class ShaderKind {
     lit,       // shaded by the scene's light, ambient and fog
     unlit,     // its colour as is (backdrops, effects)
     outline,   // an outline shell: "_OutlineWidth" (object units), "_WireColor"
-    sky,       // the scene's sky: "_Tint" (colour), "_Rotation" (degrees about y)
+    sky,       // the scene's sky: "_HorizonColor", "_Tint" (colours), "_Rotation" (degrees about y)
     particle,  // additive, for particle systems
+};
+
+// What a ShaderKind::sky material draws over its gradient from the horizon to the zenith.
+enum class SkyPattern {
+    clouds,  // soft white clouds, thinning towards the horizon
+    stars,   // sparse points of light
+    gold,    // warm golden streaks
 };
 
 class Material {
@@ -32,8 +39,8 @@ public:
 
     std::string name;
     ShaderKind shader = ShaderKind::lit;
-    Color color{1.f, 1.f, 1.f, 1.f};  // main colour
-    std::string texture;              // name of a built-in picture; "" for none
+    Color color{1.f, 1.f, 1.f, 1.f};              // main colour
+    SkyPattern sky_pattern = SkyPattern::clouds;  // for ShaderKind::sky
 
     void set_float(std::string_view property, float value);
     // `fallback` when the material has no such property.

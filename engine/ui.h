@@ -9,6 +9,7 @@
 #include <glm/vec4.hpp>
 #include <string>
 #include "engine/component.h"
+#include "engine/object.h"
 
 namespace engine {
 
@@ -48,13 +49,30 @@ public:
     bool bold = false;
 };
 
+// What an image draws in its rectangle; the shape is measured on the whole rectangle, whatever
+// its fill.
+enum class ImageShape {
+    rectangle,  // its corners rounded by `corner_radius`
+    disc,       // the largest circle that fits
+    ring,       // a thick ring inside that circle
+    diamond,    // corners at the middles of the rectangle's sides
+    bullseye,   // a ring with a warm dot inside (a fingertip pressing)
+};
+
 class Image : public Copyable<Image> {
 public:
     Color color{1.f, 1.f, 1.f, 1.f};
     float fill = 1.f;  // 0 to 1: how much of it is drawn
     bool fill_horizontal = true;
-    std::string picture;  // name of a built-in picture ("" = plain rectangle)
-    float corner_radius = 0.f;
+    ImageShape shape = ImageShape::rectangle;
+    float corner_radius = 0.f;  // canvas units; for ImageShape::rectangle
+    // An object whose subtree of meshes the renderer draws into a texture shown over the shape
+    // (a picture of a model). The renderer keeps that texture until the object dies or the scene
+    // changes. None: the shape alone.
+    ObjectRef picture;
+    // Written over the shape in place of the picture when that has nothing to draw (no object, or
+    // one without meshes); "" for nothing.
+    std::string placeholder;
     bool blocks_pointer = true;  // a press on it is not a tap on the screen behind
 };
 

@@ -69,7 +69,7 @@ void AdOverlay::draw(render::UiRenderer& ui, engine::Engine& engine) const {
     }
     if (rewarded || t >= CLOSE_AFTER) {
         auto c = close_rect();
-        ui.rect(c, {1, 1, 1, 0.9f}, 65, 4);
+        ui.rect(c, {1, 1, 1, 0.9f}, 65, render::QuadMode::disc);
         ui.text(c, "X", 70, {0.1f, 0.1f, 0.1f, 1});
     }
 }

@@ -12,7 +12,7 @@
 #include "render/context.h"
 #include "front/front_ends.h"
 #include "render/gl.h"
-#include "render/renderer.h"
+#include "render/frame_renderer.h"
 
 namespace front {
 
@@ -74,7 +74,7 @@ int run_screenshot(const driver::Options& options) {
         std::cerr << "irontap: cannot draw: " << err << "\n";
         return 1;
     }
-    render::Renderer renderer;
+    render::FrameRenderer renderer;
     if (!renderer.init()) return 1;
     AdOverlay ads;
     renderer.overlay = [](render::UiRenderer& ui, engine::Engine& e, void* self) {

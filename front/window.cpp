@@ -31,6 +31,11 @@ std::string GameWindow::open(bool require_display, int width, int height) {
     };
     renderer_.overlay_user = &ads_;
     game_ = std::make_unique<driver::GameApp>(options_, false);
+    for (const auto& b : game_->key_bindings().press) {
+        SDL_Keycode k = SDL_GetKeyFromName(b.key.c_str());
+        if (k == SDLK_UNKNOWN) engine::log_warn("WINDOW: no key is named \"{}\"; {} has no key", b.key, b.path);
+        else key_paths_.emplace_back(k, b.path);
+    }
     return "";
 }
 
@@ -70,25 +75,16 @@ void GameWindow::release_at(glm::vec2 p, bool mouse, SDL_FingerID finger) {
         if (auto* btn = b->get_component<engine::Button>()) btn->press();
 }
 
-void GameWindow::press_path(const char* path) {
+bool GameWindow::press_path(const std::string& path) {
     engine::Scene* s = game_->engine().scene();
-    if (!s) return;
-    if (auto* o = engine::find_path(*s, path))
-        if (auto* b = o->get_component<engine::Button>()) b->press();
+    engine::GameObject* o = s ? engine::find_path(*s, path) : nullptr;
+    auto* b = o ? o->get_component<engine::Button>() : nullptr;
+    return b && b->press();
 }
 
 bool GameWindow::escape() {
-    engine::Scene* s = game_->engine().scene();
-    if (!s) return false;
-    for (const char* panel : {"challenge.end.screen", "challenge.menu", "upgrades.menu", "load.menu"}) {
-        engine::GameObject* p = s->find(panel);
-        if (!p) continue;
-        for (const char* b : {"close.button", "no.btn", "double.btn"}) {
-            engine::GameObject* o = p->find_child(b);
-            auto* btn = o ? o->get_component<engine::Button>() : nullptr;
-            if (btn && btn->press()) return true;
-        }
-    }
+    for (const auto& path : game_->key_bindings().escape)
+        if (press_path(path)) return true;
     return false;
 }
 
@@ -138,15 +134,14 @@ void GameWindow::handle(const SDL_Event& ev) {
                 case SDLK_SPACE:
                 case SDLK_RETURN:
                 case SDLK_KP_ENTER: game_->tap(1); break;
-                case SDLK_u: press_path("game.menu/menus/upgrade.button"); break;
-                case SDLK_l: press_path("game.menu/menus/load.button"); break;
-                case SDLK_c: press_path("game.menu/menus/challenge.button"); break;
-                case SDLK_g: press_path("gold.button"); break;
                 case SDLK_F12: want_picture_ = true; break;
                 case SDLK_ESCAPE:
                     if (!escape()) game_->quit();
                     break;
-                default: break;
+                default:
+                    for (const auto& [k, path] : key_paths_)
+                        if (k == ev.key.keysym.sym) press_path(path);
+                    break;
             }
             break;
         default: break;

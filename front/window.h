@@ -5,10 +5,12 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 #include "driver/game_app.h"
 #include "front/ad_overlay.h"
 #include "render/context.h"
-#include "render/renderer.h"
+#include "render/frame_renderer.h"
 
 namespace front {
 
@@ -30,15 +32,17 @@ private:
     glm::vec2 to_canvas(float x, float y) const;
     void press_at(glm::vec2 p, bool mouse, SDL_FingerID finger);
     void release_at(glm::vec2 p, bool mouse, SDL_FingerID finger);
-    void press_path(const char* path);
+    // Presses the button at `path` if it can act; whether it did.
+    bool press_path(const std::string& path);
     bool escape();
     void set_paused(bool p);
 
     driver::Options options_;
     render::Context ctx_;
-    render::Renderer renderer_;
+    render::FrameRenderer renderer_;
     std::unique_ptr<driver::GameApp> game_;
-    engine::ObjectRef held_;  // the button under a pointer that is down
+    std::vector<std::pair<SDL_Keycode, std::string>> key_paths_;  // the game's keys: the button each presses
+    engine::ObjectRef held_;                                      // the button under a pointer that is down
     SDL_FingerID held_finger_ = -1;
     bool held_by_mouse_ = false;
     bool paused_ = false;

@@ -1,3 +1,13 @@
+// The 3D scene as the player sees it, drawn from the engine's scene graph.
+//
+// Index of this file:
+//   - shaders: lit meshes and outlines, the sky, world-space quads, the colour grade
+//   - helpers: quads, matrices, smooth normals
+//   - View: the eye, from the scene's camera
+//   - SceneRenderer: set-up, release, mesh upload and the cache of meshes on the GPU
+//   - the passes, in drawing order: sky, meshes, particles, lightning, grade, world text
+//   - pictures: a subtree's meshes drawn into a texture (for UI images)
+//   - draw(): one frame
 #include "render/scene_renderer.h"
 #include <algorithm>
 #include <cmath>
@@ -161,22 +171,31 @@ std::vector<glm::vec3> normals_of(const std::vector<glm::vec3>& pos, const std::
 
 }  // namespace
 
-Camera Camera::of(const engine::Scene& scene) {
-    Camera c;
-    if (auto* o = scene.find("main.camera")) {
-        if (auto* cam = o->get_component<engine::Camera>()) c.fov_degrees = cam->fov_degrees;
-        c.position = o->world_position();
-        glm::vec3 fwd = o->world_rotation() * glm::vec3(0, 0, -1);
-        c.target = c.position + fwd;
+// --- View ---
+
+View View::of(const engine::Scene& scene) {
+    View v;
+    for (auto* c : scene.components()) {
+        auto* cam = dynamic_cast<const engine::Camera*>(c);
+        if (!cam || !c->active_and_enabled()) continue;
+        const engine::GameObject& o = c->game_object();
+        v.fov_degrees = cam->fov_degrees;
+        v.near_plane = cam->near_plane;
+        v.far_plane = cam->far_plane;
+        v.position = o.world_position();
+        v.target = v.position + o.world_rotation() * glm::vec3(0, 0, -1);
+        break;
     }
-    return c;
+    return v;
 }
 
-glm::mat4 Camera::view() const { return glm::lookAt(position, target, glm::vec3(0, 1, 0)); }
+glm::mat4 View::view() const { return glm::lookAt(position, target, glm::vec3(0, 1, 0)); }
 
-glm::mat4 Camera::projection(float aspect) const {
-    return glm::perspective(glm::radians(fov_degrees), aspect, 0.1f, 200.f);
+glm::mat4 View::projection(float aspect) const {
+    return glm::perspective(glm::radians(fov_degrees), aspect, near_plane, far_plane);
 }
+
+// --- SceneRenderer: set-up, release, meshes on the GPU ---
 
 SceneRenderer::SceneRenderer() = default;
 
@@ -186,17 +205,29 @@ void SceneRenderer::release(GpuMesh& g) {
     gl::DeleteVertexArrays(1, &g.vao);
 }
 
-void SceneRenderer::release(Icon& ic) {
-    gl::DeleteFramebuffers(1, &ic.fbo);
-    gl::DeleteTextures(1, &ic.tex);
-    gl::DeleteRenderbuffers(1, &ic.depth);
+void SceneRenderer::release(Picture& p) {
+    gl::DeleteFramebuffers(1, &p.fbo);
+    gl::DeleteTextures(1, &p.tex);
+    gl::DeleteRenderbuffers(1, &p.depth);
+}
+
+template <typename ById>
+void SceneRenderer::release_gone(ById& by_id) {
+    for (auto it = by_id.begin(); it != by_id.end();) {
+        if (!engine::Registry::find(it->first)) {
+            release(it->second);
+            it = by_id.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 SceneRenderer::~SceneRenderer() {
     if (!gl::DeleteBuffers) return;
     for (auto& [k, g] : meshes_) release(g);
     for (auto& [k, g] : skinned_) release(g);
-    for (auto& [k, ic] : icons_) release(ic);
+    for (auto& [k, p] : pictures_) release(p);
     gl::DeleteBuffers(1, &quad_vbo_);
     gl::DeleteVertexArrays(1, &quad_vao_);
     gl::DeleteVertexArrays(1, &fullscreen_vao_);
@@ -279,6 +310,8 @@ SceneRenderer::GpuMesh& SceneRenderer::gpu_mesh(const engine::MeshPtr& mesh) {
     return g;
 }
 
+// --- the passes ---
+
 void SceneRenderer::draw_sky(const engine::Scene& scene, const glm::mat4& inv_view_proj) {
     auto* env = scene.find_component<engine::SceneEnvironment>();
     glm::vec4 zenith{0.35f, 0.6f, 0.95f, 1}, horizon{0.75f, 0.85f, 0.95f, 1}, tint{1, 1, 1, 1};
@@ -290,8 +323,11 @@ void SceneRenderer::draw_sky(const engine::Scene& scene, const glm::mat4& inv_vi
         horizon = m.get_color("_HorizonColor", glm::mix(m.color, glm::vec4(1.f), 0.45f));
         tint = m.get_color("_Tint", glm::vec4(1.f));
         rotation = m.get_float("_Rotation", 0.f);
-        if (m.texture == "stars" || m.name.find("night") != std::string::npos) pattern = 1;
-        else if (m.texture == "gold" || m.name.find("gold") != std::string::npos) pattern = 2;
+        switch (m.sky_pattern) {
+            case engine::SkyPattern::clouds: pattern = 0; break;
+            case engine::SkyPattern::stars: pattern = 1; break;
+            case engine::SkyPattern::gold: pattern = 2; break;
+        }
     } else if (env) {
         zenith = horizon = env->ambient_color;
     }
@@ -534,25 +570,19 @@ void SceneRenderer::draw_grade(const engine::Scene& scene) {
     gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-GLuint SceneRenderer::load_icon(const engine::Scene& scene, int load) {
-    if (icons_scene_ != &scene) {
-        // A new scene has new models.
-        for (auto& [k, ic] : icons_) release(ic);
-        icons_.clear();
-        icons_scene_ = &scene;
-    }
-    if (auto it = icons_.find(load); it != icons_.end()) return it->second.tex;
-    const engine::GameObject* stack = nullptr;
-    for (auto* o : scene.objects())
-        if (o->name() == "load.stack") {
-            stack = o;
-            break;
-        }
-    const engine::GameObject* model = stack && load >= 1 ? stack->child(load - 1) : nullptr;
-    Icon& ic = icons_[load];
-    if (!model) return 0;
+// --- pictures of a subtree ---
 
-    // The model's meshes, shown or not, and the box around them in world space.
+GLuint SceneRenderer::picture(const engine::GameObject& subject) {
+    if (pictures_scene_ != &subject.scene()) {
+        // A new scene has new models.
+        for (auto& [k, p] : pictures_) release(p);
+        pictures_.clear();
+        pictures_scene_ = &subject.scene();
+    }
+    if (auto it = pictures_.find(subject.id()); it != pictures_.end()) return it->second.tex;
+    Picture& pic = pictures_[subject.id()];
+
+    // The meshes, shown or not, and the box around them in world space.
     std::vector<const engine::Renderer*> parts;
     glm::vec3 lo(1e9f), hi(-1e9f);
     auto visit = [&](auto&& self, const engine::GameObject* o) -> void {
@@ -570,29 +600,29 @@ GLuint SceneRenderer::load_icon(const engine::Scene& scene, int load) {
             }
         for (auto* ch : o->children()) self(self, ch);
     };
-    visit(visit, model);
+    visit(visit, &subject);
     if (parts.empty()) return 0;
 
     constexpr int SIZE = 256;
-    gl::GenTextures(1, &ic.tex);
-    gl::BindTexture(GL_TEXTURE_2D, ic.tex);
+    gl::GenTextures(1, &pic.tex);
+    gl::BindTexture(GL_TEXTURE_2D, pic.tex);
     gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, SIZE, SIZE, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl::GenRenderbuffers(1, &ic.depth);
-    gl::BindRenderbuffer(GL_RENDERBUFFER, ic.depth);
+    gl::GenRenderbuffers(1, &pic.depth);
+    gl::BindRenderbuffer(GL_RENDERBUFFER, pic.depth);
     gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, SIZE, SIZE);
     GLint previous = 0;
     gl::GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    gl::GenFramebuffers(1, &ic.fbo);
-    gl::BindFramebuffer(GL_FRAMEBUFFER, ic.fbo);
-    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, ic.tex, 0);
-    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, ic.depth);
+    gl::GenFramebuffers(1, &pic.fbo);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, pic.fbo);
+    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pic.tex, 0);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, pic.depth);
     gl::Viewport(0, 0, SIZE, SIZE);
     gl::ClearColor(0.f, 0.f, 0.f, 0.f);
     gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    // A three-quarter view that fits the whole model.
+    // A three-quarter view that fits the whole subtree.
     glm::vec3 centre = (lo + hi) * 0.5f;
     float radius = std::max(glm::length(hi - lo) * 0.5f, 0.05f);
     glm::vec3 eye = centre + glm::normalize(glm::vec3(0.6f, 0.45f, 1.f)) * (radius / std::tan(glm::radians(15.f)));
@@ -628,8 +658,10 @@ GLuint SceneRenderer::load_icon(const engine::Scene& scene, int load) {
     gl::BindVertexArray(0);
     gl::Disable(GL_CULL_FACE);
     gl::BindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-    return ic.tex;
+    return pic.tex;
 }
+
+// --- one frame ---
 
 void SceneRenderer::draw(const engine::Scene& scene, int x, int y, int w, int h) {
     now_ = scene.engine().time().clock;
@@ -639,7 +671,7 @@ void SceneRenderer::draw(const engine::Scene& scene, int x, int y, int w, int h)
     gl::ClearColor(0.f, 0.f, 0.f, 1.f);
     gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     gl::Disable(GL_SCISSOR_TEST);
-    Camera cam = Camera::of(scene);
+    View cam = View::of(scene);
     glm::mat4 view = cam.view();
     glm::mat4 view_proj = cam.projection(float(w) / float(std::max(h, 1))) * view;
     draw_sky(scene, glm::inverse(view_proj));
@@ -648,15 +680,9 @@ void SceneRenderer::draw(const engine::Scene& scene, int x, int y, int w, int h)
     draw_lightning(scene, view_proj, cam.position);
     draw_grade(scene);
     draw_world_text(scene, view_proj, view);
-    // Free the posed copies of skinned meshes that are gone.
-    for (auto it = skinned_.begin(); it != skinned_.end();) {
-        if (!engine::Registry::find(it->first)) {
-            release(it->second);
-            it = skinned_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    // Free the posed copies of skinned meshes that are gone, and the pictures of objects gone.
+    release_gone(skinned_);
+    release_gone(pictures_);
 }
 
 }  // namespace render

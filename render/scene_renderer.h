@@ -1,5 +1,6 @@
 // The 3D picture of a scene: the camera, the sky, lit meshes (skinned ones posed on the CPU),
-// outlines, particles, chain-lightning bolts, world-space text and the post-processing grade.
+// outlines, particles, chain-lightning bolts, world-space text and the post-processing grade; and
+// pictures of a subtree's meshes drawn into textures for the UI.
 // Reads only the engine's scene graph and the values its components hold.
 #pragma once
 #include <glm/mat4x4.hpp>
@@ -15,13 +16,15 @@ namespace render {
 
 class Font;
 
-struct Camera {
-    // Matches the view the scene content places "ring.anchor" for (it sits under the cash counter).
+// The eye a frame is drawn from. Without a camera in the scene it stands 6.5 m in front of the
+// origin at 2 m high, looking along -z.
+struct View {
     glm::vec3 position{0.f, 2.f, 6.5f};
     glm::vec3 target{0.f, 2.f, 0.f};
-    float fov_degrees = 60.f;  // vertical
-    // The object "main.camera", when the scene has one, places the camera (looking along its -z).
-    static Camera of(const engine::Scene& scene);
+    float fov_degrees = 60.f;                    // vertical
+    float near_plane = 0.1f, far_plane = 200.f;  // metres
+    // The scene's first active camera, when it has one, places the eye (looking along its -z).
+    static View of(const engine::Scene& scene);
     glm::mat4 view() const;
     glm::mat4 projection(float aspect) const;
 };
@@ -33,9 +36,10 @@ public:
     bool init(const Font* font);
     // Draws into the viewport (x, y, w, h) of the current framebuffer.
     void draw(const engine::Scene& scene, int x, int y, int w, int h);
-    // A picture of the model of load level `load` (child load - 1 of "load.stack"), drawn once
-    // into a texture and kept; 0 when that load has no model.
-    GLuint load_icon(const engine::Scene& scene, int load);
+    // A picture of the meshes under `subject` (its whole subtree, shown or not) in a three-quarter
+    // view, drawn once into a texture and kept until the object dies or its scene is no longer the
+    // one drawn; 0 when there are no meshes. Leaves the GL state changed.
+    GLuint picture(const engine::GameObject& subject);
 
 private:
     struct GpuMesh {
@@ -48,11 +52,14 @@ private:
         double until = 0;
         float width = 0.03f;
     };
-    struct Icon {
+    struct Picture {
         GLuint fbo = 0, tex = 0, depth = 0;
     };
     static void release(GpuMesh& g);
-    static void release(Icon& ic);
+    static void release(Picture& p);
+    // Releases the entries of objects or components that are gone (keyed by their ids).
+    template <typename ById>
+    static void release_gone(ById& by_id);
     GpuMesh& gpu_mesh(const engine::MeshPtr& mesh);
     void upload(GpuMesh& g, const std::vector<glm::vec3>& pos, const std::vector<glm::vec3>& nrm,
                 const std::vector<std::uint32_t>& idx, bool dynamic);
@@ -71,8 +78,8 @@ private:
     std::map<const engine::Mesh*, GpuMesh> meshes_;
     std::map<std::uint64_t, GpuMesh> skinned_;  // by component id
     std::vector<Bolt> bolts_;
-    std::map<int, Icon> icons_;
-    const engine::Scene* icons_scene_ = nullptr;
+    std::map<std::uint64_t, Picture> pictures_;  // by the id of the pictured object
+    const engine::Scene* pictures_scene_ = nullptr;
     const Font* font_ = nullptr;
     double now_ = 0;
 };

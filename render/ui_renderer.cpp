@@ -6,7 +6,7 @@
 namespace render {
 namespace {
 
-// mode: 0 rounded rectangle, 1 glyph, 2 ring, 3 diamond, 4 disc
+// a_mode: QuadMode's order (0 rounded rectangle, 1 glyph, 2 ring, 3 diamond, 4 disc, 5 texture)
 const char* VS = R"(
 in vec2 a_pos; in vec2 a_uv; in vec2 a_local; in vec2 a_half; in float a_radius; in float a_mode; in vec4 a_color;
 uniform vec2 u_canvas;
@@ -49,6 +49,17 @@ void main() {
 )";
 
 constexpr int FLOATS = 15;
+
+QuadMode mode_of(engine::ImageShape shape) {
+    switch (shape) {
+        case engine::ImageShape::rectangle: return QuadMode::rounded_rect;
+        case engine::ImageShape::disc: return QuadMode::disc;
+        case engine::ImageShape::ring:
+        case engine::ImageShape::bullseye: return QuadMode::ring;
+        case engine::ImageShape::diamond: return QuadMode::diamond;
+    }
+    return QuadMode::rounded_rect;
+}
 
 }  // namespace
 
@@ -129,24 +140,36 @@ void UiRenderer::flush() {
     verts_.clear();
 }
 
-void UiRenderer::quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, glm::vec2 l0,
-                      glm::vec2 l1, glm::vec2 half, float radius, float mode, engine::Color c) {
+void UiRenderer::quad(const Quad& q) {
+    engine::Color c = q.color;
     c.a *= dim_;
-    auto push = [&](float x, float y, float u, float v, float lx, float ly) {
-        float vtx[FLOATS] = {x, y, u, v, lx, ly, half.x, half.y, radius, mode, c.r, c.g, c.b, c.a, 0.f};
+    const float mode = float(q.mode);
+    // A corner takes x and y each from the low or the high side; two triangles, anticlockwise.
+    auto push = [&](bool x_hi, bool y_hi) {
+        auto pick = [&](glm::vec2 lo, glm::vec2 hi) { return glm::vec2(x_hi ? hi.x : lo.x, y_hi ? hi.y : lo.y); };
+        const glm::vec2 p = pick(q.lo, q.hi), uv = pick(q.uv_lo, q.uv_hi), l = pick(q.local_lo, q.local_hi);
+        float vtx[FLOATS] = {p.x,      p.y,  uv.x, uv.y, l.x, l.y, q.half.x, q.half.y,
+                             q.radius, mode, c.r,  c.g,  c.b, c.a, 0.f};
         verts_.insert(verts_.end(), vtx, vtx + FLOATS);
     };
-    push(x0, y0, u0, v0, l0.x, l0.y);
-    push(x1, y0, u1, v0, l1.x, l0.y);
-    push(x1, y1, u1, v1, l1.x, l1.y);
-    push(x0, y0, u0, v0, l0.x, l0.y);
-    push(x1, y1, u1, v1, l1.x, l1.y);
-    push(x0, y1, u0, v1, l0.x, l1.y);
+    push(false, false);
+    push(true, false);
+    push(true, true);
+    push(false, false);
+    push(true, true);
+    push(false, true);
 }
 
-void UiRenderer::rect(const engine::UiRect& r, engine::Color c, float radius, int mode) {
+void UiRenderer::rect(const engine::UiRect& r, engine::Color c, float radius, QuadMode mode) {
     glm::vec2 half{r.w * 0.5f, r.h * 0.5f};
-    quad(r.x, r.y, r.x + r.w, r.y + r.h, 0, 0, 0, 0, -half, half, half, radius, float(mode), c);
+    quad({.lo = {r.x, r.y},
+          .hi = {r.x + r.w, r.y + r.h},
+          .local_lo = -half,
+          .local_hi = half,
+          .half = half,
+          .radius = radius,
+          .mode = mode,
+          .color = c});
 }
 
 void UiRenderer::text(const engine::UiRect& r, const std::string& s, float size, engine::Color c,
@@ -197,7 +220,13 @@ void UiRenderer::single_line(const engine::UiRect& r, const std::string& s, floa
         const Glyph* g = font_.glyph(ch);
         float gx0 = x + g->x0 * k, gx1 = x + g->x1 * k;
         float gy1 = baseline - g->y0 * k, gy0 = baseline - g->y1 * k;
-        if (g->x1 > g->x0) quad(gx0, gy0, gx1, gy1, g->u0, g->v1, g->u1, g->v0, {0, 0}, {0, 0}, {1, 1}, 0, 1.f, c);
+        if (g->x1 > g->x0)
+            quad({.lo = {gx0, gy0},
+                  .hi = {gx1, gy1},
+                  .uv_lo = {g->u0, g->v1},
+                  .uv_hi = {g->u1, g->v0},
+                  .mode = QuadMode::glyph,
+                  .color = c});
         x += g->advance * k;
     }
 }
@@ -209,38 +238,42 @@ void UiRenderer::image(const engine::GameObject* o, const engine::Image& im, con
         if (!b->interactable) c = glm::vec4(glm::vec3(c) * 0.55f, c.a * 0.75f);
         else if (pressed == o) c = glm::vec4(glm::vec3(c) * 0.75f, c.a);
     }
-    int mode = 0;
-    float radius = im.corner_radius;
-    if (im.picture == "round") mode = 4;
-    else if (im.picture == "hand") mode = 2;
-    else if (im.picture == "ring") mode = 2;
-    else if (im.picture == "gem") mode = 3;
     glm::vec2 half{r.w * 0.5f, r.h * 0.5f};
     float f = std::clamp(im.fill, 0.f, 1.f);
     // Fill clips the quad; the shape is still measured on the whole rectangle.
     float x1 = r.x + r.w, y1 = r.y + r.h;
     if (im.fill_horizontal) x1 = r.x + r.w * f;
     else y1 = r.y + r.h * f;
-    glm::vec2 l0 = -half, l1 = {x1 - r.x - half.x, y1 - r.y - half.y};
-    quad(r.x, r.y, x1, y1, 0, 0, 0, 0, l0, l1, half, radius, float(mode), c);
-    if (im.picture == "hand") {
-        // A fingertip pressing: a ring with a dot inside.
+    quad({.lo = {r.x, r.y},
+          .hi = {x1, y1},
+          .local_lo = -half,
+          .local_hi = {x1 - r.x - half.x, y1 - r.y - half.y},
+          .half = half,
+          .radius = im.corner_radius,
+          .mode = mode_of(im.shape),
+          .color = c});
+    if (im.shape == engine::ImageShape::bullseye) {
         engine::UiRect inner{r.x + r.w * 0.32f, r.y + r.h * 0.32f, r.w * 0.36f, r.h * 0.36f};
-        rect(inner, {1, 0.85f, 0.3f, c.a}, 0, 4);
-    } else if (im.picture.rfind("load.icon.", 0) == 0) {
+        rect(inner, {1, 0.85f, 0.3f, c.a}, 0, QuadMode::disc);
+    }
+    const engine::GameObject* subject = im.picture.get();
+    if (!subject && im.placeholder.empty()) return;
+    flush();
+    GLuint tex = subject && picture_texture ? picture_texture(*subject) : 0;
+    restore_state();  // a picture drawn for the first time used the GL state for itself
+    if (tex) {
         flush();
-        GLuint tex = picture_texture ? picture_texture(im.picture) : 0;
-        restore_state();  // a picture drawn for the first time used the GL state for itself
-        if (tex) {
-            // The load's own model, drawn into a texture by the scene renderer.
-            flush();
-            gl::BindTexture(GL_TEXTURE_2D, tex);
-            quad(r.x, r.y, r.x + r.w, r.y + r.h, 0, 0, 1, 1, {0, 0}, {0, 0}, half, 0, 5.f, {1, 1, 1, c.a});
-            flush();
-            gl::BindTexture(GL_TEXTURE_2D, font_.texture());
-        } else {
-            text(r, "no load", r.h * 0.14f, {0.3f, 0.3f, 0.35f, c.a});
-        }
+        gl::BindTexture(GL_TEXTURE_2D, tex);
+        quad({.lo = {r.x, r.y},
+              .hi = {r.x + r.w, r.y + r.h},
+              .uv_hi = {1, 1},
+              .half = half,
+              .mode = QuadMode::texture,
+              .color = {1, 1, 1, c.a}});
+        flush();
+        gl::BindTexture(GL_TEXTURE_2D, font_.texture());
+    } else {
+        text(r, im.placeholder, r.h * 0.14f, {0.3f, 0.3f, 0.35f, c.a});
     }
 }
 

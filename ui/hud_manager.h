@@ -22,7 +22,8 @@ public:
     engine::ObjectRef challenge_menu;
     engine::ObjectRef challenge_end_screen;
     engine::ObjectRef toast_menu;
-    std::vector<std::string> load_icons;  // one picture name per load level
+    // One picture per load level: the model the challenge menu's image shows (none for load 0).
+    std::vector<engine::ObjectRef> load_icons;
     bool challenge_was_success = false;
     engine::RoutineHandle coin_glow;  // the coin glow started last; none before the first
     std::array<std::string, 12> load_stack_desc = {

@@ -5,6 +5,7 @@
 #include "engine/ui.h"
 #include "front/window.h"
 #include "services/ad_client.h"
+#include "ui/scene_names.h"
 
 namespace fs = std::filesystem;
 
@@ -110,22 +111,50 @@ TEST_F(Window, MouseTapsOnceAndTouchCopiesAreDropped) {
 }
 
 TEST_F(Window, KeysOpenAndCloseMenusAndEscapeQuitsFromTheMainScreen) {
-    key(SDLK_u);
-    steps(1);
-    ASSERT_NE(find("upgrades.menu"), nullptr);
-    key(SDLK_ESCAPE);
-    steps(1);
-    EXPECT_EQ(find("upgrades.menu"), nullptr);
+    const struct {
+        SDL_Keycode key;
+        const char* menu;
+    } menus[] = {{SDLK_u, names::UPGRADES_MENU}, {SDLK_l, names::LOAD_MENU}, {SDLK_c, names::CHALLENGE_MENU}};
+    for (const auto& m : menus) {
+        key(m.key);
+        steps(1);
+        ASSERT_NE(find(m.menu), nullptr) << SDL_GetKeyName(m.key) << " opens " << m.menu;
+        key(SDLK_ESCAPE);
+        steps(1);
+        EXPECT_EQ(find(m.menu), nullptr) << "Escape closes " << m.menu;
+    }
     // A button press on the menu bar opens the load menu (press and release on the button).
     mouse(SDL_MOUSEBUTTONDOWN, 270, 825);
     mouse(SDL_MOUSEBUTTONUP, 270, 825);
     steps(1);
-    EXPECT_NE(find("load.menu"), nullptr);
+    EXPECT_NE(find(names::LOAD_MENU), nullptr);
     EXPECT_EQ(stamps(), 0) << "a press on a button is not a tap";
     key(SDLK_ESCAPE);
     key(SDLK_ESCAPE);
     EXPECT_FALSE(win->step(1.0 / 30));
     EXPECT_TRUE(win->game().quitting());
+}
+
+TEST_F(Window, EveryBoundKeyIsAKeyAndReachesAButton) {
+    const auto& keys = win->game().key_bindings();
+    engine::Scene& scene = *win->game().engine().scene();
+    for (const auto& b : keys.press) {
+        EXPECT_NE(SDL_GetKeyFromName(b.key.c_str()), SDLK_UNKNOWN) << "no key is named " << b.key;
+        auto* o = engine::find_path(scene, b.path);
+        EXPECT_TRUE(o && o->get_component<engine::Button>()) << b.key << ": " << b.path << " is not a button";
+    }
+    // What Escape presses sits on panels hidden on the main screen: looked for among all objects.
+    for (const auto& path : keys.escape) {
+        const auto slash = path.find('/');
+        ASSERT_NE(slash, std::string::npos) << path;
+        engine::GameObject* button = nullptr;
+        for (auto* o : scene.objects()) {
+            if (o->name() != path.substr(0, slash)) continue;
+            button = o->find_child(path.substr(slash + 1));
+            break;
+        }
+        EXPECT_TRUE(button && button->get_component<engine::Button>()) << "Escape: " << path << " is not a button";
+    }
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The 3D scene as drawn: the character, the lift, the loads, the time of day, rage and rings.
 #include <fstream>
 #include "tests/render/picture.h"
+#include "ui/scene_names.h"
 
 namespace {
 
@@ -82,8 +83,8 @@ TEST_F(Shots, ARepetitionThrowsARing) {
 
 TEST_F(Shots, TheChallengeMenuShowsThePictureOfTheLoad) {
     std::filesystem::create_directories(dir);
-    std::ofstream(dir / "open.jsonl")
-        << "{\"frame\":40,\"action\":\"click\",\"target\":\"game.menu/menus/challenge.button\"}\n";
+    std::ofstream(dir / "open.jsonl") << "{\"frame\":40,\"action\":\"click\",\"target\":\""
+                                      << names::path::CHALLENGE_BUTTON << "\"}\n";
     const std::string open = " --script " + (dir / "open.jsonl").string();
     Picture none = shot("icon0", saved("a", "") + open, 45);
     Picture tv = shot("icon3",

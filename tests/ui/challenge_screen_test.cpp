@@ -18,7 +18,8 @@ TEST_F(ChallengeScreen, TheMenuOffersOnlyTheHighestUnlockedLoad) {
     EXPECT_TRUE(click(MENU_BUTTON));
     frames(1);
     EXPECT_TRUE(shown("challenge.menu"));
-    EXPECT_EQ(image("challenge.menu/image").picture, "load.icon.2");
+    EXPECT_EQ(image("challenge.menu/image").picture.get(), scene().find("load.stack")->child(1))
+        << "load 2 is pictured by the second model of the load stack";
     EXPECT_EQ(text("challenge.menu/load.text"), "30Kg plates");
 
     // Won meanwhile: its close button toasts and the menu stays.

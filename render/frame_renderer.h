@@ -11,10 +11,10 @@ class SceneRenderer;
 // Draws what is on screen besides the scene and its canvases (the in-house ads).
 using OverlayFn = void (*)(UiRenderer& ui, engine::Engine& engine, void* user);
 
-class Renderer {
+class FrameRenderer {
 public:
-    Renderer();
-    ~Renderer();
+    FrameRenderer();
+    ~FrameRenderer();
     bool init();
     void draw(engine::Engine& engine, int width, int height);
     UiRenderer& ui() { return ui_; }
@@ -24,7 +24,6 @@ public:
 private:
     UiRenderer ui_;
     std::unique_ptr<SceneRenderer> scene_;
-    const engine::Scene* drawing_ = nullptr;  // the scene of the frame being drawn
 };
 
 }  // namespace render

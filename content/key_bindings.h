@@ -1,0 +1,24 @@
+// The keyboard of the desktop window, as the game defines it: keys that press a button of the
+// scene, and what Escape closes. The front-end maps the key names (SDL's names: "U", "Escape")
+// to its key codes; the tap keys, the screenshot key and quitting are the window's own.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace content {
+
+struct KeyBinding {
+    std::string key;   // a key's name, as SDL names it
+    std::string path;  // the button it presses, as the driver's click finds it
+};
+
+struct KeyBindings {
+    std::vector<KeyBinding> press;
+    // Escape presses the first of these buttons that acts, in this order; when none does, the
+    // window quits.
+    std::vector<std::string> escape;
+};
+
+const KeyBindings& key_bindings();
+
+}  // namespace content
