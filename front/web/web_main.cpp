@@ -19,33 +19,40 @@ namespace {
 std::unique_ptr<front::GameWindow> window;
 double last_step_ms = 0;  // performance.now() of the last game frame
 
-// How long each game frame's work took (events, game, drawing), for the figures.
+// How long each game frame's work took (events, game, drawing) and how far apart frames came, for
+// the figures. Milliseconds.
 struct FrameFigures {
     static constexpr std::size_t KEEP = 900;  // 30 s of frames
     double first_frame_ms = -1;               // page load to the first drawn frame
     long frames = 0;
-    std::vector<double> work_ms;
+    std::vector<double> work_ms, interval_ms;
 
-    void add(double start_ms, double end_ms) {
+    void add(double start_ms, double end_ms, double interval) {
         if (first_frame_ms < 0) first_frame_ms = end_ms;
         ++frames;
-        if (work_ms.size() == KEEP) work_ms.erase(work_ms.begin());
-        work_ms.push_back(end_ms - start_ms);
+        keep(work_ms, end_ms - start_ms);
+        if (frames > 1) keep(interval_ms, interval);
+    }
+    static void keep(std::vector<double>& v, double x) {
+        if (v.size() == KEEP) v.erase(v.begin());
+        v.push_back(x);
+    }
+    static nlohmann::json summary(std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        auto at = [&](double q) { return v.empty() ? 0.0 : v[std::size_t(q * double(v.size() - 1))]; };
+        double sum = 0;
+        for (double x : v) sum += x;
+        return {{"count", v.size()},
+                {"mean", v.empty() ? 0.0 : sum / double(v.size())},
+                {"p50", at(0.5)},
+                {"p95", at(0.95)},
+                {"max", at(1.0)}};
     }
     nlohmann::json json() const {
-        std::vector<double> w = work_ms;
-        std::sort(w.begin(), w.end());
-        auto at = [&](double q) { return w.empty() ? 0.0 : w[std::size_t(q * double(w.size() - 1))]; };
-        double sum = 0;
-        for (double v : w) sum += v;
         return {{"first_frame_ms", first_frame_ms},
                 {"frames", frames},
-                {"work_ms",
-                 {{"count", w.size()},
-                  {"mean", w.empty() ? 0.0 : sum / double(w.size())},
-                  {"p50", at(0.5)},
-                  {"p95", at(0.95)},
-                  {"max", at(1.0)}}}};
+                {"work_ms", summary(work_ms)},
+                {"interval_ms", summary(interval_ms)}};
     }
 } figures;
 
@@ -57,10 +64,10 @@ void tick() {
     const double period_ms = 1000.0 / fps;
     // A display frame early is still this frame: 60 Hz gives every second call, 120 Hz every fourth.
     if (now - last_step_ms < period_ms - 4.0) return;
-    const double dt = (now - last_step_ms) / 1000.0;  // the engine clamps a long stall
+    const double interval = now - last_step_ms;
     last_step_ms = now;
-    window->step(dt);
-    figures.add(now, emscripten_get_now());
+    window->step(interval / 1000.0);  // the engine clamps a long stall
+    figures.add(now, emscripten_get_now(), interval);
 }
 
 // Going to the background, or the page closing, must be answered at once: the browser may give the
@@ -122,11 +129,15 @@ EMSCRIPTEN_KEEPALIVE const char* irontap_locate(const char* path) {
     return answer().c_str();
 }
 
-// Frame figures: page load to the first drawn frame, and the work of the recent frames (ms).
+// Frame figures: page load to the first drawn frame, the work of the recent frames and the time
+// between them (ms).
 // `reset` 1 forgets the frames so far (the first frame's figure stays).
 EMSCRIPTEN_KEEPALIVE const char* irontap_stats(int reset) {
     answer() = figures.json().dump();
-    if (reset) figures.work_ms.clear();
+    if (reset) {
+        figures.work_ms.clear();
+        figures.interval_ms.clear();
+    }
     return answer().c_str();
 }
 

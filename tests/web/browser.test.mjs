@@ -108,7 +108,8 @@ describe('first visit, on a phone', () => {
     }
     const img = decodePng(shot);
     const scale = img.width / 390;
-    assert.equal(img.height, Math.round(844 * scale));
+    assert.equal(scale, 2, 'drawn at the screen\'s own density');
+    assert.equal(img.height, 844 * scale);
     const whole = region(img, 0, 0, img.width, img.height);
     assert.ok(whole.spread > 20, `a picture, not a flat screen (spread ${whole.spread.toFixed(1)})`);
     const band = await page.evaluate(() => window.irontap.locate('counter.bar'));

@@ -10,8 +10,9 @@ import puppeteer from 'puppeteer-core';
 
 export const SITE = new URL('../../build-web/', import.meta.url).pathname;
 
-// A phone in portrait: 390 x 844 CSS pixels at three device pixels each.
-export const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+// A phone in portrait: 390 x 844 CSS pixels at two device pixels each (Chromium's software GL
+// composites three a pixel at a fraction of the frame rate; phones' GPUs do not).
+export const PHONE = { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 
 function findChromium() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
@@ -45,9 +46,9 @@ export async function launch() {
 }
 
 // A page of `context` (a browser or one of its contexts) at phone size, its errors collected.
-export async function phonePage(context) {
+export async function phonePage(context, viewport = PHONE) {
   const page = await context.newPage();
-  await page.setViewport(PHONE);
+  await page.setViewport(viewport);
   page.problems = [];
   page.on('pageerror', (e) => page.problems.push(String(e)));
   page.on('console', (m) => {
