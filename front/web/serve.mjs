@@ -6,6 +6,7 @@ import { createServer } from 'node:http';
 import { readFileSync, statSync } from 'node:fs';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { gzipSync } from 'node:zlib';
+import { networkInterfaces } from 'node:os';
 import { fileURLToPath } from 'node:url';
 
 const TYPES = {
@@ -93,8 +94,17 @@ if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.ur
     console.error(`serve: no ${join(root, 'index.html')}; run make web first`);
     process.exit(1);
   }
-  const { url } = await startServer({ root, host, port: Number(port) });
+  const { server, url } = await startServer({ root, host, port: Number(port) });
   console.log(`irontap is served at ${url} (Ctrl-C stops)`);
+  if (host === '0.0.0.0' || host === '::') {
+    // Every address of this machine listens: name the ones a phone on the network can open.
+    for (const list of Object.values(networkInterfaces())) {
+      for (const a of list || []) {
+        if (a.internal || (a.family !== 'IPv4' && a.family !== 4)) continue;
+        console.log(`  on this network: http://${a.address}:${server.address().port}/`);
+      }
+    }
+  }
   if (host !== '127.0.0.1' && host !== 'localhost') {
     console.log('Phones on this network can open it, but browsers allow offline play (the service worker) only on HTTPS or localhost.');
   }

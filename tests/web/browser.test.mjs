@@ -5,7 +5,7 @@
 // window.irontap.dump(), the headless driver's dump.
 //   make web && make web-test        (or: cd tests/web && npm ci && node --test)
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
 import { startServer } from '../../front/web/serve.mjs';
 import { SITE, decodePng, dump, launch, openGame, phonePage, putSavedFiles, region, sleep, stats, storage, touch,
@@ -15,7 +15,16 @@ if (!existsSync(SITE + 'index.html')) throw new Error(`no web build in ${SITE}: 
 
 const CONSENTED = { 'prefs.json': JSON.stringify({ GDPR: 1 }) };
 const inGame = (d) => d && d.game_manager !== undefined;
-const OUT = process.env.IRONTAP_WEB_OUT; // where to leave the pictures, if anywhere
+const OUT = process.env.IRONTAP_WEB_OUT; // where to leave the pictures (docs/ has them), if anywhere
+
+async function picture(page, name) {
+  const shot = await page.screenshot({ type: 'png' });
+  if (OUT) {
+    mkdirSync(OUT, { recursive: true });
+    writeFileSync(`${OUT}/${name}`, shot);
+  }
+  return shot;
+}
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -33,8 +42,20 @@ describe('first visit, on a phone', () => {
     await openGame(page, server.url);
     const d = await dump(page);
     assert.equal(d.ui['consent.canvas/accept.button']?.active, true, 'the consent dialog is up');
+    await picture(page, 'web-consent.png');
     assert.equal(inGame(d), false);
     assert.deepEqual(page.problems, []);
+  });
+
+  it('opens the privacy policy in a new tab', async () => {
+    const settings = JSON.parse(readFileSync(SITE + 'settings.json', 'utf8'));
+    const opened = browser.waitForTarget((t) => t.url() === settings.privacy_policy_url, { timeout: 10000 });
+    await touch(page, 'consent.canvas/privacy.button');
+    const tab = await opened;
+    assert.notEqual(tab, page.target());
+    await (await tab.page())?.close();
+    await page.bringToFront();
+    assert.equal((await dump(page)).ui['consent.canvas/accept.button']?.active, true, 'the dialog waits');
   });
 
   it('takes the consent by a touch', async () => {
@@ -101,11 +122,7 @@ describe('first visit, on a phone', () => {
   });
 
   it('draws the main screen with its HUD band', async () => {
-    const shot = await page.screenshot({ type: 'png' });
-    if (OUT) {
-      mkdirSync(OUT, { recursive: true });
-      writeFileSync(`${OUT}/web-main-screen.png`, shot);
-    }
+    const shot = await picture(page, 'web-main-screen.png');
     const img = decodePng(shot);
     const scale = img.width / 390;
     assert.equal(scale, 2, 'drawn at the screen\'s own density');
@@ -144,6 +161,8 @@ describe('a saved game with cash', () => {
     assert.equal(d.incremental_logic.lvl_power, 1);
     await touch(page, 'game.menu/menus/upgrade.button');
     await until(page, (x) => x.ui['game.canvas/upgrades.menu']?.active, 'the upgrade menu');
+    await sleep(500); // the menu's own animation
+    await picture(page, 'web-upgrade-menu.png');
     await touch(page, 'upgrades.list/power.row/button');
     d = await until(page, (x) => x.incremental_logic.lvl_power === 2, 'the power upgrade');
     assert.ok(d.game_manager.current_cash < 5000, 'the upgrade was paid for');
