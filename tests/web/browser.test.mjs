@@ -71,7 +71,9 @@ describe('first visit, on a phone', () => {
     let speed = 0;
     // Taps at about ten a second, a quick thumb on the middle of the screen, until a set pays.
     const at = await page.evaluate(() => window.irontap.locate('tap.area'));
-    for (let i = 0; i < 900 && d.game_manager.current_cash === 0; i++) {
+    // A set takes some 25 s of game time; a slow machine draws fewer frames a second.
+    const end = Date.now() + 240000;
+    for (let i = 0; Date.now() < end && d.game_manager.current_cash === 0; i++) {
       await page.touchscreen.tap(at.x, at.y);
       await sleep(90);
       if (i % 10 === 9) {
@@ -82,7 +84,7 @@ describe('first visit, on a phone', () => {
     assert.ok(speed > 1, `taps counted (click speed ${speed})`);
     assert.ok(d.game_manager.current_cash > 0, 'a set paid cash');
     assert.ok(d.game_manager.current_level > 0, 'a set paid experience');
-    assert.ok(d.analytics.length >= 0 && d.log.every((e) => e.level !== 'error'), JSON.stringify(d.log));
+    assert.ok(d.log.every((e) => e.level !== 'error'), JSON.stringify(d.log));
   });
 
   it('pauses and saves when the tab goes to the background; a reload keeps the progress', async () => {
