@@ -1,9 +1,9 @@
 // The web build in a real browser (Debian's Chromium, headless, at a phone's size, by touch): a
 // first visit through the consent dialog to a completed set, the tab in the background and a
-// reload, a start with the network gone, a purchase from a saved game with cash, storage the
-// browser refuses, and remote tuning through the browser's fetch. The game is read through
-// window.irontap.dump(), the headless driver's dump.
-//   make web && make web-test        (or: cd tests/web && npm ci && node --test)
+// reload, a start with the network gone, a saved game with cash (the time away credited, an
+// upgrade bought), storage the browser refuses, and remote tuning through the browser's fetch.
+// The game is read through window.irontap.dump(), the headless driver's dump.
+//   make web && make web-test        (or: cd tests/web && npm ci && node --test browser.test.mjs)
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
@@ -146,18 +146,30 @@ describe('a saved game with cash', () => {
     server = await startServer({ root: SITE });
     context = await browser.createBrowserContext();
     page = await phonePage(context);
-    // An earlier visit's files: consent given, 5000 cash.
+    // An earlier visit's files: consent given, 5000 cash, the page closed ten minutes ago.
     await page.goto(server.url + 'manifest.webmanifest');
-    await putSavedFiles(page, { ...CONSENTED, 'save.json': JSON.stringify({
-      format: 1, components: { game_manager: { current_cash: 5000, current_level: 2.5 } } }) });
+    const closed = await page.evaluate(() => {
+      const t = new Date(Date.now() - 600000);
+      const two = (n) => String(n).padStart(2, '0');
+      return `${t.getFullYear()}-${two(t.getMonth() + 1)}-${two(t.getDate())}T${two(t.getHours())}:` +
+        `${two(t.getMinutes())}:${two(t.getSeconds())}.000`; // the game's local time
+    });
+    await putSavedFiles(page, { ...CONSENTED, 'save.json': JSON.stringify({ format: 1,
+      components: { game_manager: { current_cash: 5000, current_level: 2.5, close_time: closed } } }) });
   });
   after(async () => {
     await context?.close();
     await server?.close();
   });
 
-  it('buys an upgrade by touch, and keeps it', async () => {
+  it('credits the time away to the gold meter', async () => {
     await openGame(page, server.url);
+    const d = await until(page, inGame, 'the game scene');
+    // Ten of the meter's fifteen minutes.
+    assert.ok(Math.abs(d.game_manager.gold_counter - 2 / 3) < 0.02, `gold meter ${d.game_manager.gold_counter}`);
+  });
+
+  it('buys an upgrade by touch, and keeps it', async () => {
     let d = await until(page, inGame, 'the game scene');
     assert.equal(d.game_manager.current_cash, 5000);
     assert.equal(d.incremental_logic.lvl_power, 1);
