@@ -261,6 +261,8 @@ describe('remote tuning through the browser\'s fetch', () => {
   it('applies fetched values', async () => {
     await openGame(page, server.url);
     await until(page, tuned, 'the fetched value', 15000);
+    // Kept for later visits once IndexedDB has it (a page closed within that moment would lose it).
+    await page.waitForFunction(() => window.irontap.storage().idle, { timeout: 10000, polling: 100 });
   });
 
   it('keeps the stored values when the address answers an error', async () => {
