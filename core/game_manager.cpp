@@ -342,31 +342,6 @@ void game_manager::present_scene_confetti() {
 
 // --- headless dump ---
 
-void game_manager::write_fields(nlohmann::json& out) const {
-    out["BASE_GOLD_DURATION"] = BASE_GOLD_DURATION;
-    out["GOLD_MODE_FILL_TIME"] = GOLD_MODE_FILL_TIME;
-    out["current_level"] = current_level;
-    out["current_cash"] = current_cash;
-    out["current_gems"] = current_gems;
-    out["current_rage"] = current_rage;
-    out["boost_timer"] = boost_timer;
-    out["boost_mode"] = boost_mode;
-    out["rage_mode"] = rage_mode;
-    out["gold_mode"] = gold_mode;
-    out["gold_counter"] = gold_counter;
-    out["gold_rep_counter"] = gold_rep_counter;
-    out["challenges_completed"] = challenges_completed;
-    out["challenge_mode"] = challenge_mode;
-    out["challenge_timer"] = challenge_timer;
-    out["challenge_reps"] = challenge_reps;
-    out["anim_time"] = anim_time;
-    out["reps_cancount"] = reps_cancount;
-    out["reps_count"] = reps_count;
-    out["resting"] = resting;
-    out["current_stamina"] = current_stamina;
-    out["stamina_critical"] = stamina_critical;
-    out["close_time"] = close_time.is_never() ? nlohmann::json(nullptr) : nlohmann::json(close_time.iso());
-    out["demo_mode"] = demo_mode;
-}
+void game_manager::write_fields(nlohmann::json& out) const { services::dump_fields(FIELDS, *this, out); }
 
 }  // namespace core

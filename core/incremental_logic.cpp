@@ -1,23 +1,29 @@
 #include "core/incremental_logic.h"
 #include <cmath>
 #include <map>
+#include <variant>
 #include <nlohmann/json.hpp>
 #include "core/game_manager.h"
 #include "core/tap_manager.h"
 #include "engine/log.h"
 #include "engine/object.h"
 #include "services/remote_config.h"
+#include "services/save_package.h"
 
 namespace core {
 
-// One row per tuning key, in registration order (which is also the order of reading back).
+// --- the tuning keys ---
+
+// One row per tuning key, in registration order (which is also the order of reading back): the
+// default registered with the remote-configuration client and the field's value until tuning is
+// first applied.
 struct incremental_logic::TuningKey {
     const char* key;
     services::DefaultValue default_value;
-    float incremental_logic::*field;  // null for reps_per_set, the one integer
+    float incremental_logic::*field;  // null for reps_per_set, the one integer (0 until applied)
 };
 
-const incremental_logic::TuningKey* incremental_logic::tuning_keys(std::size_t& count) {
+std::span<const incremental_logic::TuningKey> incremental_logic::tuning_keys() {
     using L = incremental_logic;
     using I = std::int32_t;
     static const TuningKey keys[] = {
@@ -49,8 +55,12 @@ const incremental_logic::TuningKey* incremental_logic::tuning_keys(std::size_t& 
         {"l_mult", 0.5555555556, &L::l_mult},
         {"reps_per_set", I(10), nullptr},
     };
-    count = std::size(keys);
     return keys;
+}
+
+incremental_logic::incremental_logic() {
+    for (const TuningKey& k : tuning_keys())
+        if (k.field) this->*k.field = std::visit([](auto v) { return float(v); }, k.default_value);
 }
 
 // --- formulas: single precision throughout, float(level) before use ---
@@ -131,9 +141,7 @@ void incremental_logic::on_destroy() {
 
 void incremental_logic::InitDefaultValues() {
     std::map<std::string, services::DefaultValue> defaults;
-    std::size_t n = 0;
-    const TuningKey* keys = tuning_keys(n);
-    for (std::size_t i = 0; i < n; ++i) defaults.emplace(keys[i].key, keys[i].default_value);
+    for (const TuningKey& k : tuning_keys()) defaults.emplace(k.key, k.default_value);
     auto task = services::RemoteConfig::current().set_defaults_async(std::move(defaults));
     engine::Ref<incremental_logic> self(this);
     services::continue_with_on_main_thread(task, [self](const services::Task&) {
@@ -169,27 +177,28 @@ void incremental_logic::FetchComplete(const services::Task& fetchTask) {
 
 void incremental_logic::setValuesFromRemoteConfig() {
     auto& client = services::RemoteConfig::current();
-    std::size_t n = 0;
-    const TuningKey* keys = tuning_keys(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto v = client.get_value(keys[i].key);
-        if (keys[i].field) this->*keys[i].field = float(v.double_value());
+    for (const TuningKey& k : tuning_keys()) {
+        const auto v = client.get_value(k.key);
+        if (k.field) this->*k.field = float(v.double_value());
         else reps_per_set = std::int32_t(std::uint32_t(std::uint64_t(v.long_value())));  // low 32 bits
     }
 }
 
+// --- the saved game and the headless dump ---
+
+services::SaveMember<incremental_logic> incremental_logic::saved_instance() {
+    return services::save_reference<incremental_logic, incremental_logic>(
+        "instance", [](const incremental_logic&) { return instance; },
+        [](incremental_logic&, incremental_logic* resolved) {
+            // A reference to no live component keeps the one already registered.
+            if (resolved) instance = resolved;
+        });
+}
+
 void incremental_logic::write_fields(nlohmann::json& out) const {
-    out["lvl_power"] = lvl_power;
-    out["lvl_stamina"] = lvl_stamina;
-    out["lvl_stamina_reg"] = lvl_stamina_reg;
-    out["lvl_boost_mult"] = lvl_boost_mult;
-    out["lvl_boost_prob"] = lvl_boost_prob;
-    out["current_load_level"] = current_load_level;
-    out["reps_per_set"] = reps_per_set;
-    std::size_t n = 0;
-    const TuningKey* keys = tuning_keys(n);
-    for (std::size_t i = 0; i < n; ++i)
-        if (keys[i].field) out[keys[i].key] = this->*keys[i].field;
+    services::dump_fields(FIELDS, *this, out);
+    for (const TuningKey& k : tuning_keys())
+        if (k.field) out[k.key] = this->*k.field;
 }
 
 }  // namespace core

@@ -119,13 +119,7 @@ void hud_manager::on_update() {
     }
 }
 
-void hud_manager::write_fields(nlohmann::json& out) const {
-    out["challenge_was_success"] = challenge_was_success;
-    out["hud_cash"] = hud_cash;
-    out["challenge_mode_lock"] = challenge_mode_lock;
-    out["rest_color"] = rest_color;
-    out["did_tutorial"] = did_tutorial;
-}
+void hud_manager::write_fields(nlohmann::json& out) const { services::dump_fields(FIELDS, *this, out); }
 
 // --- number format ---
 
@@ -370,8 +364,7 @@ void hud_manager::press_challenge_start() {
 
 void hud_manager::challenge_start_callback(bool) {
     auto* logic = incremental_logic::instance;
-    services::Analytics::current().log_event("challenge_begin", "load_level",
-                                                      double(logic->current_load_level));
+    services::Analytics::current().log_event("challenge_begin", "load_level", double(logic->current_load_level));
     press_challenge_menu(false);
     game_manager::instance->challenge_begin();
     start_routine(challenge_start_countdown());

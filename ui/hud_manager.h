@@ -10,6 +10,7 @@
 #include "engine/object.h"
 #include "engine/routine.h"
 #include "engine/ui.h"
+#include "services/fields.h"
 
 namespace ui {
 
@@ -32,7 +33,7 @@ public:
     float hud_cash = 0.f;              // the cash on screen; trails current_cash
     bool challenge_mode_lock = false;  // the 1.3 s challenge countdown is running
     float rest_color = 0.f;            // 0 to 1: fade of the resting notice
-    bool did_tutorial = false;         // saved
+    bool did_tutorial = false;
 
     static constexpr engine::Color WHITE{1.f, 1.f, 1.f, 1.f};
     static constexpr engine::Color GREEN{0.f, 1.f, 0.f, 1.f};
@@ -84,7 +85,7 @@ public:
     void on_created() override { register_instance(this); }
     void on_start() override;
     void on_update() override;
-    const char* kind() const override { return "hud_manager"; }
+    const char* kind() const override { return KIND; }
     void write_fields(nlohmann::json& out) const override;
 
 private:
@@ -97,6 +98,18 @@ private:
     static engine::Image& image(engine::GameObject& o);
     static engine::Button& button(engine::GameObject& o);
     engine::GameObject& panel(const engine::ObjectRef& ref, const char* field) const;
+
+public:
+    static constexpr const char* KIND = "hud_manager";
+    // Saved, then only dumped. Not saved: the trailing cash on screen and the resting fade (both
+    // start from 0).
+    static constexpr std::tuple FIELDS{
+        services::saved("did_tutorial", &hud_manager::did_tutorial),
+        services::dumped("challenge_was_success", &hud_manager::challenge_was_success),
+        services::dumped("hud_cash", &hud_manager::hud_cash),
+        services::dumped("challenge_mode_lock", &hud_manager::challenge_mode_lock),
+        services::dumped("rest_color", &hud_manager::rest_color),
+    };
 };
 
 }  // namespace ui
