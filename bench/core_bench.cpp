@@ -4,6 +4,7 @@
 // the day cycle, noi shown).
 #include <benchmark/benchmark.h>
 #include "content/scenes.h"
+#include "core/loads.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/ui.h"
@@ -21,7 +22,7 @@ void workout_frames(benchmark::State& state, bool with_characters) {
         content::add_character_content(scene);
         content::add_environment_content(scene);
         auto* stack = scene.create("load.stack");  // load 7: noi stands by
-        for (int i = 0; i < 11; ++i) scene.create("load", stack)->set_active(i == 6);
+        for (int i = 0; i < core::LAST_LOAD; ++i) scene.create("load", stack)->set_active(i == 6);
     }
     auto* button = scene.find("tap.area")->get_component<engine::Button>();
     for (int i = 0; i < 60; ++i) eng.frame(1.0 / 30);  // tuning applied, steady state

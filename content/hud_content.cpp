@@ -3,6 +3,7 @@
 #include <array>
 #include "content/scenes.h"
 #include "content/ui_builder.h"
+#include "core/loads.h"
 #include "ui/hud_manager.h"
 
 namespace content {
@@ -217,7 +218,7 @@ void add_hud_content(engine::Scene& scene, engine::GameObject* canvas) {
     hud->challenge_menu = challenge_panels(ui, canvas, ref, end_screen);
     hud->challenge_end_screen = end_screen;
     hud->toast_menu = toast_panel(ui, canvas);
-    for (int i = 0; i < 12; ++i) hud->load_icons.push_back("load.icon." + std::to_string(i));
+    for (int i = 0; i < core::LOAD_COUNT; ++i) hud->load_icons.push_back("load.icon." + std::to_string(i));
 }
 
 }  // namespace content

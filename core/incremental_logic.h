@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include "core/loads.h"
 #include "engine/component.h"
 #include "services/fields.h"
 #include "services/task.h"
@@ -27,7 +28,7 @@ public:
     std::int32_t lvl_stamina_reg = 1;
     std::int32_t lvl_boost_mult = 1;
     std::int32_t lvl_boost_prob = 1;
-    std::int32_t current_load_level = 0;  // 0 = the lightest load
+    std::int32_t current_load_level = 0;  // 0 = the lightest load, to LAST_LOAD (core/loads.h)
     // 0 until the tuning values are first applied (default 10).
     std::int32_t reps_per_set = 0;
 
@@ -88,7 +89,7 @@ public:
         services::saved("lvl_stamina_reg", &incremental_logic::lvl_stamina_reg, 1, INT32_MAX),
         services::saved("lvl_boost_mult", &incremental_logic::lvl_boost_mult, 1, INT32_MAX),
         services::saved("lvl_boost_prob", &incremental_logic::lvl_boost_prob, 1, INT32_MAX),
-        services::saved("current_load_level", &incremental_logic::current_load_level, 0, 11),
+        services::saved("current_load_level", &incremental_logic::current_load_level, 0, LAST_LOAD),
         services::dumped("reps_per_set", &incremental_logic::reps_per_set),
     };
     // "instance", saved first: a reference to the registered component, which a stored reference

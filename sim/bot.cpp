@@ -4,6 +4,7 @@
 #include "driver/game_app.h"
 #include "core/game_manager.h"
 #include "core/incremental_logic.h"
+#include "core/loads.h"
 #include "core/tap_manager.h"
 #include "core/upgrades_manager.h"
 #include "engine/ui.h"
@@ -46,7 +47,6 @@ constexpr const char* UPGRADE_BUTTON = "game.menu/menus/upgrade.button";
 constexpr const char* LOAD_BUTTON = "game.menu/menus/load.button";
 constexpr const char* CHALLENGE_BUTTON = "game.menu/menus/challenge.button";
 constexpr const char* GOLD_BUTTON = "gold.button";
-constexpr int LAST_LOAD = 11;
 // Power first: another upgrade is bought only when it costs at most this share of the next power level.
 constexpr float SIDE_UPGRADE_SHARE = 0.25f;
 // Seconds a won challenge's result screen may take to open before the bot stops waiting for it.
@@ -181,7 +181,7 @@ void Bot::decide(double now) {
         paced_load_ = load;
         paces_tried_.clear();
     }
-    const bool unlocked_above = gm->challenges_completed > load && load < LAST_LOAD;
+    const bool unlocked_above = gm->challenges_completed > load && load < core::LAST_LOAD;
     const bool offered = gm->challenges_completed <= load;
     const bool stamina_full = gm->current_stamina >= il->get_stamina_max(il->lvl_stamina);
     const bool challenge_ready = profile_.challenges && offered && !retry_needs_upgrade_ && stamina_full;

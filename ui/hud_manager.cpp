@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include "core/game_manager.h"
 #include "core/incremental_logic.h"
+#include "core/loads.h"
 #include "core/tap_manager.h"
 #include "core/upgrades_manager.h"
 #include "engine/easing.h"
@@ -226,9 +227,9 @@ void hud_manager::update_load_canvas() {
     auto* il = incremental_logic::instance;
     const int c = il->current_load_level;
     auto& lp = child(panel(load_menu, "load_menu"), "load.panel");
-    text(child(lp, "value")).text = load_stack_desc.at(std::size_t(std::clamp(c, 0, 11)));
+    text(child(lp, "value")).text = core::load_name(c);
     button(child(lp, "button.minus")).interactable = c != 0;
-    button(child(lp, "button.plus")).interactable = c != int(load_stack_desc.size()) - 1;
+    button(child(lp, "button.plus")).interactable = c != core::LAST_LOAD;
 }
 
 void hud_manager::update_upgrades_canvas() {
@@ -280,7 +281,7 @@ void hud_manager::pressload(int plusminus) {
             services::Analytics::current().log_event("next_load", "load_level", double(c));
             c += 1;
         } else {
-            toast("complete challenge first: " + load_stack_desc.at(std::size_t(std::clamp(c, 0, 11))));
+            toast(std::string("complete challenge first: ") + core::load_name(c));
         }
     }
     if (auto* s = engine::present<scene::scene_manager>("scene_manager")) s->swap_load(c);
@@ -336,7 +337,7 @@ void hud_manager::update_challenge_canvas() {
     engine::GameObject* menu = challenge_menu.get();
     if (!menu || !menu->active_in_hierarchy()) return;
     const int c = incremental_logic::instance->current_load_level;
-    text(child(*menu, "load.text")).text = load_stack_desc.at(std::size_t(std::clamp(c, 0, 11)));
+    text(child(*menu, "load.text")).text = core::load_name(c);
 }
 
 void hud_manager::press_challenge_menu(bool open) {

@@ -3,7 +3,6 @@
 // the gold button, the toasts, glows and the tutorial.
 // Elements are found by name every frame (nothing cached); a missing one stops this frame's refresh.
 #pragma once
-#include <array>
 #include <string>
 #include <vector>
 #include "engine/component.h"
@@ -26,10 +25,7 @@ public:
     std::vector<std::string> load_icons;  // one picture name per load level
     bool challenge_was_success = false;
     engine::RoutineHandle coin_glow;  // the coin glow started last; none before the first
-    std::array<std::string, 12> load_stack_desc = {
-        "zero Kg",     "10Kg plates",   "30Kg plates",   "tv",
-        "tree stump",  "hay stack",     "washer",        "washer + sister noi",
-        "win-a-prize", "ton of bricks", "wodden buddha", "bronze buddha"};
+    // The load names are core::load_stack_desc (core/loads.h).
     float hud_cash = 0.f;              // the cash on screen; trails current_cash
     bool challenge_mode_lock = false;  // the 1.3 s challenge countdown is running
     float rest_color = 0.f;            // 0 to 1: fade of the resting notice

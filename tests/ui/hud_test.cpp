@@ -1,6 +1,7 @@
 // The HUD as the player sees it: the number format, the main refresh, the menus, the toasts,
 // the glows and the tutorial.
 #include <cmath>
+#include "core/loads.h"
 #include "tests/ui/game_scene_fixture.h"
 
 using ui::hud_manager;
@@ -241,7 +242,7 @@ TEST_F(Hud, LoadButtonsFollowTheUnlocks) {
     EXPECT_EQ(services::Analytics::current().events()[0].value, 1.0);
     frames(1);
     EXPECT_EQ(in(hud().load_menu.get(), "load.panel/value"), "30Kg plates");
-    il().current_load_level = 11;
+    il().current_load_level = core::LAST_LOAD;
     frames(1);
     EXPECT_FALSE(plus());
 }
