@@ -52,18 +52,6 @@ constexpr float SIDE_UPGRADE_SHARE = 0.25f;
 // Seconds a won challenge's result screen may take to open before the bot stops waiting for it.
 constexpr double RESULT_WAIT = 3.0;
 
-int level_of(const incremental_logic& il, int row) {
-    switch (row) {
-        case 1: return il.lvl_power;
-        case 2: return il.lvl_stamina;
-        case 3: return il.lvl_stamina_reg;
-        case 4: return il.lvl_boost_mult;
-        default: return il.lvl_boost_prob;
-    }
-}
-
-std::string row_button(int row) { return "upgrades.menu/upgrades.list/" + std::to_string(row) + "/button"; }
-
 }  // namespace
 
 Bot::Bot(driver::GameApp& game, const Profile& profile, std::uint64_t seed)
@@ -98,13 +86,15 @@ int Bot::choose_row() const {
     const auto* il = incremental_logic::instance;
     const auto* um = upgrades_manager::instance;
     const float cash = gm->current_cash;
-    // Rows 4 and 5 are on the menu only from player level 4.
-    const int rows = gm->current_level < 4.f ? 3 : 5;
-    float price[6] = {};
-    for (int r = 1; r <= rows; ++r) price[r] = um->getCostValue(r, level_of(*il, r) + 1).cost;
+    // Only the rows on the menu: the gated ones wait for the player level.
+    float price[core::UPGRADE_ROWS.size() + 1] = {};
+    for (const auto& u : core::UPGRADE_ROWS)
+        if (u.shown_at(gm->current_level)) price[u.row] = um->getCostValue(u.row, il->*u.level + 1).cost;
     if (profile_.buys == BuyPolicy::power_first && price[1] <= cash) return 1;
     int best = 0;
-    for (int r = profile_.buys == BuyPolicy::power_first ? 2 : 1; r <= rows; ++r) {
+    for (const auto& u : core::UPGRADE_ROWS) {
+        const int r = u.row;
+        if (!u.shown_at(gm->current_level) || (profile_.buys == BuyPolicy::power_first && r == 1)) continue;
         if (price[r] > cash) continue;
         if (profile_.buys == BuyPolicy::power_first && price[r] > SIDE_UPGRADE_SHARE * price[1]) continue;
         if (!best || price[r] < price[best]) best = r;
@@ -116,7 +106,7 @@ bool Bot::shop() {
     const int row = choose_row();
     if (!row) return false;
     const float cash = game_manager::instance->current_cash;
-    if (!press(row_button(row))) return false;
+    if (!press(core::upgrade_row(row)->buy_button())) return false;
     ++tally_.purchases;
     tally_.spent += cash - game_manager::instance->current_cash;
     tally_.last_purchase_seconds = game_.engine().time().clock;

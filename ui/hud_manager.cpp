@@ -46,6 +46,16 @@ std::string fixed2(float v) {
     return buf;
 }
 
+// An upgrade row's value in the row's form.
+std::string upgrade_value(core::UpgradeFormat format, float v) {
+    switch (format) {
+        case core::UpgradeFormat::whole: return whole(v);
+        case core::UpgradeFormat::multiplier: return fixed2(v) + "x";
+        case core::UpgradeFormat::percent: return whole(v * 100.f) + "%";
+    }
+    return whole(v);
+}
+
 }  // namespace
 
 // --- lookups ---
@@ -239,22 +249,15 @@ void hud_manager::update_upgrades_canvas() {
     if (!um) throw missing_element("upgrades_manager is not in the scene");
     const float m = gm->current_cash;
     auto& list = child(panel(upgrades_menu, "upgrades_menu"), "upgrades.list");
-    static const char* titles[] = {
-        "", "POWER LV.", "STAMINA LV.", "STAMINA RECOVERY LV.", "LOCK IN MULTIPLIER LV.", "LOCK IN PROBABILITY LV."};
-    const int levels[] = {
-        0, il->lvl_power, il->lvl_stamina, il->lvl_stamina_reg, il->lvl_boost_mult, il->lvl_boost_prob};
     bool any_affordable = false;
-    for (int r = 1; r <= 5; ++r) {
-        const int l = levels[r];
-        auto& row = child(list, r);
-        text(child(row, "title.txt")).text = titles[r] + std::to_string(l + 1);
-        auto cur = um->getCostValue(r, l);
-        auto next = um->getCostValue(r, l + 1);
-        std::string deets;
-        if (r <= 3) deets = whole(cur.value) + " -> " + whole(next.value);
-        else if (r == 4) deets = fixed2(cur.value) + "x -> " + fixed2(next.value) + "x";
-        else deets = whole(cur.value * 100.f) + "% -> " + whole(next.value * 100.f) + "%";
-        text(child(row, "deets.txt")).text = deets;
+    for (const core::UpgradeRow& u : core::UPGRADE_ROWS) {
+        const int l = il->*u.level;
+        auto& row = child(list, u.row);
+        text(child(row, "title.txt")).text = u.title + std::to_string(l + 1);
+        auto cur = um->getCostValue(u.row, l);
+        auto next = um->getCostValue(u.row, l + 1);
+        text(child(row, "deets.txt")).text =
+            upgrade_value(u.format, cur.value) + " -> " + upgrade_value(u.format, next.value);
         text(child(row, "price.txt")).text = stringify(next.cost);
         bool affordable = m >= next.cost;
         button(child(row, "button")).interactable = affordable;
@@ -264,9 +267,9 @@ void hud_manager::update_upgrades_canvas() {
     image(child(child(menus, "upgrade.button"), "dot")).color = any_affordable ? RED : TRANSPARENT;
     image(child(child(menus, "load.button"), "dot")).color =
         gm->challenges_completed > il->current_load_level ? RED : TRANSPARENT;
-    const bool gated = gm->current_level < 4.f;
-    child(list, 4).set_active(!gated);
-    child(list, 5).set_active(!gated);
+    for (const core::UpgradeRow& u : core::UPGRADE_ROWS)
+        if (u.gated) child(list, u.row).set_active(u.shown_at(gm->current_level));
+    const bool gated = gm->current_level < core::UPGRADE_GATE_LEVEL;
     text(child(list, "upgrade.notice")).text = gated ? "reach player level 4" : "";
 }
 
@@ -305,15 +308,9 @@ void hud_manager::press_upgrade(int row) {
     auto* gm = game_manager::instance;
     auto* il = incremental_logic::instance;
     auto* um = upgrades_manager::instance;
-    int* level = nullptr;
-    switch (row) {
-        case 1: level = &il->lvl_power; break;
-        case 2: level = &il->lvl_stamina; break;
-        case 3: level = &il->lvl_stamina_reg; break;
-        case 4: level = &il->lvl_boost_mult; break;
-        case 5: level = &il->lvl_boost_prob; break;
-        default: return;
-    }
+    const core::UpgradeRow* u = core::upgrade_row(row);
+    if (!u) return;
+    std::int32_t* level = &(il->*u->level);
     const float price = um->getCostValue(row, *level + 1).cost;
     // Only a purchase that was paid for raises the level: two presses in one frame, before the
     // button is refreshed, must not give the second level for free.
