@@ -27,8 +27,38 @@ public:
     static constexpr float BASE_RAGE_TARGET = 10.f;           // a full rage meter
     static constexpr float BASE_RAGE_DURATION = 13.f;         // seconds a full meter lasts in rage mode
     static_assert(BASE_RAGE_FILL_TIME < 199.8f, "the float just below 199.8");
+    static constexpr float BOOST_DRAW_SECONDS = 3.f;    // seconds between two draws of the boost
     static constexpr float CHALLENGE_SECONDS = 30.f;    // time limit of a challenge
     static constexpr std::int32_t CHALLENGE_REPS = 10;  // repetitions that win it
+    static constexpr float WIN_SCREEN_DELAY = 1.5f;     // seconds from a won challenge to its result screen
+    static constexpr float CUPS_DELAY = 0.1f;           // seconds before the prize cups fly to the cash counter
+    static constexpr float DOUBLED_CUPS_DELAY = 1.5f;   // the same after the rewarded video's extra cups
+    static constexpr float VIDEO_PRIZE_EXTRA = 2.f;     // the rewarded video adds twice the prize
+    static constexpr double RINGS_DELAY = 0.01;         // seconds from a set's end to its rings' flight
+
+    // The lift's cycle, anim_time 0 to 1: at rest at the bottom up to REST_PHASE, a repetition
+    // counted as it passes MID_CYCLE. Speeds are factors of the clip's own playback speed.
+    static constexpr float REST_PHASE = 0.05f;
+    static constexpr float SET_CLEAR_PHASE = 0.1f;  // a full set's count clears as the next cycle passes it
+    static constexpr float TOP_PHASE = 0.4f;        // from here the speed is shaped for the top of the lift
+    static constexpr float MID_CYCLE = 0.5f;
+    static constexpr float SLOW_SPEED_MIN = 0.4f;  // a speed strictly between these two is doubled at the top
+    static constexpr float SLOW_SPEED_MAX = 0.5f;
+    static constexpr float SLOW_SPEED_FACTOR = 2.f;
+    static constexpr float FINISH_SPEED_SCALE = 0.15f;  // past MID_CYCLE the speed becomes 0.15 x it + 1.2
+    static constexpr float FINISH_SPEED_ADD = 1.2f;
+    static constexpr float IDLE_CLICK_SPEED = 0.3f;    // taps per second below it: no tap in the last 2 s
+    static constexpr float IDLE_FINISH_SPEED = 0.33f;  // without taps: past MID_CYCLE the lift finishes...
+    static constexpr float IDLE_SINK_SPEED = -1.f;     // ...and before it sinks back
+    static constexpr float EXHAUSTED_FINISH_SPEED = 2.f;
+    static constexpr float EXHAUSTED_SINK_SPEED = -2.f;
+    static constexpr float DEMO_SPEED = 1.f;
+
+    // Stamina: resting (and rage) adds twice the regeneration; exhaustion ends above a tenth of the
+    // maximum; the character rests at the bottom of the cycle below RESTING_CLICK_SPEED.
+    static constexpr float REST_REGEN_EXTRA = 2.f;
+    static constexpr float RECOVERED_SHARE = 0.1f;
+    static constexpr float RESTING_CLICK_SPEED = 0.33f;  // taps per second
 
     // --- data model, in declaration order (FIELDS below says what is saved and dumped) ---
     float BASE_GOLD_DURATION = 13.33f;  // seconds a full gold meter lasts in a rush

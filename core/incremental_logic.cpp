@@ -67,7 +67,9 @@ incremental_logic::incremental_logic() {
 
 float incremental_logic::get_p_value(int level) const { return std::pow(float(level), p_factor) * p_mult; }
 float incremental_logic::get_l_value(int level) const { return std::pow(l_factor, float(level)) * l_mult; }
-float incremental_logic::get_l_value_gold(float rep_num) const { return std::pow(l_factor, rep_num / 7.f) * l_mult; }
+float incremental_logic::get_l_value_gold(float rep_num) const {
+    return std::pow(l_factor, rep_num / GOLD_REPS_PER_LOAD) * l_mult;
+}
 float incremental_logic::get_stamina_max(int level) const {
     return std::pow(float(level), stamina_factor) * stamina_mult;
 }
@@ -92,13 +94,13 @@ float incremental_logic::get_set_reward() const {
     return set_cash_mult * std::pow(set_cash_factor, float(current_load_level));
 }
 float incremental_logic::get_set_reward_challenge() const {
-    return (set_cash_mult * std::pow(set_cash_factor, float(current_load_level))) * 10.f;
+    return (set_cash_mult * std::pow(set_cash_factor, float(current_load_level))) * CHALLENGE_PRIZE_SETS;
 }
 float incremental_logic::get_stamina_tap_spend() const {
     return stamina_tap_mult * std::pow(stamina_tap_factor, float(current_load_level));
 }
 float incremental_logic::get_boost_mult(int level) const { return boost_mult_base + (boost_mult_add * float(level)); }
-float incremental_logic::get_boost_prob(int level) const { return float(level) * 0.1f; }
+float incremental_logic::get_boost_prob(int level) const { return float(level) * BOOST_PROB_PER_LEVEL; }
 
 float incremental_logic::get_anim_speed() const {
     // A scene built for a test may lack a manager: no taps, no modes.
@@ -106,11 +108,11 @@ float incremental_logic::get_anim_speed() const {
     const game_manager* gm = game_manager::instance;
     const float c = tap ? tap->get_click_speed() : 0.f;
     const float d = click_demult_factor;
-    const float e = (gm && gm->gold_mode) ? gm->gold_rep_counter / 7.f : float(current_load_level);
+    const float e = (gm && gm->gold_mode) ? gm->gold_rep_counter / GOLD_REPS_PER_LOAD : float(current_load_level);
     const float H = std::pow(l_factor, e) * l_mult;
     const float q = c / d;
     float P = std::pow(float(lvl_power), p_factor) * p_mult;
-    if (gm && gm->rage_mode) P = P * 3.33f;
+    if (gm && gm->rage_mode) P = P * RAGE_POWER_FACTOR;
     return q * (P / H);
 }
 
@@ -119,7 +121,7 @@ float incremental_logic::get_rep_reward_gold(float rep_num) const {
     float sum = 0.f;
     int i = 0;
     do {
-        sum += std::pow(set_cash_factor, float(i / 5)) * set_cash_mult;
+        sum += std::pow(set_cash_factor, float(i / GOLD_REPS_PER_CASH_STEP)) * set_cash_mult;
         ++i;
         // Once the sum is infinite no further term changes it; stop rather than count to rep_num.
     } while (float(i) < rep_num && !std::isinf(sum));

@@ -20,6 +20,12 @@ namespace core {
 
 class incremental_logic : public engine::Component, public engine::Singleton<incremental_logic> {
 public:
+    static constexpr float RAGE_POWER_FACTOR = 3.33f;    // rage multiplies the power by this
+    static constexpr float GOLD_REPS_PER_LOAD = 7.f;     // repetitions of a gold rush that weigh as one load
+    static constexpr int GOLD_REPS_PER_CASH_STEP = 5;    // each 5 repetitions of a rush pay one load's factor more
+    static constexpr float CHALLENGE_PRIZE_SETS = 10.f;  // a challenge's prize, in set rewards
+    static constexpr float BOOST_PROB_PER_LEVEL = 0.1f;  // chance of a boost draw per level
+
     incremental_logic();  // the tuning parameters at their defaults
 
     // Upgrade levels (1 and up; only the menus and the saved game change them) and the load index.

@@ -222,7 +222,7 @@ void hud_manager::update_game_canvas() {
     if (challenge_mode_lock) challenge_reps.text = "READY";
     else if (gm->challenge_reps == 0) challenge_reps.text = "GO!";
     else challenge_reps.text = std::to_string(gm->challenge_reps);
-    image(child(challenge_bar, "fill")).fill = gm->challenge_timer / 30.f;
+    image(child(challenge_bar, "fill")).fill = gm->challenge_timer / game_manager::CHALLENGE_SECONDS;
     reps_value.text = fixed2(gm->challenge_timer) + " s";
 }
 
