@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/ui.h"
+#include "ui/scene_names.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ void workout_frames(benchmark::State& state, bool with_characters) {
         auto* stack = scene.create("load.stack");  // load 7: noi stands by
         for (int i = 0; i < core::LAST_LOAD; ++i) scene.create("load", stack)->set_active(i == 6);
     }
-    auto* button = scene.find("tap.area")->get_component<engine::Button>();
+    auto* button = scene.find(names::TAP_AREA)->get_component<engine::Button>();
     for (int i = 0; i < 60; ++i) eng.frame(1.0 / 30);  // tuning applied, steady state
     int n = 0;
     for (auto _ : state) {

@@ -1,17 +1,28 @@
+// game_manager: the workout loop's frame steps and the operations the HUD and the scene call.
+// Sections:
+//   start-up and the frame               start, the frame's seven steps in order
+//   animation clock                      updateAnimation: tap rate and cycle place to lift speed
+//   repetitions and sets                 counting, a set's experience and cash, the end-of-set rings
+//   stamina                              taps' cost, regeneration, exhaustion, resting
+//   boost and rage                       the boost draw, the rage meter
+//   gold rush and the offline credit
+//   challenges                           begin, countdown and clock, finish, the result and its prize
+//   presentation                         calls into the HUD and the scene, skipped when they are absent
+//   headless dump
 #include "core/game_manager.h"
 #include <algorithm>
-#include "engine/engine.h"
-#include "ui/hud_manager.h"
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include "core/incremental_logic.h"
 #include "core/tap_manager.h"
+#include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/particles.h"
 #include "engine/scene.h"
 #include "scene/scene_manager.h"
 #include "services/analytics.h"
 #include "services/save_package.h"
+#include "ui/hud_manager.h"
 
 namespace core {
 

@@ -98,14 +98,14 @@ public:
     void add_cash(float value);
     void spend_cash(float quant);
     void zero_reps() { reps_count = 0; }
-    // The end-of-set routine: 0.01 s later the rings of the set fly to the cash counter.
+    // The end-of-set routine: RINGS_DELAY later the rings of the set fly to the cash counter.
     engine::Routine reps_reset();
     float get_rage_percentage() const { return current_rage / BASE_RAGE_TARGET; }
     void add_rage(float value);
     void gold_mode_startend(bool gold_mode_activate);
     // Challenges: begun by the HUD after its start (and the interstitial, if one showed); the
-    // result screen opens 1.5 s after a win, next frame after a loss; the prize P (ten set
-    // rewards) is paid when the screen closes: P, or 2 x P then P with the rewarded video.
+    // result screen opens WIN_SCREEN_DELAY after a win, next frame after a loss; the prize P (ten
+    // set rewards) is paid when the screen closes: P, or 2 x P then P with the rewarded video.
     void challenge_begin();
     void challenge_finish(bool success);
     engine::Routine challenge_end_screen_show(float delay, bool success);

@@ -10,6 +10,7 @@
 #include "engine/ui.h"
 #include "services/ad_client.h"
 #include "ui/hud_manager.h"
+#include "ui/scene_names.h"
 
 namespace sim {
 
@@ -43,10 +44,6 @@ const Profile* find_profile(std::string_view name) {
 
 namespace {
 
-constexpr const char* UPGRADE_BUTTON = "game.menu/menus/upgrade.button";
-constexpr const char* LOAD_BUTTON = "game.menu/menus/load.button";
-constexpr const char* CHALLENGE_BUTTON = "game.menu/menus/challenge.button";
-constexpr const char* GOLD_BUTTON = "gold.button";
 // Power first: another upgrade is bought only when it costs at most this share of the next power level.
 constexpr float SIDE_UPGRADE_SHARE = 0.25f;
 // Seconds a won challenge's result screen may take to open before the bot stops waiting for it.
@@ -150,11 +147,11 @@ void Bot::decide(double now) {
     const float max_rate = tap_manager::instance->MAX_CLICK_SPEED;
     const bool exhausted = gm->stamina_critical;
 
-    if (open("challenge.end.screen")) {
+    if (open(names::CHALLENGE_END_SCREEN)) {
         awaiting_result_ = false;
         // "double" plays the rewarded video; if none is available the screen stays and "no thanks" takes the prize.
-        if (!pressed_double_ && press("challenge.end.screen/double.btn")) pressed_double_ = true;
-        else press("challenge.end.screen/no.btn");
+        if (!pressed_double_ && press(names::path::RESULT_DOUBLE)) pressed_double_ = true;
+        else press(names::path::RESULT_NO);
         return;
     }
     pressed_double_ = false;
@@ -177,17 +174,16 @@ void Bot::decide(double now) {
     const bool challenge_ready = profile_.challenges && offered && !retry_needs_upgrade_ && stamina_full;
 
     // Panels left open from the last decision: carry on with what they were opened for.
-    if (open("upgrades.menu")) {
-        if (!shop()) press("upgrades.menu/close.button");
+    if (open(names::UPGRADES_MENU)) {
+        if (!shop()) press(names::path::UPGRADES_CLOSE);
         return;
     }
-    if (open("load.menu")) {
-        if (!(profile_.challenges && unlocked_above && press("load.menu/load.panel/button.plus")))
-            press("load.menu/close.button");
+    if (open(names::LOAD_MENU)) {
+        if (!(profile_.challenges && unlocked_above && press(names::path::LOAD_PLUS))) press(names::path::LOAD_CLOSE);
         return;
     }
-    if (open("challenge.menu")) {
-        if (!(challenge_ready && press("challenge.menu/start.button"))) press("challenge.menu/close.button");
+    if (open(names::CHALLENGE_MENU)) {
+        if (!(challenge_ready && press(names::path::CHALLENGE_START))) press(names::path::CHALLENGE_CLOSE);
         return;
     }
 
@@ -197,13 +193,13 @@ void Bot::decide(double now) {
     }
     if (profile_.gold_rushes && gm->gold_counter >= 1.f) {
         // The rush lasts 13 seconds whatever the stamina: it is worth a full bar first.
-        if (stamina_full) press(GOLD_BUTTON);
+        if (stamina_full) press(names::path::GOLD_BUTTON);
         return;
     }
-    if (profile_.challenges && unlocked_above && press(LOAD_BUTTON)) return;
-    if (choose_row() && press(UPGRADE_BUTTON)) return;
+    if (profile_.challenges && unlocked_above && press(names::path::LOAD_BUTTON)) return;
+    if (choose_row() && press(names::path::UPGRADE_BUTTON)) return;
     if (profile_.challenges) {
-        if (challenge_ready && press(CHALLENGE_BUTTON)) return;
+        if (challenge_ready && press(names::path::CHALLENGE_BUTTON)) return;
         if (offered && !retry_needs_upgrade_) return;  // rests for a full stamina bar before the challenge
     }
     if (!exhausted && !recovering_) rate_ = std::min(tapping_rate(now), max_rate);

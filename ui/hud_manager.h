@@ -1,7 +1,8 @@
 // hud_manager: puts the game state on the UI canvas every frame and receives the UI's presses:
 // the main HUD, the load, upgrade and challenge menus, the challenge countdown and result screen,
 // the gold button, the toasts, glows and the tutorial.
-// Elements are found by name every frame (nothing cached); a missing one stops this frame's refresh.
+// Elements are found by name every frame (nothing cached); a missing one is logged once and stops
+// this frame's refresh (or the press or presentation call that looked for it).
 #pragma once
 #include <string>
 #include <vector>
@@ -40,13 +41,14 @@ public:
 
     // --- number format and main HUD ---
     static std::string stringify(float value);
-    void update_game_canvas();
+    // The refreshes return false when they stopped at a missing element.
+    bool update_game_canvas();
     void update_cash();
     void strobeText();
 
     // --- load and upgrade menus ---
-    void update_load_canvas();
-    void update_upgrades_canvas();
+    bool update_load_canvas();
+    bool update_upgrades_canvas();
     void pressload(int plusminus);
     void load_menu_show(bool show);
     void press_upgrades_menu(bool show);
@@ -55,7 +57,7 @@ public:
 
     // --- challenge menu, countdown and result screen ---
     static constexpr float COUNTDOWN_SECONDS = 1.3f;
-    void update_challenge_canvas();
+    bool update_challenge_canvas();
     void press_challenge_menu(bool open);
     // Starts the challenge through the ad manager's interstitial when one is ready.
     void press_challenge_start();
@@ -85,15 +87,17 @@ public:
     void write_fields(nlohmann::json& out) const override;
 
 private:
-    template <typename F>
-    void guarded(F&& f);
-    engine::GameObject& top(const char* name) const;
-    static engine::GameObject& child(engine::GameObject& parent, const char* name);
-    static engine::GameObject& child(engine::GameObject& parent, int index);
-    static engine::TextLabel& text(engine::GameObject& o);
-    static engine::Image& image(engine::GameObject& o);
-    static engine::Button& button(engine::GameObject& o);
-    engine::GameObject& panel(const engine::ObjectRef& ref, const char* field) const;
+    // Lookups: nullptr for a missing element, reported once; nullptr in gives nullptr out.
+    static void missing(const std::string& what);
+    engine::GameObject* top(const char* name) const;
+    static engine::GameObject* child(engine::GameObject* parent, const char* name);
+    static engine::GameObject* child(engine::GameObject* parent, int index);
+    template <typename C>
+    static C* element(engine::GameObject* o, const char* what);
+    static engine::TextLabel* text(engine::GameObject* o);
+    static engine::Image* image(engine::GameObject* o);
+    static engine::Button* button(engine::GameObject* o);
+    engine::GameObject* panel(const engine::ObjectRef& ref, const char* field) const;
 
 public:
     static constexpr const char* KIND = "hud_manager";

@@ -53,6 +53,9 @@ inline constexpr const char* RESULT_NO = "challenge.end.screen/no.btn";
 inline constexpr const char* LOAD_MINUS = "load.menu/load.panel/button.minus";
 inline constexpr const char* LOAD_PLUS = "load.menu/load.panel/button.plus";
 inline constexpr const char* CONSENT_ACCEPT = "consent.canvas/accept.button";
+inline constexpr const char* CONSENT_PRIVACY = "consent.canvas/privacy.button";
+inline constexpr const char* CONSENT_TC = "consent.canvas/tc.button";
+inline constexpr const char* CONSENT_COOKIES = "consent.canvas/cookies.button";
 }  // namespace path
 
 }  // namespace names
