@@ -28,7 +28,7 @@ public:
     engine::RoutineHandle coin_glow;  // the coin glow started last; none before the first
     // The load names are core::load_stack_desc (core/loads.h).
     float hud_cash = 0.f;              // the cash on screen; trails current_cash
-    bool challenge_mode_lock = false;  // the 1.3 s challenge countdown is running
+    bool challenge_mode_lock = false;  // the challenge countdown (COUNTDOWN_SECONDS) is running
     float rest_color = 0.f;            // 0 to 1: fade of the resting notice
     bool did_tutorial = false;
 
