@@ -169,7 +169,7 @@ describe('a saved game with cash', () => {
     assert.ok(Math.abs(d.game_manager.gold_counter - 2 / 3) < 0.02, `gold meter ${d.game_manager.gold_counter}`);
   });
 
-  it('buys an upgrade by touch, and keeps it', async () => {
+  it('buys an upgrade by touch, closes the menu by mouse, and keeps the upgrade', async () => {
     let d = await until(page, inGame, 'the game scene');
     assert.equal(d.game_manager.current_cash, 5000);
     assert.equal(d.incremental_logic.lvl_power, 1);
@@ -181,6 +181,10 @@ describe('a saved game with cash', () => {
     d = await until(page, (x) => x.incremental_logic.lvl_power === 2, 'the power upgrade');
     assert.ok(d.game_manager.current_cash < 5000, 'the upgrade was paid for');
     const paid = d.game_manager.current_cash;
+    // A mouse works as well as a finger.
+    const close = await page.evaluate(() => window.irontap.locate('upgrades.menu/close.button'));
+    await page.mouse.click(close.x, close.y);
+    await until(page, (x) => !x.ui['game.canvas/upgrades.menu']?.active, 'the menu closed by a click');
     await page.waitForFunction(() => window.irontap.storage().idle, { timeout: 10000, polling: 100 });
     await page.reload({ waitUntil: 'load' });
     await waitFrames(page, 3);
