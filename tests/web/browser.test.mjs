@@ -85,6 +85,10 @@ describe('first visit, on a phone', () => {
     assert.ok(d.game_manager.current_cash > 0, 'a set paid cash');
     assert.ok(d.game_manager.current_level > 0, 'a set paid experience');
     assert.ok(d.log.every((e) => e.level !== 'error'), JSON.stringify(d.log));
+    // Hundreds of taps, and the page neither scrolled, zoomed nor selected anything.
+    const pageState = await page.evaluate(() => ({ x: window.scrollX, y: window.scrollY,
+      zoom: window.visualViewport.scale, selected: String(window.getSelection()) }));
+    assert.deepEqual(pageState, { x: 0, y: 0, zoom: 1, selected: '' });
   });
 
   it('pauses and saves when the tab goes to the background; a reload keeps the progress', async () => {
