@@ -2,6 +2,7 @@
 // into the browser's storage on each change, so a write or a move that is not reported is a save
 // that a reload loses.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <filesystem>
 #include <vector>
 #include "engine/files.h"
@@ -9,8 +10,7 @@
 namespace fs = std::filesystem;
 
 TEST(Files, EveryChangeIsReportedOnceAndAFailedWriteIsNot) {
-    const fs::path dir = fs::temp_directory_path() /
-                         ("irontap-files-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const fs::path dir = fs::temp_directory_path() / ("irontap-files-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     std::vector<fs::path> changed;
     engine::set_file_changed_hook([&](const fs::path& p) { changed.push_back(p); });
