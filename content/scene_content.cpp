@@ -467,7 +467,8 @@ void add_surroundings(Scene& s, const Looks& k, scene::scene_manager& sm) {
     add(dumbbell, engine::make_cylinder(0.04f, 0.9f, 12), at({0.f, 0.f, 0.f}, 90.f, Z));
     for (float side : {-1.f, 1.f})
         add(dumbbell, engine::make_cylinder(0.2f, 0.16f, 20), at({side * 0.4f, 0.f, 0.f}, 90.f, Z));
-    GameObject* sign = model(s, nullptr, "decor.dumbbell", std::move(dumbbell), {k.plate_red}, {-1.7f, 3.4f, -4.2f});
+    // Low on the wall, to the left: clear of the HUD lines at any turn.
+    GameObject* sign = model(s, nullptr, "decor.dumbbell", std::move(dumbbell), {k.plate_red}, {-2.3f, 2.2f, -4.2f});
     auto* spin = sign->add_component<scene::rotate_me>();
     spin->rotateVector = {0.f, 1.f, 0.f};
     spin->rotateSpeed = 40.f;
@@ -576,12 +577,15 @@ void add_effects(Scene& s) {
                .spread = 1.5f,
                .gravity = 0.4f});
     // The words are drawn from the font atlas, facing the view.
+    // They start at the chest and are gone before their rise reaches the HUD's lines.
     GameObject* words = s.create("3d.text.effect");
-    words->local_position = {0.f, 2.3f, 0.6f};
+    words->local_position = {0.f, 1.f, 0.6f};
     auto* label = words->add_component<engine::TextLabel>();
     label->text = "LEVEL UP";
-    label->font_size = 45.f;  // centimetres tall at scale 1
+    label->font_size = 36.f;  // centimetres tall at scale 1
     label->color = {1.f, 0.85f, 0.25f, 1.f};
+    label->outline = {0.15f, 0.08f, 0.f, 0.9f};  // reads on the wall and on the shirt
+    label->outline_width = 2.f;
     words->local_scale = vec3(0.f);  // hidden until the first level-up
     words->add_component<scene::text_behaviour>();
 

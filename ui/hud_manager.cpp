@@ -294,15 +294,24 @@ void hud_manager::pressload(int plusminus) {
     services::request_save();
 }
 
+// The three menu panels stand over the same part of the screen: opening one closes the other two.
+void hud_manager::close_panels_but(const engine::ObjectRef& keep) {
+    for (const auto* ref : {&upgrades_menu, &load_menu, &challenge_menu})
+        if (ref->get() != keep.get())
+            if (auto* p = ref->get(); p && p->active_self()) p->set_active(false);
+}
+
 void hud_manager::load_menu_show(bool show) {
     auto& up = panel(upgrades_menu, "upgrades_menu");
     if (up.active_self()) up.set_active(false);
+    if (show) close_panels_but(load_menu);
     panel(load_menu, "load_menu").set_active(show);
 }
 
 void hud_manager::press_upgrades_menu(bool show) {
     auto& lm = panel(load_menu, "load_menu");
     if (lm.active_self()) lm.set_active(false);
+    if (show) close_panels_but(upgrades_menu);
     panel(upgrades_menu, "upgrades_menu").set_active(show);
 }
 
@@ -354,6 +363,7 @@ void hud_manager::press_challenge_menu(bool open) {
             return;
         }
         auto& menu = panel(challenge_menu, "challenge_menu");
+        if (open) close_panels_but(challenge_menu);
         menu.set_active(open);
         if (c >= 0 && std::size_t(c) < load_icons.size())
             image(child(menu, "image")).picture = load_icons[std::size_t(c)];
@@ -370,8 +380,7 @@ void hud_manager::press_challenge_start() {
 
 void hud_manager::challenge_start_callback(bool) {
     auto* logic = incremental_logic::instance;
-    services::Analytics::current().log_event("challenge_begin", "load_level",
-                                                      double(logic->current_load_level));
+    services::Analytics::current().log_event("challenge_begin", "load_level", double(logic->current_load_level));
     press_challenge_menu(false);
     game_manager::instance->challenge_begin();
     start_routine(challenge_start_countdown());
