@@ -4,9 +4,11 @@
 // the day cycle, noi shown).
 #include <benchmark/benchmark.h>
 #include "content/scenes.h"
+#include "core/loads.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/ui.h"
+#include "ui/scene_names.h"
 
 namespace {
 
@@ -21,9 +23,9 @@ void workout_frames(benchmark::State& state, bool with_characters) {
         content::add_character_content(scene);
         content::add_environment_content(scene);
         auto* stack = scene.create("load.stack");  // load 7: noi stands by
-        for (int i = 0; i < 11; ++i) scene.create("load", stack)->set_active(i == 6);
+        for (int i = 0; i < core::LAST_LOAD; ++i) scene.create("load", stack)->set_active(i == 6);
     }
-    auto* button = scene.find("tap.area")->get_component<engine::Button>();
+    auto* button = scene.find(names::TAP_AREA)->get_component<engine::Button>();
     for (int i = 0; i < 60; ++i) eng.frame(1.0 / 30);  // tuning applied, steady state
     int n = 0;
     for (auto _ : state) {

@@ -1,62 +1,42 @@
-// The cost of the save moments, on a scene shaped like the game's saved state (20 keys over a few
-// kinds): building the document, restoring a scene from save.json, and a full save with its syncs.
+// The cost of the save moments on the game scene itself, with the game's own handlers: building
+// the document, restoring the scene from save.json, and a full save with its syncs.
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
+#include "content/scenes.h"
+#include "core/game_manager.h"
+#include "core/save_handlers.h"
 #include "engine/engine.h"
+#include "engine/log.h"
+#include "services/build_settings.h"
+#include "services/remote_config.h"
 #include "services/save_package.h"
 
 namespace {
-
-struct bench_game : engine::Component {
-    std::int32_t reps = 3, challenges = 2;
-    engine::DateTime close_time = engine::DateTime::from_civil(2026, 6, 1, 12, 0, 0, 250);
-    float level = 7.25f, cash = 12345.678f, gems = 3.f, rage = 0.4f, gold = 0.7f, stamina = 88.5f;
-};
-struct bench_levels : engine::Component {
-    std::int32_t power = 4, stamina = 3, stamina_reg = 2, boost_mult = 1, boost_prob = 1, load = 5;
-};
-struct bench_weather : engine::Component {
-    float time_of_day = 0.3f, rotation = 120.f;
-    std::int32_t sky = 2;
-};
 
 struct BenchGame {
     std::filesystem::path dir;
     engine::Engine engine;
     services::SaveSystem save{engine};
     BenchGame() {
+        engine::set_log_to_stderr_level(spdlog::level::off);
         std::string tmpl = (std::filesystem::temp_directory_path() / "irontap-bench-XXXXXX").string();
         dir = ::mkdtemp(tmpl.data());
         engine.set_data_dir(dir);
-        using namespace services;
-        save.register_handler<bench_game>(
-            "game_manager",
-            {save_field("reps_count", &bench_game::reps), save_field("close_time", &bench_game::close_time),
-             save_field("current_level", &bench_game::level), save_field("current_cash", &bench_game::cash),
-             save_field("current_gems", &bench_game::gems), save_field("current_rage", &bench_game::rage),
-             save_field("gold_counter", &bench_game::gold), save_field("challenges_completed", &bench_game::challenges),
-             save_field("current_stamina", &bench_game::stamina)});
-        save.register_handler<bench_levels>(
-            "incremental_logic",
-            {save_field("lvl_power", &bench_levels::power), save_field("lvl_stamina", &bench_levels::stamina),
-             save_field("lvl_stamina_reg", &bench_levels::stamina_reg),
-             save_field("lvl_boost_mult", &bench_levels::boost_mult),
-             save_field("lvl_boost_prob", &bench_levels::boost_prob),
-             save_field("current_load_level", &bench_levels::load)});
-        save.register_handler<bench_weather>(
-            "weather_manager",
-            {save_field("time_of_day", &bench_weather::time_of_day), save_field("rotation", &bench_weather::rotation),
-             save_field("skybox_stack_index", &bench_weather::sky)});
-        engine.register_scene(1, [](engine::Scene& s) {
-            auto* m = s.create("managers");
-            m->add_component<bench_game>();
-            m->add_component<bench_levels>();
-            s.create("weather")->add_component<bench_weather>();
-        });
-        engine.load_scene_now(1);
+        engine.clock().set_fixed(engine::DateTime::from_civil(2026, 6, 1, 12, 0, 0, 250), 0.0);
+        services::BuildSettings::current() = services::BuildSettings();  // no remote tuning to fetch
+        services::RemoteConfig::set_source_override("");
+        core::register_save_handlers(save);
+        content::register_scenes(engine);
+        engine.load_scene_now(content::GAME_SCENE);
+        engine.frame(1.0 / 30);  // start hooks: close_time and the tuning defaults set
+        auto& gm = *core::game_manager::instance;
+        gm.reps_count = 3;
+        gm.current_level = 7.25f;
+        gm.current_cash = 12345.678f;
     }
     ~BenchGame() {
+        engine.wait_background_idle();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
@@ -78,9 +58,9 @@ BENCHMARK(BM_SaveRestoreScene);
 // A whole save: the backup and save.json, each written to a temporary file, synced and renamed.
 void BM_SaveNowWithSync(benchmark::State& state) {
     BenchGame g;
-    auto* game = g.engine.scene()->find_component<bench_game>();
+    auto* game = core::game_manager::instance;
     for (auto _ : state) {
-        ++game->reps;  // a changed state is written; an unchanged one is not
+        ++game->reps_count;  // a changed state is written; an unchanged one is not
         benchmark::DoNotOptimize(g.save.save_now());
     }
 }

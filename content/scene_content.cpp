@@ -6,6 +6,15 @@
 //
 // World space: metres, y up. The view (content/view.h) looks from +z towards -z at the character
 // near the origin; "ring.anchor" is put where that view shows the HUD's cash counter.
+//
+// Sections, in file order:
+//   building blocks    materials and the helpers that put a mesh on an object
+//   shared looks       the colours and materials the models share
+//   the load models    one builder per load, the load stack and its static boxes
+//   pickups            the ring and cup templates, the gold pile
+//   surroundings       floor, backdrops, props
+//   effects            particles, chain lightning, the level-up words
+//   add_scene_content  puts it all together and hands scene_manager its references
 #include <array>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>

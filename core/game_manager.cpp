@@ -1,17 +1,28 @@
+// game_manager: the workout loop's frame steps and the operations the HUD and the scene call.
+// Sections:
+//   start-up and the frame               start, the frame's seven steps in order
+//   animation clock                      updateAnimation: tap rate and cycle place to lift speed
+//   repetitions and sets                 counting, a set's experience and cash, the end-of-set rings
+//   stamina                              taps' cost, regeneration, exhaustion, resting
+//   boost and rage                       the boost draw, the rage meter
+//   gold rush and the offline credit
+//   challenges                           begin, countdown and clock, finish, the result and its prize
+//   presentation                         calls into the HUD and the scene, skipped when they are absent
+//   headless dump
 #include "core/game_manager.h"
 #include <algorithm>
-#include "engine/engine.h"
-#include "ui/hud_manager.h"
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include "core/incremental_logic.h"
 #include "core/tap_manager.h"
+#include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/particles.h"
 #include "engine/scene.h"
 #include "scene/scene_manager.h"
 #include "services/analytics.h"
 #include "services/save_package.h"
+#include "ui/hud_manager.h"
 
 namespace core {
 
@@ -69,20 +80,20 @@ void game_manager::updateAnimation() {
 
     const float c = tap_manager::instance->get_click_speed();
     float s = inc->get_anim_speed();
-    if (anim_time >= 0.4f) {
-        if (0.4f < s && s < 0.5f) s = 2.f * s;
-        else if (anim_time > 0.5f) s = 0.15f * s + 1.2f;
+    if (anim_time >= TOP_PHASE) {
+        if (SLOW_SPEED_MIN < s && s < SLOW_SPEED_MAX) s = SLOW_SPEED_FACTOR * s;
+        else if (anim_time > MID_CYCLE) s = FINISH_SPEED_SCALE * s + FINISH_SPEED_ADD;
     }
-    if (c < 0.3f) {  // no tap in the last 2 seconds
-        if (anim_time > 0.5f) s = 0.33f;
-        else if (0.05f < anim_time && anim_time < 0.5f) s = -1.f;
+    if (c < IDLE_CLICK_SPEED) {
+        if (anim_time > MID_CYCLE) s = IDLE_FINISH_SPEED;
+        else if (REST_PHASE < anim_time && anim_time < MID_CYCLE) s = IDLE_SINK_SPEED;
     }
     if (stamina_critical) {
-        if (anim_time < 0.05f) s = 0.f;
-        else if (anim_time > 0.5f) s = 2.f;
-        else if (0.05f < anim_time && anim_time < 0.5f) s = -2.f;
+        if (anim_time < REST_PHASE) s = 0.f;  // held at the bottom
+        else if (anim_time > MID_CYCLE) s = EXHAUSTED_FINISH_SPEED;
+        else if (REST_PHASE < anim_time && anim_time < MID_CYCLE) s = EXHAUSTED_SINK_SPEED;
     }
-    if (demo_mode) s = 1.f;
+    if (demo_mode) s = DEMO_SPEED;
     if (boost_mode) s *= inc->get_boost_mult(inc->lvl_boost_mult);
     anim->set_float(speed_param_, s);
 }
@@ -91,9 +102,9 @@ void game_manager::updateAnimation() {
 
 void game_manager::update_count_reps() {
     const std::int32_t n = incremental_logic::instance->reps_per_set;
-    if (anim_time > 0.1f && reps_count == n && reps_cancount) reps_count = 0;
-    if (anim_time < 0.5f) reps_cancount = true;
-    if (!(anim_time > 0.5f && reps_cancount)) return;
+    if (anim_time > SET_CLEAR_PHASE && reps_count == n && reps_cancount) reps_count = 0;
+    if (anim_time < MID_CYCLE) reps_cancount = true;
+    if (!(anim_time > MID_CYCLE && reps_cancount)) return;
 
     reps_cancount = false;
     trigger_rep.raise();
@@ -131,7 +142,7 @@ void game_manager::add_xp() {
 }
 
 engine::Routine game_manager::reps_reset() {
-    co_await engine::wait_seconds(0.01);
+    co_await engine::wait_seconds(RINGS_DELAY);
     scene().send_message(scene().find("ring.pool"), "moveToTarget");
 }
 
@@ -159,7 +170,7 @@ void game_manager::update_stamina() {
     const float R = inc->get_stamina_regen(inc->lvl_stamina_reg);
     float s = current_stamina + R * dt;
     current_stamina = s;
-    if (resting || rage_mode) s += 2.f * R * dt;
+    if (resting || rage_mode) s += REST_REGEN_EXTRA * R * dt;
     if (s < 0.f) {
         current_stamina = 0.f;
         stamina_critical = true;
@@ -171,8 +182,8 @@ void game_manager::update_stamina() {
             tap->ResetClicks();
         }
     }
-    if (current_stamina > 0.1f * M) stamina_critical = false;
-    resting = tap->get_click_speed() < 0.33f && anim_time <= 0.05f && current_stamina < M;
+    if (current_stamina > RECOVERED_SHARE * M) stamina_critical = false;
+    resting = tap->get_click_speed() < RESTING_CLICK_SPEED && anim_time <= REST_PHASE && current_stamina < M;
 }
 
 // --- boost and rage ---
@@ -184,7 +195,7 @@ void game_manager::update_boost() {
         boost_mode = false;
         const float r = scene().random().value();
         if (r < inc->get_boost_prob(inc->lvl_boost_prob)) boost_mode = true;
-        boost_timer = 3.f;
+        boost_timer = BOOST_DRAW_SECONDS;
     }
     if (tap_manager::instance->get_click_speed() <= 0.f) boost_mode = false;
 }
@@ -207,8 +218,6 @@ void game_manager::add_rage(float value) {
         current_rage = 0.f;
     }
 }
-
-// --- gold rush: built with the gold rush ---
 
 // --- gold rush and the offline credit ---
 
@@ -280,7 +289,7 @@ void game_manager::challenge_finish(bool success) {
         challenges_completed += 1;
         present_scene_spawn_challenge_rewards();
         present_scene_confetti();
-        start_routine(challenge_end_screen_show(1.5f, true));
+        start_routine(challenge_end_screen_show(WIN_SCREEN_DELAY, true));
     } else {
         start_routine(challenge_end_screen_show(0.f, false));
     }
@@ -298,10 +307,10 @@ void game_manager::challenge_end_screen_closed(bool is_rewarded) {
     const float prize = logic ? logic->get_set_reward_challenge() : 0.f;
     if (is_rewarded) {
         present_scene_spawn_challenge_rewards();
-        present_scene_collect_cups(1.5f);
-        add_cash(2.f * prize);
+        present_scene_collect_cups(DOUBLED_CUPS_DELAY);
+        add_cash(VIDEO_PRIZE_EXTRA * prize);
     } else {
-        present_scene_collect_cups(0.1f);
+        present_scene_collect_cups(CUPS_DELAY);
     }
     add_cash(prize);
     services::request_save();
@@ -342,31 +351,6 @@ void game_manager::present_scene_confetti() {
 
 // --- headless dump ---
 
-void game_manager::write_fields(nlohmann::json& out) const {
-    out["BASE_GOLD_DURATION"] = BASE_GOLD_DURATION;
-    out["GOLD_MODE_FILL_TIME"] = GOLD_MODE_FILL_TIME;
-    out["current_level"] = current_level;
-    out["current_cash"] = current_cash;
-    out["current_gems"] = current_gems;
-    out["current_rage"] = current_rage;
-    out["boost_timer"] = boost_timer;
-    out["boost_mode"] = boost_mode;
-    out["rage_mode"] = rage_mode;
-    out["gold_mode"] = gold_mode;
-    out["gold_counter"] = gold_counter;
-    out["gold_rep_counter"] = gold_rep_counter;
-    out["challenges_completed"] = challenges_completed;
-    out["challenge_mode"] = challenge_mode;
-    out["challenge_timer"] = challenge_timer;
-    out["challenge_reps"] = challenge_reps;
-    out["anim_time"] = anim_time;
-    out["reps_cancount"] = reps_cancount;
-    out["reps_count"] = reps_count;
-    out["resting"] = resting;
-    out["current_stamina"] = current_stamina;
-    out["stamina_critical"] = stamina_critical;
-    out["close_time"] = close_time.is_never() ? nlohmann::json(nullptr) : nlohmann::json(close_time.iso());
-    out["demo_mode"] = demo_mode;
-}
+void game_manager::write_fields(nlohmann::json& out) const { services::dump_fields(FIELDS, *this, out); }
 
 }  // namespace core

@@ -13,6 +13,7 @@
 #include "engine/datetime.h"
 #include "engine/event.h"
 #include "engine/object.h"
+#include "services/fields.h"
 
 namespace core {
 
@@ -26,37 +27,67 @@ public:
     static constexpr float BASE_RAGE_TARGET = 10.f;           // a full rage meter
     static constexpr float BASE_RAGE_DURATION = 13.f;         // seconds a full meter lasts in rage mode
     static_assert(BASE_RAGE_FILL_TIME < 199.8f, "the float just below 199.8");
+    static constexpr float BOOST_DRAW_SECONDS = 3.f;    // seconds between two draws of the boost
     static constexpr float CHALLENGE_SECONDS = 30.f;    // time limit of a challenge
     static constexpr std::int32_t CHALLENGE_REPS = 10;  // repetitions that win it
+    static constexpr float WIN_SCREEN_DELAY = 1.5f;     // seconds from a won challenge to its result screen
+    static constexpr float CUPS_DELAY = 0.1f;           // seconds before the prize cups fly to the cash counter
+    static constexpr float DOUBLED_CUPS_DELAY = 1.5f;   // the same after the rewarded video's extra cups
+    static constexpr float VIDEO_PRIZE_EXTRA = 2.f;     // the rewarded video adds twice the prize
+    static constexpr double RINGS_DELAY = 0.01;         // seconds from a set's end to its rings' flight
 
-    // --- data model, in declaration order; saved fields are marked ---
-    float BASE_GOLD_DURATION = 13.33f;      // seconds a full gold meter lasts in a rush
-    float GOLD_MODE_FILL_TIME = 900.f;      // seconds that fill the gold meter, in play or away
-    float current_level = 0.f;              // saved; integer part = level, fraction = progress
-    float current_cash = 0.f;               // saved
-    float current_gems = 0.f;               // saved; nothing in the game changes it
-    float current_rage = 0.f;               // saved; 0 to BASE_RAGE_TARGET
+    // The lift's cycle, anim_time 0 to 1: at rest at the bottom up to REST_PHASE, a repetition
+    // counted as it passes MID_CYCLE. Speeds are factors of the clip's own playback speed.
+    static constexpr float REST_PHASE = 0.05f;
+    static constexpr float SET_CLEAR_PHASE = 0.1f;  // a full set's count clears as the next cycle passes it
+    static constexpr float TOP_PHASE = 0.4f;        // from here the speed is shaped for the top of the lift
+    static constexpr float MID_CYCLE = 0.5f;
+    static constexpr float SLOW_SPEED_MIN = 0.4f;  // a speed strictly between these two is doubled at the top
+    static constexpr float SLOW_SPEED_MAX = 0.5f;
+    static constexpr float SLOW_SPEED_FACTOR = 2.f;
+    static constexpr float FINISH_SPEED_SCALE = 0.15f;  // past MID_CYCLE the speed becomes 0.15 x it + 1.2
+    static constexpr float FINISH_SPEED_ADD = 1.2f;
+    static constexpr float IDLE_CLICK_SPEED = 0.3f;    // taps per second below it: no tap in the last 2 s
+    static constexpr float IDLE_FINISH_SPEED = 0.33f;  // without taps: past MID_CYCLE the lift finishes...
+    static constexpr float IDLE_SINK_SPEED = -1.f;     // ...and before it sinks back
+    static constexpr float EXHAUSTED_FINISH_SPEED = 2.f;
+    static constexpr float EXHAUSTED_SINK_SPEED = -2.f;
+    static constexpr float DEMO_SPEED = 1.f;
+
+    // Stamina: resting (and rage) adds twice the regeneration; exhaustion ends above a tenth of the
+    // maximum; the character rests at the bottom of the cycle below RESTING_CLICK_SPEED.
+    static constexpr float REST_REGEN_EXTRA = 2.f;
+    static constexpr float RECOVERED_SHARE = 0.1f;
+    static constexpr float RESTING_CLICK_SPEED = 0.33f;  // taps per second
+
+    // --- data model, in declaration order (FIELDS below says what is saved and dumped) ---
+    float BASE_GOLD_DURATION = 13.33f;  // seconds a full gold meter lasts in a rush
+    float GOLD_MODE_FILL_TIME = 900.f;  // seconds that fill the gold meter, in play or away
+    float current_level = 0.f;          // integer part = level, fraction = progress
+    float current_cash = 0.f;
+    float current_gems = 0.f;               // nothing in the game changes it
+    float current_rage = 0.f;               // 0 to BASE_RAGE_TARGET
     float boost_timer = 0.f;                // seconds to the next boost draw
     bool boost_mode = false;                // "locked in"
     bool rage_mode = false;                 // "berserk"
     bool gold_mode = false;                 // gold rush
-    float gold_counter = 0.f;               // saved; gold meter 0 to 1
+    float gold_counter = 0.f;               // gold meter 0 to 1
     float gold_rep_counter = 0.f;           // repetitions in the current gold rush (whole numbers)
-    std::int32_t challenges_completed = 0;  // saved; also the loads unlocked beyond the first
+    std::int32_t challenges_completed = 0;  // also the loads unlocked beyond the first
     engine::ObjectRef ring_pool;            // parent of the reward rings, set by the scene
     bool challenge_mode = false;
     float challenge_timer = 0.f;  // seconds left
     std::int32_t challenge_reps = 0;
     float anim_time = 0.f;        // place in the lift cycle, 0 to 1 (exclusive)
     bool reps_cancount = false;   // armed: the cycle was seen in its first half
-    std::int32_t reps_count = 0;  // saved; repetitions in the current set
+    std::int32_t reps_count = 0;  // repetitions in the current set
     engine::Event trigger_rep;    // once per counted repetition
     engine::Event trigger_set;    // once per completed set
     bool resting = false;
-    float current_stamina = 100.f;           // saved
+    float current_stamina = 100.f;
     bool stamina_critical = false;           // exhausted until stamina climbs above 10 % of the maximum
     engine::Ref<engine::Animator> animator;  // of the object tagged "player", found at start
-    engine::DateTime close_time = engine::DateTime::never();  // saved; wall clock of the last frame
+    engine::DateTime close_time = engine::DateTime::never();  // wall clock of the last frame
     bool demo_mode = false;                                   // fixed lift speed; only the build sets it
 
     // --- operations ---
@@ -67,14 +98,14 @@ public:
     void add_cash(float value);
     void spend_cash(float quant);
     void zero_reps() { reps_count = 0; }
-    // The end-of-set routine: 0.01 s later the rings of the set fly to the cash counter.
+    // The end-of-set routine: RINGS_DELAY later the rings of the set fly to the cash counter.
     engine::Routine reps_reset();
     float get_rage_percentage() const { return current_rage / BASE_RAGE_TARGET; }
     void add_rage(float value);
     void gold_mode_startend(bool gold_mode_activate);
     // Challenges: begun by the HUD after its start (and the interstitial, if one showed); the
-    // result screen opens 1.5 s after a win, next frame after a loss; the prize P (ten set
-    // rewards) is paid when the screen closes: P, or 2 x P then P with the rewarded video.
+    // result screen opens WIN_SCREEN_DELAY after a win, next frame after a loss; the prize P (ten
+    // set rewards) is paid when the screen closes: P, or 2 x P then P with the rewarded video.
     void challenge_begin();
     void challenge_finish(bool success);
     engine::Routine challenge_end_screen_show(float delay, bool success);
@@ -93,7 +124,7 @@ public:
     void on_start() override;
     void on_update() override;
     void on_destroy() override;
-    const char* kind() const override { return "game_manager"; }
+    const char* kind() const override { return KIND; }
     void write_fields(nlohmann::json& out) const override;
 
 private:
@@ -112,6 +143,39 @@ private:
     engine::Event::Id tap_subscription_ = 0;
     int speed_param_ = -1;  // "anim.speed" of `animator`
     bool find_player();
+
+public:
+    static constexpr const char* KIND = "game_manager";
+    // Saved, in the saved document's order, then only dumped. Not saved, so back at their initial
+    // values after a restart: every mode flag and timer (boost, rage, gold rush and challenge modes
+    // restart switched off), gold_rep_counter, the challenge counters, resting and critical
+    // stamina, and the animation phase.
+    static constexpr std::tuple FIELDS{
+        services::saved("reps_count", &game_manager::reps_count, 0, INT32_MAX),
+        services::saved("close_time", &game_manager::close_time),
+        services::saved("current_level", &game_manager::current_level),
+        services::saved("current_cash", &game_manager::current_cash),
+        services::saved("current_gems", &game_manager::current_gems),
+        services::saved("current_rage", &game_manager::current_rage),
+        services::saved("gold_counter", &game_manager::gold_counter),
+        services::saved("challenges_completed", &game_manager::challenges_completed, 0, INT32_MAX),
+        services::saved("current_stamina", &game_manager::current_stamina),
+        services::dumped("BASE_GOLD_DURATION", &game_manager::BASE_GOLD_DURATION),
+        services::dumped("GOLD_MODE_FILL_TIME", &game_manager::GOLD_MODE_FILL_TIME),
+        services::dumped("boost_timer", &game_manager::boost_timer),
+        services::dumped("boost_mode", &game_manager::boost_mode),
+        services::dumped("rage_mode", &game_manager::rage_mode),
+        services::dumped("gold_mode", &game_manager::gold_mode),
+        services::dumped("gold_rep_counter", &game_manager::gold_rep_counter),
+        services::dumped("challenge_mode", &game_manager::challenge_mode),
+        services::dumped("challenge_timer", &game_manager::challenge_timer),
+        services::dumped("challenge_reps", &game_manager::challenge_reps),
+        services::dumped("anim_time", &game_manager::anim_time),
+        services::dumped("reps_cancount", &game_manager::reps_cancount),
+        services::dumped("resting", &game_manager::resting),
+        services::dumped("stamina_critical", &game_manager::stamina_critical),
+        services::dumped("demo_mode", &game_manager::demo_mode),
+    };
 };
 
 }  // namespace core

@@ -1,23 +1,29 @@
 #include "core/incremental_logic.h"
 #include <cmath>
 #include <map>
+#include <variant>
 #include <nlohmann/json.hpp>
 #include "core/game_manager.h"
 #include "core/tap_manager.h"
 #include "engine/log.h"
 #include "engine/object.h"
 #include "services/remote_config.h"
+#include "services/save_package.h"
 
 namespace core {
 
-// One row per tuning key, in registration order (which is also the order of reading back).
+// --- the tuning keys ---
+
+// One row per tuning key, in registration order (which is also the order of reading back): the
+// default registered with the remote-configuration client and the field's value until tuning is
+// first applied.
 struct incremental_logic::TuningKey {
     const char* key;
     services::DefaultValue default_value;
-    float incremental_logic::*field;  // null for reps_per_set, the one integer
+    float incremental_logic::*field;  // null for reps_per_set, the one integer (0 until applied)
 };
 
-const incremental_logic::TuningKey* incremental_logic::tuning_keys(std::size_t& count) {
+std::span<const incremental_logic::TuningKey> incremental_logic::tuning_keys() {
     using L = incremental_logic;
     using I = std::int32_t;
     static const TuningKey keys[] = {
@@ -49,15 +55,21 @@ const incremental_logic::TuningKey* incremental_logic::tuning_keys(std::size_t& 
         {"l_mult", 0.5555555556, &L::l_mult},
         {"reps_per_set", I(10), nullptr},
     };
-    count = std::size(keys);
     return keys;
+}
+
+incremental_logic::incremental_logic() {
+    for (const TuningKey& k : tuning_keys())
+        if (k.field) this->*k.field = std::visit([](auto v) { return float(v); }, k.default_value);
 }
 
 // --- formulas: single precision throughout, float(level) before use ---
 
 float incremental_logic::get_p_value(int level) const { return std::pow(float(level), p_factor) * p_mult; }
 float incremental_logic::get_l_value(int level) const { return std::pow(l_factor, float(level)) * l_mult; }
-float incremental_logic::get_l_value_gold(float rep_num) const { return std::pow(l_factor, rep_num / 7.f) * l_mult; }
+float incremental_logic::get_l_value_gold(float rep_num) const {
+    return std::pow(l_factor, rep_num / GOLD_REPS_PER_LOAD) * l_mult;
+}
 float incremental_logic::get_stamina_max(int level) const {
     return std::pow(float(level), stamina_factor) * stamina_mult;
 }
@@ -82,13 +94,13 @@ float incremental_logic::get_set_reward() const {
     return set_cash_mult * std::pow(set_cash_factor, float(current_load_level));
 }
 float incremental_logic::get_set_reward_challenge() const {
-    return (set_cash_mult * std::pow(set_cash_factor, float(current_load_level))) * 10.f;
+    return (set_cash_mult * std::pow(set_cash_factor, float(current_load_level))) * CHALLENGE_PRIZE_SETS;
 }
 float incremental_logic::get_stamina_tap_spend() const {
     return stamina_tap_mult * std::pow(stamina_tap_factor, float(current_load_level));
 }
 float incremental_logic::get_boost_mult(int level) const { return boost_mult_base + (boost_mult_add * float(level)); }
-float incremental_logic::get_boost_prob(int level) const { return float(level) * 0.1f; }
+float incremental_logic::get_boost_prob(int level) const { return float(level) * BOOST_PROB_PER_LEVEL; }
 
 float incremental_logic::get_anim_speed() const {
     // A scene built for a test may lack a manager: no taps, no modes.
@@ -96,11 +108,11 @@ float incremental_logic::get_anim_speed() const {
     const game_manager* gm = game_manager::instance;
     const float c = tap ? tap->get_click_speed() : 0.f;
     const float d = click_demult_factor;
-    const float e = (gm && gm->gold_mode) ? gm->gold_rep_counter / 7.f : float(current_load_level);
+    const float e = (gm && gm->gold_mode) ? gm->gold_rep_counter / GOLD_REPS_PER_LOAD : float(current_load_level);
     const float H = std::pow(l_factor, e) * l_mult;
     const float q = c / d;
     float P = std::pow(float(lvl_power), p_factor) * p_mult;
-    if (gm && gm->rage_mode) P = P * 3.33f;
+    if (gm && gm->rage_mode) P = P * RAGE_POWER_FACTOR;
     return q * (P / H);
 }
 
@@ -109,7 +121,7 @@ float incremental_logic::get_rep_reward_gold(float rep_num) const {
     float sum = 0.f;
     int i = 0;
     do {
-        sum += std::pow(set_cash_factor, float(i / 5)) * set_cash_mult;
+        sum += std::pow(set_cash_factor, float(i / GOLD_REPS_PER_CASH_STEP)) * set_cash_mult;
         ++i;
         // Once the sum is infinite no further term changes it; stop rather than count to rep_num.
     } while (float(i) < rep_num && !std::isinf(sum));
@@ -131,9 +143,7 @@ void incremental_logic::on_destroy() {
 
 void incremental_logic::InitDefaultValues() {
     std::map<std::string, services::DefaultValue> defaults;
-    std::size_t n = 0;
-    const TuningKey* keys = tuning_keys(n);
-    for (std::size_t i = 0; i < n; ++i) defaults.emplace(keys[i].key, keys[i].default_value);
+    for (const TuningKey& k : tuning_keys()) defaults.emplace(k.key, k.default_value);
     auto task = services::RemoteConfig::current().set_defaults_async(std::move(defaults));
     engine::Ref<incremental_logic> self(this);
     services::continue_with_on_main_thread(task, [self](const services::Task&) {
@@ -169,27 +179,28 @@ void incremental_logic::FetchComplete(const services::Task& fetchTask) {
 
 void incremental_logic::setValuesFromRemoteConfig() {
     auto& client = services::RemoteConfig::current();
-    std::size_t n = 0;
-    const TuningKey* keys = tuning_keys(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto v = client.get_value(keys[i].key);
-        if (keys[i].field) this->*keys[i].field = float(v.double_value());
+    for (const TuningKey& k : tuning_keys()) {
+        const auto v = client.get_value(k.key);
+        if (k.field) this->*k.field = float(v.double_value());
         else reps_per_set = std::int32_t(std::uint32_t(std::uint64_t(v.long_value())));  // low 32 bits
     }
 }
 
+// --- the saved game and the headless dump ---
+
+services::SaveMember<incremental_logic> incremental_logic::saved_instance() {
+    return services::save_reference<incremental_logic, incremental_logic>(
+        "instance", [](const incremental_logic&) { return instance; },
+        [](incremental_logic&, incremental_logic* resolved) {
+            // A reference to no live component keeps the one already registered.
+            if (resolved) instance = resolved;
+        });
+}
+
 void incremental_logic::write_fields(nlohmann::json& out) const {
-    out["lvl_power"] = lvl_power;
-    out["lvl_stamina"] = lvl_stamina;
-    out["lvl_stamina_reg"] = lvl_stamina_reg;
-    out["lvl_boost_mult"] = lvl_boost_mult;
-    out["lvl_boost_prob"] = lvl_boost_prob;
-    out["current_load_level"] = current_load_level;
-    out["reps_per_set"] = reps_per_set;
-    std::size_t n = 0;
-    const TuningKey* keys = tuning_keys(n);
-    for (std::size_t i = 0; i < n; ++i)
-        if (keys[i].field) out[keys[i].key] = this->*keys[i].field;
+    services::dump_fields(FIELDS, *this, out);
+    for (const TuningKey& k : tuning_keys())
+        if (k.field) out[k.key] = this->*k.field;
 }
 
 }  // namespace core

@@ -1,23 +1,40 @@
 // incremental_logic: the game's economy. Five upgrade levels, the current load, the repetitions per
 // set and 25 tuning parameters, from which every reward, price, stamina figure and lift speed is
 // computed in single precision. The 26 tuning values come from the remote-configuration client
-// (defaults registered at creation, remote values after a fetch and activation).
+// (defaults registered at creation, remote values after a fetch and activation); their keys and
+// defaults are one table in incremental_logic.cpp.
 #pragma once
 #include <cstdint>
+#include <span>
+#include "core/loads.h"
 #include "engine/component.h"
+#include "services/fields.h"
 #include "services/task.h"
+
+namespace services {
+template <typename T>
+struct SaveMember;
+}  // namespace services
 
 namespace core {
 
 class incremental_logic : public engine::Component, public engine::Singleton<incremental_logic> {
 public:
+    static constexpr float RAGE_POWER_FACTOR = 3.33f;    // rage multiplies the power by this
+    static constexpr float GOLD_REPS_PER_LOAD = 7.f;     // repetitions of a gold rush that weigh as one load
+    static constexpr int GOLD_REPS_PER_CASH_STEP = 5;    // each 5 repetitions of a rush pay one load's factor more
+    static constexpr float CHALLENGE_PRIZE_SETS = 10.f;  // a challenge's prize, in set rewards
+    static constexpr float BOOST_PROB_PER_LEVEL = 0.1f;  // chance of a boost draw per level
+
+    incremental_logic();  // the tuning parameters at their defaults
+
     // Upgrade levels (1 and up; only the menus and the saved game change them) and the load index.
     std::int32_t lvl_power = 1;
     std::int32_t lvl_stamina = 1;
     std::int32_t lvl_stamina_reg = 1;
     std::int32_t lvl_boost_mult = 1;
     std::int32_t lvl_boost_prob = 1;
-    std::int32_t current_load_level = 0;  // 0 = the lightest load
+    std::int32_t current_load_level = 0;  // 0 = the lightest load, to LAST_LOAD (core/loads.h)
     // 0 until the tuning values are first applied (default 10).
     std::int32_t reps_per_set = 0;
 
@@ -48,42 +65,42 @@ public:
 
     void on_created() override;
     void on_destroy() override;
-    const char* kind() const override { return "incremental_logic"; }
+    const char* kind() const override { return KIND; }
     void write_fields(nlohmann::json& out) const override;
 
 private:
     struct TuningKey;
-    static const TuningKey* tuning_keys(std::size_t& count);
+    static std::span<const TuningKey> tuning_keys();
 
     float get_l_value(int level) const;
     void InitDefaultValues();
     void FetchComplete(const services::Task& fetchTask);
 
-    float boost_mult_add = 0.05f;
-    float boost_mult_base = 1.5f;
-    float click_demult_factor = 11.f;
-    float l_factor = 1.8f;
-    float l_mult = 0.5555556f;
-    float p_factor = 1.01f;
-    float p_mult = 1.f;
-    float set_cash_factor = 4.f;
-    float set_cash_mult = 5.f;
-    float stamina_factor = 1.8f;
-    float stamina_mult = 100.f;
-    float stamina_regen_factor = 1.8f;
-    float stamina_regen_mult = 2.5f;
-    float stamina_tap_factor = 1.8f;
-    float stamina_tap_mult = 1.f;
-    float up_boost_mult_factor = 3.3f;
-    float up_boost_mult_mult = 10000.f;
-    float up_boost_prob_factor = 4.f;
-    float up_boost_prob_mult = 10000.f;
-    float up_p_factor = 2.8f;
-    float up_p_mult = 10.f;
-    float up_stam_factor = 2.9f;
-    float up_stam_mult = 40.f;
-    float up_stam_regen_factor = 3.f;
-    float up_stam_regen_mult = 200.f;
+    // The tuning parameters, named as their keys; the constructor sets them from the table.
+    float click_demult_factor, p_factor, p_mult, l_factor, l_mult;  // the lift's speed
+    float set_cash_factor, set_cash_mult;                           // a set's cash
+    float stamina_factor, stamina_mult, stamina_regen_factor, stamina_regen_mult, stamina_tap_factor, stamina_tap_mult;
+    float boost_mult_base, boost_mult_add;
+    // Upgrade prices.
+    float up_p_factor, up_p_mult, up_stam_factor, up_stam_mult, up_stam_regen_factor, up_stam_regen_mult,
+        up_boost_mult_factor, up_boost_mult_mult, up_boost_prob_factor, up_boost_prob_mult;
+
+public:
+    static constexpr const char* KIND = "incremental_logic";
+    // Saved after "instance" (saved_instance), then only dumped beside the tuning parameters. Not
+    // saved: the 25 tuning parameters and reps_per_set; remote tuning supplies them every run.
+    static constexpr std::tuple FIELDS{
+        services::saved("lvl_power", &incremental_logic::lvl_power, 1, INT32_MAX),
+        services::saved("lvl_stamina", &incremental_logic::lvl_stamina, 1, INT32_MAX),
+        services::saved("lvl_stamina_reg", &incremental_logic::lvl_stamina_reg, 1, INT32_MAX),
+        services::saved("lvl_boost_mult", &incremental_logic::lvl_boost_mult, 1, INT32_MAX),
+        services::saved("lvl_boost_prob", &incremental_logic::lvl_boost_prob, 1, INT32_MAX),
+        services::saved("current_load_level", &incremental_logic::current_load_level, 0, LAST_LOAD),
+        services::dumped("reps_per_set", &incremental_logic::reps_per_set),
+    };
+    // "instance", saved first: a reference to the registered component, which a stored reference
+    // to a live incremental_logic replaces.
+    static services::SaveMember<incremental_logic> saved_instance();
 };
 
 }  // namespace core

@@ -1,4 +1,5 @@
-// The saved game: which fields of which components survive a restart, one handler per kind.
+// The saved game: which component kinds survive a restart. What each kind saves, and what it
+// leaves out, is its field table (FIELDS) beside its class.
 #pragma once
 
 namespace services {

@@ -44,8 +44,7 @@ float tap_manager::get_click_speed() const {
 void tap_manager::write_fields(nlohmann::json& out) const {
     out["click_speed"] = get_click_speed();
     out["clickTimestamps"] = clickTimestamps.size();
-    out["didClick"] = didClick;
-    out["MAX_CLICK_SPEED"] = MAX_CLICK_SPEED;
+    services::dump_fields(FIELDS, *this, out);
 }
 
 }  // namespace core

@@ -6,6 +6,7 @@
 #include <vector>
 #include "engine/component.h"
 #include "engine/event.h"
+#include "services/fields.h"
 
 namespace core {
 
@@ -33,7 +34,7 @@ public:
     void on_created() override;
     void on_start() override;
     void on_update() override { count_clicks(); }
-    const char* kind() const override { return "tap_manager"; }
+    const char* kind() const override { return KIND; }
     void write_fields(nlohmann::json& out) const override;
 
 private:
@@ -59,6 +60,15 @@ private:
 
     StampQueue clickTimestamps;
     bool didClick = false;
+
+public:
+    static constexpr const char* KIND = "tap_manager";
+    // Nothing of the click history is saved. The dump also gives the click speed and the number of
+    // time stamps.
+    static constexpr std::tuple FIELDS{
+        services::dumped("didClick", &tap_manager::didClick),
+        services::dumped("MAX_CLICK_SPEED", &tap_manager::MAX_CLICK_SPEED),
+    };
 };
 
 }  // namespace core

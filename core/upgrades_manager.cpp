@@ -1,36 +1,35 @@
 #include "core/upgrades_manager.h"
 #include <cmath>
 #include <limits>
-#include "core/incremental_logic.h"
 #include "engine/log.h"
+#include "ui/scene_names.h"
 
 namespace core {
 
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < UPGRADE_ROWS.size(); ++i)
+            if (UPGRADE_ROWS[i].row != int(i) + 1) return false;
+        return true;
+    }(),
+    "UPGRADE_ROWS lists rows 1 to 5 in order");
+
+const UpgradeRow* upgrade_row(int row) {
+    if (row < 1 || row > int(UPGRADE_ROWS.size())) return nullptr;
+    return &UPGRADE_ROWS[std::size_t(row - 1)];
+}
+
+std::string UpgradeRow::buy_button() const {
+    return std::string(names::UPGRADES_MENU) + "/" + names::UPGRADES_LIST + "/" + std::to_string(row) + "/" +
+           names::ROW_BUTTON;
+}
+
 CostValue upgrades_manager::getCostValue(const incremental_logic& l, int row, int level) {
+    const UpgradeRow* u = upgrade_row(row);
+    if (!u) return {std::numeric_limits<float>::infinity(), 0.f};
     // The price is computed before the value.
-    switch (row) {
-        case 1: {
-            float c = std::floor(l.get_up_pow_cost(level));
-            return {c, l.get_p_value(level)};
-        }
-        case 2: {
-            float c = std::floor(l.get_stamina_cost(level));
-            return {c, l.get_stamina_max(level)};
-        }
-        case 3: {
-            float c = std::floor(l.get_stamina_reg_cost(level));
-            return {c, l.get_stamina_regen(level)};
-        }
-        case 4: {
-            float c = std::floor(l.get_boost_mult_cost(level));
-            return {c, l.get_boost_mult(level)};
-        }
-        case 5: {
-            float c = std::floor(l.get_boost_prob_cost(level));
-            return {c, l.get_boost_prob(level)};
-        }
-        default: return {std::numeric_limits<float>::infinity(), 0.f};
-    }
+    const float c = std::floor((l.*u->cost)(level));
+    return {c, (l.*u->value)(level)};
 }
 
 CostValue upgrades_manager::getCostValue(int row, int level) const {

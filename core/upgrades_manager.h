@@ -1,12 +1,55 @@
-// upgrades_manager: maps an upgrade row (1 power, 2 stamina, 3 stamina recovery, 4 lock-in
-// multiplier, 5 lock-in probability) and a level to the price and value the upgrade menu shows,
-// from the formulas of incremental_logic.
+// upgrades_manager: maps an upgrade row and a level to the price and value the upgrade menu shows,
+// from the formulas of incremental_logic. The five rows are one table, UPGRADE_ROWS, that the
+// menu, the purchase, the prices and the bots read.
 #pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include "core/incremental_logic.h"
 #include "engine/component.h"
 
 namespace core {
 
-class incremental_logic;
+// How a row shows its value now and after the purchase.
+enum class UpgradeFormat {
+    whole,       // rounded to whole numbers: "100 -> 348"
+    multiplier,  // two decimals and "x": "1.55x -> 1.60x"
+    percent,     // times 100, whole, and "%": "10% -> 20%"
+};
+
+// Player level from which the gated rows are on the menu.
+inline constexpr float UPGRADE_GATE_LEVEL = 4.f;
+
+struct UpgradeRow {
+    int row;            // 1 to 5: getCostValue's row and the row's child index under "upgrades.list"
+    const char* title;  // followed by the level a purchase reaches
+    std::int32_t incremental_logic::*level;        // 1 and up
+    float (incremental_logic::*cost)(int) const;   // the price at a level, before rounding down
+    float (incremental_logic::*value)(int) const;  // what the row gives at a level
+    UpgradeFormat format;
+    bool gated;  // on the menu only from UPGRADE_GATE_LEVEL
+
+    bool shown_at(float player_level) const { return !(gated && player_level < UPGRADE_GATE_LEVEL); }
+    // The row's buy button as the driver's click takes it: "upgrades.menu/upgrades.list/1/button".
+    std::string buy_button() const;
+};
+
+// Row, title, level field, price, value, value form, gated.
+inline constexpr std::array<UpgradeRow, 5> UPGRADE_ROWS = {{
+    {1, "POWER LV.", &incremental_logic::lvl_power, &incremental_logic::get_up_pow_cost,
+     &incremental_logic::get_p_value, UpgradeFormat::whole, false},
+    {2, "STAMINA LV.", &incremental_logic::lvl_stamina, &incremental_logic::get_stamina_cost,
+     &incremental_logic::get_stamina_max, UpgradeFormat::whole, false},
+    {3, "STAMINA RECOVERY LV.", &incremental_logic::lvl_stamina_reg, &incremental_logic::get_stamina_reg_cost,
+     &incremental_logic::get_stamina_regen, UpgradeFormat::whole, false},
+    {4, "LOCK IN MULTIPLIER LV.", &incremental_logic::lvl_boost_mult, &incremental_logic::get_boost_mult_cost,
+     &incremental_logic::get_boost_mult, UpgradeFormat::multiplier, true},
+    {5, "LOCK IN PROBABILITY LV.", &incremental_logic::lvl_boost_prob, &incremental_logic::get_boost_prob_cost,
+     &incremental_logic::get_boost_prob, UpgradeFormat::percent, true},
+}};
+
+// The row numbered `row`; nullptr outside 1 to 5.
+const UpgradeRow* upgrade_row(int row);
 
 struct CostValue {
     float cost;   // price, rounded down to a whole number

@@ -1,5 +1,5 @@
 #include "driver/dump.h"
-#include <map>
+#include <string>
 #include "engine/log.h"
 #include "engine/ui.h"
 

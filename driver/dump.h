@@ -1,7 +1,6 @@
 // The headless dump: one JSON document with the state at the end of a run.
 #pragma once
 #include <nlohmann/json.hpp>
-#include <string>
 #include "engine/engine.h"
 
 namespace driver {

@@ -69,13 +69,6 @@ void weather_manager::update_rain() {
     else if (!wet && r->is_playing()) r->stop();
 }
 
-void weather_manager::write_fields(nlohmann::json& out) const {
-    out["time_of_day"] = time_of_day;
-    out["rotation"] = rotation;
-    out["trigger_previous"] = trigger_previous;
-    out["skybox_stack_index"] = skybox_stack_index;
-    out["day_color_loop"] = day_color_loop;
-    out["timer_multiplier"] = timer_multiplier;
-}
+void weather_manager::write_fields(nlohmann::json& out) const { services::dump_fields(FIELDS, *this, out); }
 
 }  // namespace scene

@@ -2,21 +2,16 @@
 // fades a day sky and a night sky, turns both slowly, tints the fog, sets the main light's colour
 // temperature and brightness, moves to the next day sky after every sunset and lets it rain under
 // the skies at indexes 3 and 6. During a gold rush the scene's sky is left to the rush.
-// Its clock, rotation and sky index are saved (core/save_handlers.cpp).
+// Its clock, rotation and sky index are saved (FIELDS).
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 #include "engine/component.h"
 #include "engine/lighting.h"
 #include "engine/material.h"
 #include "engine/particles.h"
-
-namespace services {
-class SaveSystem;
-}  // namespace services
-namespace core {
-void register_save_handlers(services::SaveSystem& save);
-}  // namespace core
+#include "services/fields.h"
 
 namespace scene {
 
@@ -48,20 +43,36 @@ public:
 
     void on_start() override;
     void on_update() override;
-    const char* kind() const override { return "weather_manager"; }
+    const char* kind() const override { return KIND; }
     void write_fields(nlohmann::json& out) const override;
 
 private:
-    friend void core::register_save_handlers(services::SaveSystem& save);
     friend struct weather_access;  // tests set the clock directly
 
-    float time_of_day = 0.f;              // saved; phase of the day, 0 to 1
-    float rotation = 0.f;                 // saved; phase of the sky rotation, 0 to 1
+    float time_of_day = 0.f;              // phase of the day, 0 to 1
+    float rotation = 0.f;                 // phase of the sky rotation, 0 to 1
     float trigger_previous = 0.f;         // last frame's day_color_loop, to see the sunset
-    std::int32_t skybox_stack_index = 0;  // saved; the current day sky in skybox_stack
+    std::int32_t skybox_stack_index = 0;  // the current day sky in skybox_stack
     float day_color_loop = 0.f;           // daylight, sin-shaped, -0.5 to 1.5, not clamped
     float timer_multiplier = 1.f;         // speed of the day clock
 
+    static std::int32_t last_sky(const weather_manager& w) {
+        return std::max<std::int32_t>(std::int32_t(w.skybox_stack.size()) - 1, 0);
+    }
+
+public:
+    static constexpr const char* KIND = "weather_manager";
+    // Saved, then only dumped. Not saved: the daylight level and last frame's (recomputed in the
+    // first frame), the clock's speed, and the current day sky, which the scene sets until the
+    // first sunset.
+    static constexpr std::tuple FIELDS{
+        services::saved("time_of_day", &weather_manager::time_of_day, 0.f, 1.f),
+        services::saved("rotation", &weather_manager::rotation, 0.f, 1.f),
+        services::saved("skybox_stack_index", &weather_manager::skybox_stack_index, 0, &weather_manager::last_sky),
+        services::dumped("trigger_previous", &weather_manager::trigger_previous),
+        services::dumped("day_color_loop", &weather_manager::day_color_loop),
+        services::dumped("timer_multiplier", &weather_manager::timer_multiplier),
+    };
 };
 
 }  // namespace scene

@@ -55,11 +55,7 @@ void AdsManager::on_destroy() {
     client().rewarded_closed.remove(rewarded_closed_sub_);
 }
 
-void AdsManager::write_fields(nlohmann::json& out) const {
-    // The ad unit ids are settings of the build and stay out of the dump.
-    out["lastPlacementRequested"] = lastPlacementRequested;
-    out["waitingForChallengeCallback"] = waitingForChallengeCallback;
-}
+void AdsManager::write_fields(nlohmann::json& out) const { services::dump_fields(FIELDS, *this, out); }
 
 // --- after a successful initialisation ---
 

@@ -13,6 +13,7 @@
 #include "engine/component.h"
 #include "engine/event.h"
 #include "services/ad_client.h"
+#include "services/fields.h"
 
 namespace services {
 
@@ -41,7 +42,7 @@ public:
     void on_start() override;
     void on_pause(bool paused) override;
     void on_destroy() override;
-    const char* kind() const override { return "AdsManager"; }
+    const char* kind() const override { return KIND; }
     void write_fields(nlohmann::json& out) const override;
 
 private:
@@ -66,6 +67,14 @@ private:
     AdEvent<const AdInfo&>::Id interstitial_closed_sub_ = 0;
     AdEvent<const std::string&, const AdInfo&>::Id rewarded_sub_ = 0;
     AdEvent<const AdInfo&>::Id rewarded_closed_sub_ = 0;
+
+public:
+    static constexpr const char* KIND = "AdsManager";
+    // Nothing is saved. The ad unit ids are settings of the build and stay out of the dump.
+    static constexpr std::tuple FIELDS{
+        services::dumped("lastPlacementRequested", &AdsManager::lastPlacementRequested),
+        services::dumped("waitingForChallengeCallback", &AdsManager::waitingForChallengeCallback),
+    };
 };
 
 }  // namespace services

@@ -16,17 +16,15 @@
 // request_save() saves at the end of the current frame. Files are replaced atomically; the previous
 // good document is kept as save.json.bak, and a document that cannot be read is moved aside.
 //
-// A handler, registered once before the game scene loads (private fields are reachable from a
-// function the component befriends):
+// A component kind's handler comes from its field table (services/fields.h), registered once before
+// the game scene loads: save.register_fields<weather_manager>() keeps the table's saved fields in
+// table order and clamps the bounded ones after every read. A handler can also be written out by
+// hand from members (save_field, save_value, save_reference):
 //
-//   // Not saved: the mode flags and timers (they restart switched off), ...
-//   save.register_handler<weather_manager>("weather_manager", {
-//       save_field("time_of_day", &weather_manager::time_of_day),
-//       save_field("rotation", &weather_manager::rotation),
-//       save_field("skybox_stack_index", &weather_manager::skybox_stack_index),
-//   }).after_read([](weather_manager& w) {
-//       w.skybox_stack_index = clamp_restored(w.skybox_stack_index, 0, last_sky, "weather_manager.skybox_stack_index");
-//   });
+//   save.register_handler<test_stats>("test_stats", {
+//       save_field("reps", &test_stats::reps),
+//       save_field("when", &test_stats::when),
+//   }).after_read([](test_stats& s) { s.reps = clamp_restored(s.reps, 0, 99, "test_stats.reps"); });
 #pragma once
 #include <concepts>
 #include <cstdint>
@@ -41,6 +39,7 @@
 #include "engine/datetime.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "services/fields.h"
 
 namespace services {
 
@@ -166,6 +165,32 @@ V clamp_restored(V value, V lo, V hi, std::string_view what) {
     V c = value < lo ? lo : (hi < value ? hi : value);
     if (c != value) engine::log_warn("SAVE: {} = {} is outside {} to {}; using {}", what, value, lo, hi, c);
     return c;
+}
+
+// The saved fields of a field table, in table order.
+template <typename T, typename... F>
+std::vector<SaveMember<T>> saved_members(const std::tuple<F...>& table) {
+    std::vector<SaveMember<T>> out;
+    auto one = [&](const auto& f) {
+        if (f.in_save) out.push_back(save_field(f.key, f.member));
+    };
+    std::apply([&](const auto&... f) { (one(f), ...); }, table);
+    return out;
+}
+
+// Brings every bounded field of a restored component into its range; `kind` and the key name the
+// field in the warning ("weather_manager.time_of_day").
+template <typename T, typename... F>
+void clamp_restored_fields(const std::tuple<F...>& table, T& c, std::string_view kind) {
+    auto one = [&](const auto& f) {
+        using V = std::decay_t<decltype(c.*f.member)>;
+        if constexpr (std::is_arithmetic_v<V>) {
+            if (f.range.on)
+                c.*f.member =
+                    clamp_restored<V>(c.*f.member, f.range.lo, f.range.upper(c), std::string(kind) + "." + f.key);
+        }
+    };
+    std::apply([&](const auto&... f) { (one(f), ...); }, table);
 }
 
 // --- handlers -----------------------------------------------------------------------------------
@@ -296,6 +321,16 @@ public:
         auto& ref = *h;
         add_handler(std::move(h));
         return ref;
+    }
+    // Registers the handler of kind T from its field table: T::FIELDS under T::KIND, the saved
+    // fields in table order after `first` (members a table cannot hold, such as a reference), and
+    // the table's bounds checked after every read.
+    template <typename T>
+    SaveHandler<T>& register_fields(std::vector<SaveMember<T>> first = {}) {
+        for (auto& m : saved_members<T>(T::FIELDS)) first.push_back(std::move(m));
+        return register_handler<T>(T::KIND, std::move(first)).after_read([](T& c) {
+            clamp_restored_fields(T::FIELDS, c, T::KIND);
+        });
     }
     const SaveHandlerBase* handler_for(const engine::Component& c) const;
     const std::vector<std::unique_ptr<SaveHandlerBase>>& handlers() const { return handlers_; }

@@ -4,11 +4,13 @@
 #include "driver/game_app.h"
 #include "core/game_manager.h"
 #include "core/incremental_logic.h"
+#include "core/loads.h"
 #include "core/tap_manager.h"
 #include "core/upgrades_manager.h"
 #include "engine/ui.h"
 #include "services/ad_client.h"
 #include "ui/hud_manager.h"
+#include "ui/scene_names.h"
 
 namespace sim {
 
@@ -42,27 +44,10 @@ const Profile* find_profile(std::string_view name) {
 
 namespace {
 
-constexpr const char* UPGRADE_BUTTON = "game.menu/menus/upgrade.button";
-constexpr const char* LOAD_BUTTON = "game.menu/menus/load.button";
-constexpr const char* CHALLENGE_BUTTON = "game.menu/menus/challenge.button";
-constexpr const char* GOLD_BUTTON = "gold.button";
-constexpr int LAST_LOAD = 11;
 // Power first: another upgrade is bought only when it costs at most this share of the next power level.
 constexpr float SIDE_UPGRADE_SHARE = 0.25f;
 // Seconds a won challenge's result screen may take to open before the bot stops waiting for it.
 constexpr double RESULT_WAIT = 3.0;
-
-int level_of(const incremental_logic& il, int row) {
-    switch (row) {
-        case 1: return il.lvl_power;
-        case 2: return il.lvl_stamina;
-        case 3: return il.lvl_stamina_reg;
-        case 4: return il.lvl_boost_mult;
-        default: return il.lvl_boost_prob;
-    }
-}
-
-std::string row_button(int row) { return "upgrades.menu/upgrades.list/" + std::to_string(row) + "/button"; }
 
 }  // namespace
 
@@ -98,13 +83,15 @@ int Bot::choose_row() const {
     const auto* il = incremental_logic::instance;
     const auto* um = upgrades_manager::instance;
     const float cash = gm->current_cash;
-    // Rows 4 and 5 are on the menu only from player level 4.
-    const int rows = gm->current_level < 4.f ? 3 : 5;
-    float price[6] = {};
-    for (int r = 1; r <= rows; ++r) price[r] = um->getCostValue(r, level_of(*il, r) + 1).cost;
+    // Only the rows on the menu: the gated ones wait for the player level.
+    float price[core::UPGRADE_ROWS.size() + 1] = {};
+    for (const auto& u : core::UPGRADE_ROWS)
+        if (u.shown_at(gm->current_level)) price[u.row] = um->getCostValue(u.row, il->*u.level + 1).cost;
     if (profile_.buys == BuyPolicy::power_first && price[1] <= cash) return 1;
     int best = 0;
-    for (int r = profile_.buys == BuyPolicy::power_first ? 2 : 1; r <= rows; ++r) {
+    for (const auto& u : core::UPGRADE_ROWS) {
+        const int r = u.row;
+        if (!u.shown_at(gm->current_level) || (profile_.buys == BuyPolicy::power_first && r == 1)) continue;
         if (price[r] > cash) continue;
         if (profile_.buys == BuyPolicy::power_first && price[r] > SIDE_UPGRADE_SHARE * price[1]) continue;
         if (!best || price[r] < price[best]) best = r;
@@ -116,7 +103,7 @@ bool Bot::shop() {
     const int row = choose_row();
     if (!row) return false;
     const float cash = game_manager::instance->current_cash;
-    if (!press(row_button(row))) return false;
+    if (!press(core::upgrade_row(row)->buy_button())) return false;
     ++tally_.purchases;
     tally_.spent += cash - game_manager::instance->current_cash;
     tally_.last_purchase_seconds = game_.engine().time().clock;
@@ -160,11 +147,11 @@ void Bot::decide(double now) {
     const float max_rate = tap_manager::instance->MAX_CLICK_SPEED;
     const bool exhausted = gm->stamina_critical;
 
-    if (open("challenge.end.screen")) {
+    if (open(names::CHALLENGE_END_SCREEN)) {
         awaiting_result_ = false;
         // "double" plays the rewarded video; if none is available the screen stays and "no thanks" takes the prize.
-        if (!pressed_double_ && press("challenge.end.screen/double.btn")) pressed_double_ = true;
-        else press("challenge.end.screen/no.btn");
+        if (!pressed_double_ && press(names::path::RESULT_DOUBLE)) pressed_double_ = true;
+        else press(names::path::RESULT_NO);
         return;
     }
     pressed_double_ = false;
@@ -181,23 +168,22 @@ void Bot::decide(double now) {
         paced_load_ = load;
         paces_tried_.clear();
     }
-    const bool unlocked_above = gm->challenges_completed > load && load < LAST_LOAD;
+    const bool unlocked_above = gm->challenges_completed > load && load < core::LAST_LOAD;
     const bool offered = gm->challenges_completed <= load;
     const bool stamina_full = gm->current_stamina >= il->get_stamina_max(il->lvl_stamina);
     const bool challenge_ready = profile_.challenges && offered && !retry_needs_upgrade_ && stamina_full;
 
     // Panels left open from the last decision: carry on with what they were opened for.
-    if (open("upgrades.menu")) {
-        if (!shop()) press("upgrades.menu/close.button");
+    if (open(names::UPGRADES_MENU)) {
+        if (!shop()) press(names::path::UPGRADES_CLOSE);
         return;
     }
-    if (open("load.menu")) {
-        if (!(profile_.challenges && unlocked_above && press("load.menu/load.panel/button.plus")))
-            press("load.menu/close.button");
+    if (open(names::LOAD_MENU)) {
+        if (!(profile_.challenges && unlocked_above && press(names::path::LOAD_PLUS))) press(names::path::LOAD_CLOSE);
         return;
     }
-    if (open("challenge.menu")) {
-        if (!(challenge_ready && press("challenge.menu/start.button"))) press("challenge.menu/close.button");
+    if (open(names::CHALLENGE_MENU)) {
+        if (!(challenge_ready && press(names::path::CHALLENGE_START))) press(names::path::CHALLENGE_CLOSE);
         return;
     }
 
@@ -207,13 +193,13 @@ void Bot::decide(double now) {
     }
     if (profile_.gold_rushes && gm->gold_counter >= 1.f) {
         // The rush lasts 13 seconds whatever the stamina: it is worth a full bar first.
-        if (stamina_full) press(GOLD_BUTTON);
+        if (stamina_full) press(names::path::GOLD_BUTTON);
         return;
     }
-    if (profile_.challenges && unlocked_above && press(LOAD_BUTTON)) return;
-    if (choose_row() && press(UPGRADE_BUTTON)) return;
+    if (profile_.challenges && unlocked_above && press(names::path::LOAD_BUTTON)) return;
+    if (choose_row() && press(names::path::UPGRADE_BUTTON)) return;
     if (profile_.challenges) {
-        if (challenge_ready && press(CHALLENGE_BUTTON)) return;
+        if (challenge_ready && press(names::path::CHALLENGE_BUTTON)) return;
         if (offered && !retry_needs_upgrade_) return;  // rests for a full stamina bar before the challenge
     }
     if (!exhausted && !recovering_) rate_ = std::min(tapping_rate(now), max_rate);

@@ -65,11 +65,7 @@ Row take_row(double minute, const Tally& t) {
     r.cash = gm->current_cash;
     r.level = gm->current_level;
     r.load = il->current_load_level;
-    r.upgrades[0] = il->lvl_power;
-    r.upgrades[1] = il->lvl_stamina;
-    r.upgrades[2] = il->lvl_stamina_reg;
-    r.upgrades[3] = il->lvl_boost_mult;
-    r.upgrades[4] = il->lvl_boost_prob;
+    for (const auto& u : core::UPGRADE_ROWS) r.upgrades[u.row - 1] = il->*u.level;
     r.challenges = gm->challenges_completed;
     return r;
 }

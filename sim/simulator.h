@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "core/upgrades_manager.h"
 #include "driver/options.h"
 #include "sim/bot.h"
 
@@ -39,7 +40,9 @@ struct Row {
     float cash = 0.f;
     float level = 0.f;
     int load = 0;
-    int upgrades[5] = {};  // power, stamina, stamina recovery, lock-in multiplier, lock-in probability
+    // The levels of the upgrade rows 1 to 5: power, stamina, stamina recovery, lock-in multiplier and
+    // lock-in probability.
+    int upgrades[core::UPGRADE_ROWS.size()] = {};
     long sets = 0;
     int challenges = 0;  // won
     int gold_rushes = 0;

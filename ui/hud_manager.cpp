@@ -1,21 +1,31 @@
+// hud_manager: the HUD's frame refresh, the menus' presses and the presentation calls the game
+// makes into the HUD. Sections:
+//   number forms      whole, two decimals, shortest, an upgrade row's value
+//   lookups           elements by name; a missing one reported once
+//   lifecycle         start, the frame refresh, the dump
+//   number format     stringify
+//   main HUD          counters, bars, mode texts, the gold button, the challenge bar
+//   load and upgrade menus, the gold button's press
+//   challenge menu, countdown and result screen
+//   toasts, glows, tutorial
 #include "ui/hud_manager.h"
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
-#include <set>
-#include <stdexcept>
 #include "core/game_manager.h"
 #include "core/incremental_logic.h"
+#include "core/loads.h"
 #include "core/tap_manager.h"
 #include "core/upgrades_manager.h"
 #include "engine/easing.h"
 #include "engine/log.h"
 #include "engine/scene.h"
-#include "services/ads_manager.h"
 #include "scene/scene_manager.h"
+#include "services/ads_manager.h"
 #include "services/analytics.h"
 #include "services/save_package.h"
+#include "ui/scene_names.h"
 
 namespace ui {
 
@@ -26,10 +36,7 @@ using core::upgrades_manager;
 
 namespace {
 
-// A missing element stops this frame's refresh; the next frame tries again.
-struct missing_element : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+// --- number forms ---
 
 std::string whole(float v) { return std::to_string(static_cast<long long>(std::nearbyint(v))); }
 
@@ -45,62 +52,64 @@ std::string fixed2(float v) {
     return buf;
 }
 
+// An upgrade row's value in the row's form.
+std::string upgrade_value(core::UpgradeFormat format, float v) {
+    switch (format) {
+        case core::UpgradeFormat::whole: return whole(v);
+        case core::UpgradeFormat::multiplier: return fixed2(v) + "x";
+        case core::UpgradeFormat::percent: return whole(v * 100.f) + "%";
+    }
+    return whole(v);
+}
+
 }  // namespace
 
 // --- lookups ---
+// A missing element is reported once (the next frames look again and stay quiet) and its caller
+// stops: a refresh for this frame, a press or a presentation call for this time. A missing parent
+// has been reported already, so each lookup passes nullptr on.
 
-engine::GameObject& hud_manager::top(const char* name) const {
+void hud_manager::missing(const std::string& what) { engine::error_once(what, "HUD: {}", what); }
+
+engine::GameObject* hud_manager::top(const char* name) const {
     engine::GameObject* o = scene().find(name);
-    if (!o) throw missing_element(std::string("\"") + name + "\" is not an active element");
-    return *o;
+    if (!o) missing(std::string("\"") + name + "\" is not an active element");
+    return o;
 }
 
-engine::GameObject& hud_manager::child(engine::GameObject& parent, const char* name) {
-    engine::GameObject* o = parent.find_child(name);
-    if (!o) throw missing_element("\"" + parent.name() + "\" has no child \"" + name + "\"");
-    return *o;
+engine::GameObject* hud_manager::child(engine::GameObject* parent, const char* name) {
+    engine::GameObject* o = parent ? parent->find_child(name) : nullptr;
+    if (parent && !o) missing("\"" + parent->name() + "\" has no child \"" + name + "\"");
+    return o;
 }
 
-engine::GameObject& hud_manager::child(engine::GameObject& parent, int index) {
-    engine::GameObject* o = parent.child(index);
-    if (!o) throw missing_element("\"" + parent.name() + "\" has no child " + std::to_string(index));
-    return *o;
+engine::GameObject* hud_manager::child(engine::GameObject* parent, int index) {
+    engine::GameObject* o = parent ? parent->child(index) : nullptr;
+    if (parent && !o) missing("\"" + parent->name() + "\" has no child " + std::to_string(index));
+    return o;
 }
 
-engine::TextLabel& hud_manager::text(engine::GameObject& o) {
-    auto* t = o.get_component<engine::TextLabel>();
-    if (!t) throw missing_element("\"" + o.name() + "\" is not a text");
-    return *t;
+template <typename C>
+C* hud_manager::element(engine::GameObject* o, const char* what) {
+    C* c = o ? o->get_component<C>() : nullptr;
+    if (o && !c) missing("\"" + o->name() + "\" is not " + what);
+    return c;
 }
 
-engine::Image& hud_manager::image(engine::GameObject& o) {
-    auto* t = o.get_component<engine::Image>();
-    if (!t) throw missing_element("\"" + o.name() + "\" is not an image");
-    return *t;
-}
+engine::TextLabel* hud_manager::text(engine::GameObject* o) { return element<engine::TextLabel>(o, "a text"); }
+engine::Image* hud_manager::image(engine::GameObject* o) { return element<engine::Image>(o, "an image"); }
+engine::Button* hud_manager::button(engine::GameObject* o) { return element<engine::Button>(o, "a button"); }
 
-engine::Button& hud_manager::button(engine::GameObject& o) {
-    auto* t = o.get_component<engine::Button>();
-    if (!t) throw missing_element("\"" + o.name() + "\" is not a button");
-    return *t;
-}
-
-engine::GameObject& hud_manager::panel(const engine::ObjectRef& ref, const char* field) const {
+engine::GameObject* hud_manager::panel(const engine::ObjectRef& ref, const char* field) const {
     engine::GameObject* o = ref.get();
-    if (!o) throw missing_element(std::string("the panel ") + field + " is not set");
-    return *o;
+    if (!o) missing(std::string("the panel ") + field + " is not set");
+    return o;
 }
 
 // --- lifecycle ---
 
 void hud_manager::on_start() {
-    repeat_every(0.01, [this] {
-        try {
-            strobeText();
-        } catch (const missing_element&) {
-            // reported by the frame refresh
-        }
-    });
+    repeat_every(0.01, [this] { strobeText(); });
     if (did_tutorial) {
         if (auto* t = scene().find("tutorial")) t->set_active(false);
     } else {
@@ -109,23 +118,11 @@ void hud_manager::on_start() {
 }
 
 void hud_manager::on_update() {
-    try {
-        update_game_canvas();
-        update_load_canvas();
-        update_upgrades_canvas();
-        update_challenge_canvas();
-    } catch (const missing_element& e) {
-        engine::error_once(e.what(), "HUD: {}", e.what());
-    }
+    // A refresh that stops at a missing element stops the ones after it too.
+    update_game_canvas() && update_load_canvas() && update_upgrades_canvas() && update_challenge_canvas();
 }
 
-void hud_manager::write_fields(nlohmann::json& out) const {
-    out["challenge_was_success"] = challenge_was_success;
-    out["hud_cash"] = hud_cash;
-    out["challenge_mode_lock"] = challenge_mode_lock;
-    out["rest_color"] = rest_color;
-    out["did_tutorial"] = did_tutorial;
-}
+void hud_manager::write_fields(nlohmann::json& out) const { services::dump_fields(FIELDS, *this, out); }
 
 // --- number format ---
 
@@ -161,118 +158,170 @@ void hud_manager::update_cash() {
     hud_cash = std::min(hud_cash, cash);
 }
 
-void hud_manager::update_game_canvas() {
+bool hud_manager::update_game_canvas() {
     auto* gm = game_manager::instance;
     auto* il = incremental_logic::instance;
-    if (!gm || !il) throw missing_element("game_manager or incremental_logic is not in the scene");
+    if (!gm || !il) {
+        missing("game_manager or incremental_logic is not in the scene");
+        return false;
+    }
     const float dt = delta_time();
 
-    auto& reps_value = text(child(top("reps.text"), "value"));
-    reps_value.text = std::to_string(gm->reps_count) + "/" + std::to_string(il->reps_per_set) + " reps";
+    auto* reps_value = text(child(top("reps.text"), "value"));
+    if (!reps_value) return false;
+    reps_value->text = std::to_string(gm->reps_count) + "/" + std::to_string(il->reps_per_set) + " reps";
 
-    auto& counter = top("counter.bar");
+    auto* counter = top("counter.bar");
     int level = static_cast<int>(std::floor(gm->current_level));
-    auto& level_obj = child(counter, "level");
-    text(child(level_obj, "text")).text = "lv." + std::to_string(level);
-    image(child(level_obj, "fill")).fill = gm->current_level - float(level);
+    auto* level_obj = child(counter, "level");
+    auto* level_text = text(child(level_obj, "text"));
+    if (!level_text) return false;
+    level_text->text = "lv." + std::to_string(level);
+    auto* level_fill = image(child(level_obj, "fill"));
+    if (!level_fill) return false;
+    level_fill->fill = gm->current_level - float(level);
 
     update_cash();
-    text(child(child(counter, "rings"), "text")).text = stringify(hud_cash);
-    text(child(child(counter, "gems"), "text")).text = shortest(gm->current_gems);
+    auto* cash_text = text(child(child(counter, "rings"), "text"));
+    if (!cash_text) return false;
+    cash_text->text = stringify(hud_cash);
+    auto* gems_text = text(child(child(counter, "gems"), "text"));
+    if (!gems_text) return false;
+    gems_text->text = shortest(gm->current_gems);
 
-    auto& stamina = top("stamina.bar");
-    auto& stamina_value = text(child(stamina, "value"));
-    auto& stamina_fill = image(child(stamina, "fill"));
-    stamina_value.text = whole(gm->current_stamina);
-    stamina_fill.fill = gm->current_stamina / il->get_stamina_max(il->lvl_stamina);
-    stamina_fill.color = gm->stamina_critical ? RED : GREEN;
+    auto* stamina = top("stamina.bar");
+    auto* stamina_value = text(child(stamina, "value"));
+    if (!stamina_value) return false;
+    auto* stamina_fill = image(child(stamina, "fill"));
+    if (!stamina_fill) return false;
+    stamina_value->text = whole(gm->current_stamina);
+    stamina_fill->fill = gm->current_stamina / il->get_stamina_max(il->lvl_stamina);
+    stamina_fill->color = gm->stamina_critical ? RED : GREEN;
 
     rest_color = std::clamp(gm->resting ? rest_color + dt * 2.f : rest_color - dt * 3.f, 0.f, 1.f);
-    text(top("resting.txt")).color = {0.f, rest_color, 0.f, rest_color};
+    auto* resting = text(top("resting.txt"));
+    if (!resting) return false;
+    resting->color = {0.f, rest_color, 0.f, rest_color};
 
-    image(child(top("rage.bar"), "fill")).fill = gm->get_rage_percentage();
+    auto* rage_fill = image(child(top("rage.bar"), "fill"));
+    if (!rage_fill) return false;
+    rage_fill->fill = gm->get_rage_percentage();
 
-    text(top("boost.text")).text = gm->boost_mode ? "locked in" : "";
-    text(top("rage.text")).text = gm->rage_mode ? "berserk" : "";
+    auto* boost_text = text(top("boost.text"));
+    if (!boost_text) return false;
+    boost_text->text = gm->boost_mode ? "locked in" : "";
+    auto* rage_text = text(top("rage.text"));
+    if (!rage_text) return false;
+    rage_text->text = gm->rage_mode ? "berserk" : "";
 
-    auto& gold_fill = image(child(top("gold.button"), "fill"));
-    gold_fill.fill = gm->gold_counter;
-    gold_fill.color = gm->gold_counter < 1.f ? DIMMED : WHITE;
+    auto* gold_fill = image(child(top(names::GOLD_BUTTON), "fill"));
+    if (!gold_fill) return false;
+    gold_fill->fill = gm->gold_counter;
+    gold_fill->color = gm->gold_counter < 1.f ? DIMMED : WHITE;
 
     if (gm->gold_mode) {
-        reps_value.text = "";
-        stamina_fill.fill = gm->gold_counter;
-        stamina_fill.color = YELLOW;
-        stamina_value.text = "";
+        reps_value->text = "";
+        stamina_fill->fill = gm->gold_counter;
+        stamina_fill->color = YELLOW;
+        stamina_value->text = "";
     }
 
-    auto& challenge_reps = text(top("challenge.reps.text"));
-    auto& challenge_bar = top("challenge.bar");
+    auto* challenge_reps = text(top("challenge.reps.text"));
+    if (!challenge_reps) return false;
+    auto* challenge_bar = top("challenge.bar");
+    if (!challenge_bar) return false;
     if (!gm->challenge_mode) {
-        challenge_reps.text = "";
-        image(child(challenge_bar, "fill")).fill = 0.f;
-        text(child(challenge_bar, "value")).text = "";
-        return;
+        challenge_reps->text = "";
+        auto* fill = image(child(challenge_bar, "fill"));
+        if (!fill) return false;
+        fill->fill = 0.f;
+        auto* value = text(child(challenge_bar, "value"));
+        if (!value) return false;
+        value->text = "";
+        return true;
     }
-    if (challenge_mode_lock) challenge_reps.text = "READY";
-    else if (gm->challenge_reps == 0) challenge_reps.text = "GO!";
-    else challenge_reps.text = std::to_string(gm->challenge_reps);
-    image(child(challenge_bar, "fill")).fill = gm->challenge_timer / 30.f;
-    reps_value.text = fixed2(gm->challenge_timer) + " s";
+    if (challenge_mode_lock) challenge_reps->text = "READY";
+    else if (gm->challenge_reps == 0) challenge_reps->text = "GO!";
+    else challenge_reps->text = std::to_string(gm->challenge_reps);
+    auto* fill = image(child(challenge_bar, "fill"));
+    if (!fill) return false;
+    fill->fill = gm->challenge_timer / game_manager::CHALLENGE_SECONDS;
+    reps_value->text = fixed2(gm->challenge_timer) + " s";
+    return true;
 }
 
 void hud_manager::strobeText() {
-    auto& t = text(top("boost.text"));
-    t.enabled_flag = !t.enabled_flag;
+    // Quietly skipped without the text: the frame refresh reports it.
+    auto* o = scene().find("boost.text");
+    if (auto* t = o ? o->get_component<engine::TextLabel>() : nullptr) t->enabled_flag = !t->enabled_flag;
 }
 
 // --- load and upgrade menus ---
 
-void hud_manager::update_load_canvas() {
+bool hud_manager::update_load_canvas() {
     auto* il = incremental_logic::instance;
     const int c = il->current_load_level;
-    auto& lp = child(panel(load_menu, "load_menu"), "load.panel");
-    text(child(lp, "value")).text = load_stack_desc.at(std::size_t(std::clamp(c, 0, 11)));
-    button(child(lp, "button.minus")).interactable = c != 0;
-    button(child(lp, "button.plus")).interactable = c != int(load_stack_desc.size()) - 1;
+    auto* lp = child(panel(load_menu, "load_menu"), names::LOAD_PANEL);
+    auto* value = text(child(lp, "value"));
+    if (!value) return false;
+    value->text = core::load_name(c);
+    auto* minus = button(child(lp, names::MINUS_BUTTON));
+    if (!minus) return false;
+    minus->interactable = c != 0;
+    auto* plus = button(child(lp, names::PLUS_BUTTON));
+    if (!plus) return false;
+    plus->interactable = c != core::LAST_LOAD;
+    return true;
 }
 
-void hud_manager::update_upgrades_canvas() {
+bool hud_manager::update_upgrades_canvas() {
     auto* gm = game_manager::instance;
     auto* il = incremental_logic::instance;
     auto* um = upgrades_manager::instance;
-    if (!um) throw missing_element("upgrades_manager is not in the scene");
+    if (!um) {
+        missing("upgrades_manager is not in the scene");
+        return false;
+    }
     const float m = gm->current_cash;
-    auto& list = child(panel(upgrades_menu, "upgrades_menu"), "upgrades.list");
-    static const char* titles[] = {
-        "", "POWER LV.", "STAMINA LV.", "STAMINA RECOVERY LV.", "LOCK IN MULTIPLIER LV.", "LOCK IN PROBABILITY LV."};
-    const int levels[] = {
-        0, il->lvl_power, il->lvl_stamina, il->lvl_stamina_reg, il->lvl_boost_mult, il->lvl_boost_prob};
+    auto* list = child(panel(upgrades_menu, "upgrades_menu"), names::UPGRADES_LIST);
     bool any_affordable = false;
-    for (int r = 1; r <= 5; ++r) {
-        const int l = levels[r];
-        auto& row = child(list, r);
-        text(child(row, "title.txt")).text = titles[r] + std::to_string(l + 1);
-        auto cur = um->getCostValue(r, l);
-        auto next = um->getCostValue(r, l + 1);
-        std::string deets;
-        if (r <= 3) deets = whole(cur.value) + " -> " + whole(next.value);
-        else if (r == 4) deets = fixed2(cur.value) + "x -> " + fixed2(next.value) + "x";
-        else deets = whole(cur.value * 100.f) + "% -> " + whole(next.value * 100.f) + "%";
-        text(child(row, "deets.txt")).text = deets;
-        text(child(row, "price.txt")).text = stringify(next.cost);
+    for (const core::UpgradeRow& u : core::UPGRADE_ROWS) {
+        const int l = il->*u.level;
+        auto* row = child(list, u.row);
+        auto* title = text(child(row, "title.txt"));
+        if (!title) return false;
+        title->text = u.title + std::to_string(l + 1);
+        auto cur = um->getCostValue(u.row, l);
+        auto next = um->getCostValue(u.row, l + 1);
+        auto* deets = text(child(row, "deets.txt"));
+        if (!deets) return false;
+        deets->text = upgrade_value(u.format, cur.value) + " -> " + upgrade_value(u.format, next.value);
+        auto* price = text(child(row, "price.txt"));
+        if (!price) return false;
+        price->text = stringify(next.cost);
+        auto* buy = button(child(row, names::ROW_BUTTON));
+        if (!buy) return false;
         bool affordable = m >= next.cost;
-        button(child(row, "button")).interactable = affordable;
+        buy->interactable = affordable;
         any_affordable |= affordable;
     }
-    auto& menus = child(panel(game_menu, "game_menu"), "menus");
-    image(child(child(menus, "upgrade.button"), "dot")).color = any_affordable ? RED : TRANSPARENT;
-    image(child(child(menus, "load.button"), "dot")).color =
-        gm->challenges_completed > il->current_load_level ? RED : TRANSPARENT;
-    const bool gated = gm->current_level < 4.f;
-    child(list, 4).set_active(!gated);
-    child(list, 5).set_active(!gated);
-    text(child(list, "upgrade.notice")).text = gated ? "reach player level 4" : "";
+    auto* menus = child(panel(game_menu, "game_menu"), names::MENUS);
+    auto* upgrade_dot = image(child(child(menus, names::UPGRADE_BUTTON), "dot"));
+    if (!upgrade_dot) return false;
+    upgrade_dot->color = any_affordable ? RED : TRANSPARENT;
+    auto* load_dot = image(child(child(menus, names::LOAD_BUTTON), "dot"));
+    if (!load_dot) return false;
+    load_dot->color = gm->challenges_completed > il->current_load_level ? RED : TRANSPARENT;
+    for (const core::UpgradeRow& u : core::UPGRADE_ROWS) {
+        if (!u.gated) continue;
+        auto* row = child(list, u.row);
+        if (!row) return false;
+        row->set_active(u.shown_at(gm->current_level));
+    }
+    auto* notice = text(child(list, "upgrade.notice"));
+    if (!notice) return false;
+    notice->text = gm->current_level < core::UPGRADE_GATE_LEVEL ? "reach player level 4" : "";
+    return true;
 }
 
 void hud_manager::pressload(int plusminus) {
@@ -286,7 +335,7 @@ void hud_manager::pressload(int plusminus) {
             services::Analytics::current().log_event("next_load", "load_level", double(c));
             c += 1;
         } else {
-            toast("complete challenge first: " + load_stack_desc.at(std::size_t(std::clamp(c, 0, 11))));
+            toast(std::string("complete challenge first: ") + core::load_name(c));
         }
     }
     if (auto* s = engine::present<scene::scene_manager>("scene_manager")) s->swap_load(c);
@@ -302,32 +351,28 @@ void hud_manager::close_panels_but(const engine::ObjectRef& keep) {
 }
 
 void hud_manager::load_menu_show(bool show) {
-    auto& up = panel(upgrades_menu, "upgrades_menu");
-    if (up.active_self()) up.set_active(false);
+    auto* up = panel(upgrades_menu, "upgrades_menu");
+    if (!up) return;
+    if (up->active_self()) up->set_active(false);
     if (show) close_panels_but(load_menu);
-    panel(load_menu, "load_menu").set_active(show);
+    if (auto* lm = panel(load_menu, "load_menu")) lm->set_active(show);
 }
 
 void hud_manager::press_upgrades_menu(bool show) {
-    auto& lm = panel(load_menu, "load_menu");
-    if (lm.active_self()) lm.set_active(false);
+    auto* lm = panel(load_menu, "load_menu");
+    if (!lm) return;
+    if (lm->active_self()) lm->set_active(false);
     if (show) close_panels_but(upgrades_menu);
-    panel(upgrades_menu, "upgrades_menu").set_active(show);
+    if (auto* up = panel(upgrades_menu, "upgrades_menu")) up->set_active(show);
 }
 
 void hud_manager::press_upgrade(int row) {
     auto* gm = game_manager::instance;
     auto* il = incremental_logic::instance;
     auto* um = upgrades_manager::instance;
-    int* level = nullptr;
-    switch (row) {
-        case 1: level = &il->lvl_power; break;
-        case 2: level = &il->lvl_stamina; break;
-        case 3: level = &il->lvl_stamina_reg; break;
-        case 4: level = &il->lvl_boost_mult; break;
-        case 5: level = &il->lvl_boost_prob; break;
-        default: return;
-    }
+    const core::UpgradeRow* u = core::upgrade_row(row);
+    if (!u) return;
+    std::int32_t* level = &(il->*u->level);
     const float price = um->getCostValue(row, *level + 1).cost;
     // Only a purchase that was paid for raises the level: two presses in one frame, before the
     // button is refreshed, must not give the second level for free.
@@ -347,28 +392,32 @@ void hud_manager::press_gold_button() {
 
 // --- challenge menu, countdown and result screen ---
 
-void hud_manager::update_challenge_canvas() {
+bool hud_manager::update_challenge_canvas() {
     engine::GameObject* menu = challenge_menu.get();
-    if (!menu || !menu->active_in_hierarchy()) return;
+    if (!menu || !menu->active_in_hierarchy()) return true;
     const int c = incremental_logic::instance->current_load_level;
-    text(child(*menu, "load.text")).text = load_stack_desc.at(std::size_t(std::clamp(c, 0, 11)));
+    auto* load_text = text(child(menu, "load.text"));
+    if (!load_text) return false;
+    load_text->text = core::load_name(c);
+    return true;
 }
 
 void hud_manager::press_challenge_menu(bool open) {
-    guarded([&] {
-        const int c = incremental_logic::instance->current_load_level;
-        // Only the highest unlocked load offers its challenge.
-        if (game_manager::instance->challenges_completed > c) {
-            toast("you already completed this challenge");
-            return;
-        }
-        auto& menu = panel(challenge_menu, "challenge_menu");
-        if (open) close_panels_but(challenge_menu);
-        menu.set_active(open);
-        if (c >= 0 && std::size_t(c) < load_icons.size())
-            image(child(menu, "image")).picture = load_icons[std::size_t(c)];
-        else engine::log_error("HUD: no load icon for load level {}", c);
-    });
+    const int c = incremental_logic::instance->current_load_level;
+    // Only the highest unlocked load offers its challenge.
+    if (game_manager::instance->challenges_completed > c) {
+        toast("you already completed this challenge");
+        return;
+    }
+    auto* menu = panel(challenge_menu, "challenge_menu");
+    if (!menu) return;
+    if (open) close_panels_but(challenge_menu);
+    menu->set_active(open);
+    if (c >= 0 && std::size_t(c) < load_icons.size()) {
+        if (auto* picture = image(child(menu, "image"))) picture->picture = load_icons[std::size_t(c)];
+    } else {
+        engine::log_error("HUD: no load icon for load level {}", c);
+    }
 }
 
 void hud_manager::press_challenge_start() {
@@ -397,46 +446,48 @@ engine::Routine hud_manager::challenge_start_countdown() {
 }
 
 void hud_manager::show_challenge_end(bool success) {
-    guarded([&] {
-        const float prize = incremental_logic::instance->get_set_reward_challenge();
-        challenge_was_success = success;
-        auto& screen = panel(challenge_end_screen, "challenge_end_screen");
-        screen.set_active(true);
-        auto& title = text(child(screen, "title.text"));
-        auto& extra = text(child(screen, "extra.text"));
-        auto& main_label = text(child(child(screen, "double.btn"), "text"));
-        auto& second = child(screen, "no.btn");
-        if (success) {
-            title.text = "Challenge success";
-            extra.text = "prize: " + stringify(prize);
-            main_label.text = "double";
-        } else {
-            title.text = "Challenge fail";
-            extra.text = "you can always try again";
-            main_label.text = "OK";
-        }
-        second.set_active(success);
-    });
+    const float prize = incremental_logic::instance->get_set_reward_challenge();
+    challenge_was_success = success;
+    auto* screen = panel(challenge_end_screen, "challenge_end_screen");
+    if (!screen) return;
+    screen->set_active(true);
+    auto* title = text(child(screen, "title.text"));
+    if (!title) return;
+    auto* extra = text(child(screen, "extra.text"));
+    if (!extra) return;
+    auto* main_label = text(child(child(screen, names::DOUBLE_BUTTON), "text"));
+    if (!main_label) return;
+    auto* second = child(screen, names::NO_BUTTON);
+    if (!second) return;
+    if (success) {
+        title->text = "Challenge success";
+        extra->text = "prize: " + stringify(prize);
+        main_label->text = "double";
+    } else {
+        title->text = "Challenge fail";
+        extra->text = "you can always try again";
+        main_label->text = "OK";
+    }
+    second->set_active(success);
 }
 
 void hud_manager::press_challenge_close(bool big_button) {
-    guarded([&] {
-        auto& screen = panel(challenge_end_screen, "challenge_end_screen");
-        if (!big_button) {
-            // "no.btn" only shows after a win; the prize of a lost challenge is never paid.
-            if (challenge_was_success) game_manager::instance->challenge_end_screen_closed(false);
-            screen.set_active(false);
-            return;
-        }
-        if (!challenge_was_success) {
-            screen.set_active(false);
-            return;
-        }
-        auto* ads = services::AdsManager::Instance();
-        if (!ads) engine::warn_missing_once("AdsManager");
-        // The prize follows the video's reward; without a video the screen stays as it is.
-        if (ads && ads->ShowRewarded(services::AdsManager::DOUBLE_PLACEMENT)) screen.set_active(false);
-    });
+    auto* screen = panel(challenge_end_screen, "challenge_end_screen");
+    if (!screen) return;
+    if (!big_button) {
+        // NO_BUTTON only shows after a win; the prize of a lost challenge is never paid.
+        if (challenge_was_success) game_manager::instance->challenge_end_screen_closed(false);
+        screen->set_active(false);
+        return;
+    }
+    if (!challenge_was_success) {
+        screen->set_active(false);
+        return;
+    }
+    auto* ads = services::AdsManager::Instance();
+    if (!ads) engine::warn_missing_once("AdsManager");
+    // The prize follows the video's reward; without a video the screen stays as it is.
+    if (ads && ads->ShowRewarded(services::AdsManager::DOUBLE_PLACEMENT)) screen->set_active(false);
 }
 
 // --- toasts, glows, tutorial ---
@@ -444,7 +495,7 @@ void hud_manager::press_challenge_close(bool big_button) {
 void hud_manager::toast(const std::string& message) {
     engine::GameObject* p = toast_menu.get();
     if (!p) {
-        engine::log_error("HUD: the toast panel is not set");
+        missing("the toast panel is not set");
         return;
     }
     auto labels = p->get_components_in_children<engine::TextLabel>(true);
@@ -469,31 +520,20 @@ engine::Routine hud_manager::animate_toast() {
     if (auto* p = ref.get()) p->set_active(false);
 }
 
-// The presentation entry points are called from the game's own steps: a missing element is
-// logged, never thrown into the caller.
-template <typename F>
-void hud_manager::guarded(F&& f) {
-    try {
-        f();
-    } catch (const missing_element& e) {
-        engine::log_error("HUD: {}", e.what());
-    }
-}
-
 void hud_manager::toast_xp(float amount) {
-    guarded([&] {
-        auto& t = child(child(top("counter.bar"), "level"), "toast");
-        text(t).text = "+" + stringify(amount);
-        start_routine(toast_tiny_text(&t));
-    });
+    auto* t = child(child(top("counter.bar"), "level"), "toast");
+    auto* label = text(t);
+    if (!label) return;
+    label->text = "+" + stringify(amount);
+    start_routine(toast_tiny_text(t));
 }
 
 void hud_manager::toast_coins(float amount) {
-    guarded([&] {
-        auto& t = child(child(top("counter.bar"), "rings"), "toast");
-        text(t).text = "+" + stringify(amount);
-        start_routine(toast_tiny_text(&t));
-    });
+    auto* t = child(child(top("counter.bar"), "rings"), "toast");
+    auto* label = text(t);
+    if (!label) return;
+    label->text = "+" + stringify(amount);
+    start_routine(toast_tiny_text(t));
 }
 
 engine::Routine hud_manager::toast_tiny_text(engine::ObjectRef target) {
@@ -513,21 +553,19 @@ engine::Routine hud_manager::toast_tiny_text(engine::ObjectRef target) {
 }
 
 void hud_manager::trigger_glow_xp() {
-    guarded([&] {
-        auto& fill = child(child(top("counter.bar"), "level"), "fill");
-        start_routine(glow_ui_image_co(&fill, 1.f));
-    });
+    if (auto* fill = child(child(top("counter.bar"), "level"), "fill")) start_routine(glow_ui_image_co(fill, 1.f));
 }
 
 void hud_manager::trigger_glow_coin() {
-    guarded([&] {
-        auto& glow = child(child(top("counter.bar"), "rings"), "glow");
-        if (coin_glow) {
-            image(glow).color = TRANSPARENT;
-            stop_routine(coin_glow);
-        }
-        coin_glow = start_routine(glow_ui_image_co(&glow, 0.2f));
-    });
+    auto* glow = child(child(top("counter.bar"), "rings"), "glow");
+    if (!glow) return;
+    if (coin_glow) {
+        auto* im = image(glow);
+        if (!im) return;
+        im->color = TRANSPARENT;
+        stop_routine(coin_glow);
+    }
+    coin_glow = start_routine(glow_ui_image_co(glow, 0.2f));
 }
 
 engine::Routine hud_manager::glow_ui_image_co(engine::ObjectRef target, float duration) {
@@ -550,7 +588,7 @@ engine::Routine hud_manager::glow_ui_image_co(engine::ObjectRef target, float du
 engine::Routine hud_manager::tutorial() {
     engine::GameObject* tut = scene().find("tutorial");
     if (!tut) {
-        engine::log_error("HUD: \"tutorial\" is not an active element");
+        missing("\"tutorial\" is not an active element");
         co_return;
     }
     engine::ObjectRef tut_ref = tut;

@@ -1,15 +1,16 @@
 // hud_manager: puts the game state on the UI canvas every frame and receives the UI's presses:
 // the main HUD, the load, upgrade and challenge menus, the challenge countdown and result screen,
 // the gold button, the toasts, glows and the tutorial.
-// Elements are found by name every frame (nothing cached); a missing one stops this frame's refresh.
+// Elements are found by name every frame (nothing cached); a missing one is logged once and stops
+// this frame's refresh (or the press or presentation call that looked for it).
 #pragma once
-#include <array>
 #include <string>
 #include <vector>
 #include "engine/component.h"
 #include "engine/object.h"
 #include "engine/routine.h"
 #include "engine/ui.h"
+#include "services/fields.h"
 
 namespace ui {
 
@@ -26,14 +27,11 @@ public:
     std::vector<engine::ObjectRef> load_icons;
     bool challenge_was_success = false;
     engine::RoutineHandle coin_glow;  // the coin glow started last; none before the first
-    std::array<std::string, 12> load_stack_desc = {
-        "zero Kg",     "10Kg plates",   "30Kg plates",   "tv",
-        "tree stump",  "hay stack",     "washer",        "washer + sister noi",
-        "win-a-prize", "ton of bricks", "wodden buddha", "bronze buddha"};
+    // The load names are core::load_stack_desc (core/loads.h).
     float hud_cash = 0.f;              // the cash on screen; trails current_cash
-    bool challenge_mode_lock = false;  // the 1.3 s challenge countdown is running
+    bool challenge_mode_lock = false;  // the challenge countdown (COUNTDOWN_SECONDS) is running
     float rest_color = 0.f;            // 0 to 1: fade of the resting notice
-    bool did_tutorial = false;         // saved
+    bool did_tutorial = false;
 
     static constexpr engine::Color WHITE{1.f, 1.f, 1.f, 1.f};
     static constexpr engine::Color GREEN{0.f, 1.f, 0.f, 1.f};
@@ -44,13 +42,14 @@ public:
 
     // --- number format and main HUD ---
     static std::string stringify(float value);
-    void update_game_canvas();
+    // The refreshes return false when they stopped at a missing element.
+    bool update_game_canvas();
     void update_cash();
     void strobeText();
 
     // --- load and upgrade menus ---
-    void update_load_canvas();
-    void update_upgrades_canvas();
+    bool update_load_canvas();
+    bool update_upgrades_canvas();
     void pressload(int plusminus);
     void load_menu_show(bool show);
     void press_upgrades_menu(bool show);
@@ -59,7 +58,7 @@ public:
 
     // --- challenge menu, countdown and result screen ---
     static constexpr float COUNTDOWN_SECONDS = 1.3f;
-    void update_challenge_canvas();
+    bool update_challenge_canvas();
     void press_challenge_menu(bool open);
     // Starts the challenge through the ad manager's interstitial when one is ready.
     void press_challenge_start();
@@ -85,20 +84,34 @@ public:
     void on_created() override { register_instance(this); }
     void on_start() override;
     void on_update() override;
-    const char* kind() const override { return "hud_manager"; }
+    const char* kind() const override { return KIND; }
     void write_fields(nlohmann::json& out) const override;
 
 private:
-    template <typename F>
-    void guarded(F&& f);
-    engine::GameObject& top(const char* name) const;
-    static engine::GameObject& child(engine::GameObject& parent, const char* name);
-    static engine::GameObject& child(engine::GameObject& parent, int index);
-    static engine::TextLabel& text(engine::GameObject& o);
-    static engine::Image& image(engine::GameObject& o);
-    static engine::Button& button(engine::GameObject& o);
-    engine::GameObject& panel(const engine::ObjectRef& ref, const char* field) const;
+    // Lookups: nullptr for a missing element, reported once; nullptr in gives nullptr out.
+    static void missing(const std::string& what);
+    engine::GameObject* top(const char* name) const;
+    static engine::GameObject* child(engine::GameObject* parent, const char* name);
+    static engine::GameObject* child(engine::GameObject* parent, int index);
+    template <typename C>
+    static C* element(engine::GameObject* o, const char* what);
+    static engine::TextLabel* text(engine::GameObject* o);
+    static engine::Image* image(engine::GameObject* o);
+    static engine::Button* button(engine::GameObject* o);
+    engine::GameObject* panel(const engine::ObjectRef& ref, const char* field) const;
     void close_panels_but(const engine::ObjectRef& keep);
+
+public:
+    static constexpr const char* KIND = "hud_manager";
+    // Saved, then only dumped. Not saved: the trailing cash on screen and the resting fade (both
+    // start from 0).
+    static constexpr std::tuple FIELDS{
+        services::saved("did_tutorial", &hud_manager::did_tutorial),
+        services::dumped("challenge_was_success", &hud_manager::challenge_was_success),
+        services::dumped("hud_cash", &hud_manager::hud_cash),
+        services::dumped("challenge_mode_lock", &hud_manager::challenge_mode_lock),
+        services::dumped("rest_color", &hud_manager::rest_color),
+    };
 };
 
 }  // namespace ui

@@ -25,7 +25,8 @@ inline constexpr const char* CLOSE_BUTTON = "close.button";
 inline constexpr const char* START_BUTTON = "start.button";    // on CHALLENGE_MENU
 inline constexpr const char* DOUBLE_BUTTON = "double.btn";     // on CHALLENGE_END_SCREEN
 inline constexpr const char* NO_BUTTON = "no.btn";             // on CHALLENGE_END_SCREEN
-inline constexpr const char* UPGRADES_LIST = "upgrades.list";  // rows 1 to 5 under it, each with a "button"
+inline constexpr const char* UPGRADES_LIST = "upgrades.list";  // rows 1 to 5 under it, by index
+inline constexpr const char* ROW_BUTTON = "button";            // the buy button of each row of UPGRADES_LIST
 inline constexpr const char* LOAD_PANEL = "load.panel";        // on LOAD_MENU
 inline constexpr const char* MINUS_BUTTON = "button.minus";    // on LOAD_PANEL
 inline constexpr const char* PLUS_BUTTON = "button.plus";      // on LOAD_PANEL
@@ -52,6 +53,9 @@ inline constexpr const char* RESULT_NO = "challenge.end.screen/no.btn";
 inline constexpr const char* LOAD_MINUS = "load.menu/load.panel/button.minus";
 inline constexpr const char* LOAD_PLUS = "load.menu/load.panel/button.plus";
 inline constexpr const char* CONSENT_ACCEPT = "consent.canvas/accept.button";
+inline constexpr const char* CONSENT_PRIVACY = "consent.canvas/privacy.button";
+inline constexpr const char* CONSENT_TC = "consent.canvas/tc.button";
+inline constexpr const char* CONSENT_COOKIES = "consent.canvas/cookies.button";
 }  // namespace path
 
 }  // namespace names

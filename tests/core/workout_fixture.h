@@ -14,6 +14,7 @@
 #include "services/analytics.h"
 #include "services/build_settings.h"
 #include "services/remote_config.h"
+#include "ui/scene_names.h"
 
 namespace irontap_test {
 
@@ -70,7 +71,7 @@ public:
         for (int i = 0; i < n; ++i) frame();
     }
     // The player's press on the tap control.
-    void press() { ASSERT_TRUE(scene->find("tap.area")->get_component<engine::Button>()->press()); }
+    void press() { ASSERT_TRUE(scene->find(names::TAP_AREA)->get_component<engine::Button>()->press()); }
     // Presses once every `period` frames for `n` frames.
     void tap_for(int n, int period) {
         for (int i = 0; i < n; ++i) {

@@ -7,12 +7,6 @@ using ChallengeFlow = Driver;
 
 namespace {
 
-std::string line(long frame, const std::string& action, const std::string& field = "", const std::string& value = "") {
-    nlohmann::json j{{"frame", frame}, {"action", action}};
-    if (!field.empty()) j[field] = value;
-    return j.dump() + "\n";
-}
-
 // How many sets lead from level 0 to `level` (the single-precision sums of a set's experience).
 int sets_for_level(float level) {
     float l = 0.f;
@@ -27,17 +21,17 @@ int sets_for_level(float level) {
 }  // namespace
 
 TEST_F(ChallengeFlow, FirstRunWinsTheFirstChallengeAndDoublesItsPrize) {
-    std::string s = line(1, "click", "target", "consent.canvas/accept.button");
+    std::string s = click(1, names::path::CONSENT_ACCEPT);
     s += steady_taps(40, 1840, 10);  // a minute of lifting: a few sets
-    s += line(1900, "click", "target", "game.menu/menus/challenge.button");
-    s += line(1901, "click", "target", "challenge.menu/start.button");  // the interstitial shows
-    s += line(1910, "ad", "event", "close");                            // ...and the countdown begins
-    s += steady_taps(1911, 1911 + 40 + 900, 8);  // ten push-ups in 30 s need about a tap every 8 frames
-    s += line(2900, "click", "target", "challenge.end.screen/double.btn");
+    s += click(1900, names::path::CHALLENGE_BUTTON);
+    s += click(1901, names::path::CHALLENGE_START);  // the interstitial shows
+    s += line(1910, "ad", "event", "close");         // ...and the countdown begins
+    s += steady_taps(1911, 1911 + 40 + 900, 8);      // ten push-ups in 30 s need about a tap every 8 frames
+    s += click(2900, names::path::RESULT_DOUBLE);
     s += line(2905, "ad", "event", "reward");
     s += line(2906, "ad", "event", "close");
-    s += line(2910, "click", "target", "game.menu/menus/load.button");
-    s += line(2911, "click", "target", "load.menu/load.panel/button.plus");
+    s += click(2910, names::path::LOAD_BUTTON);
+    s += click(2911, names::path::LOAD_PLUS);
     auto script = write("flow.jsonl", s);
     std::vector<std::string> args = {"--headless",
                                      "--data-dir",

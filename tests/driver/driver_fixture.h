@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include "driver/headless.h"
 #include "engine/files.h"
+#include "ui/scene_names.h"
 
 namespace fs = std::filesystem;
 
@@ -27,6 +28,15 @@ struct Driver : ::testing::Test {
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
+
+    // One script line: `action` at `frame`, with one text field if given.
+    static std::string line(long frame, const std::string& action, const std::string& field = "",
+                            const std::string& value = "") {
+        nlohmann::json j{{"frame", frame}, {"action", action}};
+        if (!field.empty()) j[field] = value;
+        return j.dump() + "\n";
+    }
+    static std::string click(long frame, const std::string& target) { return line(frame, "click", "target", target); }
 
     // A script that taps once every `every` frames from `from` to `to` (exclusive).
     static std::string steady_taps(long from, long to, long every) {

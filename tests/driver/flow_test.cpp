@@ -1,4 +1,5 @@
 // Whole-game flows through the headless driver, as a bot or a bug report drives them.
+#include "core/upgrades_manager.h"
 #include "tests/driver/driver_fixture.h"
 
 using Flow = Driver;
@@ -46,8 +47,8 @@ TEST_F(Flow, WithoutTapsTheLiftSinksBackAndNothingCounts) {
 TEST_F(Flow, EarnTapOpenTheUpgradeMenuAndBuyPower) {
     // About fourteen sets pay for the first power level.
     std::string s = steady_taps(1, 18000, 10);
-    s += "{\"frame\":18000,\"action\":\"click\",\"target\":\"game.menu/menus/upgrade.button\"}\n";
-    s += "{\"frame\":18001,\"action\":\"click\",\"target\":\"upgrades.menu/upgrades.list/1/button\"}\n";
+    s += click(18000, names::path::UPGRADE_BUTTON);
+    s += click(18001, core::upgrade_row(1)->buy_button());
     auto script = write("buy.jsonl", s);
     auto args = base("data", "d.json");
     args.insert(args.end(), {"--frames", "18003", "--script", script.string()});

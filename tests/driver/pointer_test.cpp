@@ -3,6 +3,7 @@
 #include "driver/pointer.h"
 #include "content/ui_builder.h"
 #include "engine/engine.h"
+#include "ui/scene_names.h"
 
 TEST(Pointer, PressesGoToTheTopmostElementThatDrawsThere) {
     engine::Engine e;
@@ -11,7 +12,7 @@ TEST(Pointer, PressesGoToTheTopmostElementThatDrawsThere) {
     auto* canvas = s.create("canvas");
     canvas->add_component<engine::Canvas>();
     canvas->add_component<engine::RectLayout>()->size = {engine::Canvas::WIDTH, engine::Canvas::HEIGHT};
-    auto* tap = ui.fill_parent(canvas, "tap.area");
+    auto* tap = ui.fill_parent(canvas, names::TAP_AREA);
     content::Ui::button(tap, nullptr);
     auto* label = ui.rect(canvas, "label", {0.5f, 1}, {0, -100}, {600, 100});  // text only: not in the way
     content::Ui::text(label, "3/10 reps", 60);

@@ -1,5 +1,6 @@
 // The saved game across runs of the program: what is kept, what restarts, and damaged files.
 #include <random>
+#include "core/loads.h"
 #include "tests/driver/driver_fixture.h"
 
 using SavedGame = Driver;
@@ -99,7 +100,7 @@ TEST_F(SavedGame, DamagedDocumentsNeverStopTheGame) {
         args.insert(args.end(), {"--frames", "40"});
         ASSERT_EQ(run(args), 0) << c.name;
         auto d = read_json(dir / "d.json");
-        EXPECT_LE(d["incremental_logic"]["current_load_level"].get<int>(), 11) << c.name;
+        EXPECT_LE(d["incremental_logic"]["current_load_level"].get<int>(), core::LAST_LOAD) << c.name;
         bool said = false;
         for (auto& e : d["log"]) said |= e["message"].get<std::string>().find(c.logged) != std::string::npos;
         EXPECT_TRUE(said) << c.name;

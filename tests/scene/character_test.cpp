@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include "core/loads.h"
 #include "engine/ik.h"
 #include "engine/pose.h"
 #include "engine/skeleton.h"
@@ -202,15 +203,15 @@ TEST_F(Characters, NoiStandsByTheWasherOnlyWithLoadSeven) {
     EXPECT_FALSE(logged("warning", "load.stack")) << "a missing stack is scene_manager's to report";
 
     auto* stack = scene->create("load.stack");
-    for (int i = 0; i < 11; ++i) scene->create("load", stack);
+    for (int i = 0; i < core::LAST_LOAD; ++i) scene->create("load", stack);
     // As the load menu does: load level k shows the stack's child k - 1.
-    for (int level = 0; level <= 11; ++level) {
+    for (int level = 0; level <= core::LAST_LOAD; ++level) {
         SCOPED_TRACE(level);
-        for (int i = 0; i < 11; ++i) stack->child(i)->set_active(i == level - 1);
+        for (int i = 0; i < core::LAST_LOAD; ++i) stack->child(i)->set_active(i == level - 1);
         frame();
         EXPECT_EQ(noi->active_self(), level == 7);
     }
-    for (int i = 0; i < 11; ++i) stack->child(i)->set_active(i == 6);
+    for (int i = 0; i < core::LAST_LOAD; ++i) stack->child(i)->set_active(i == 6);
     stack->set_active(false);
     frame();
     EXPECT_FALSE(noi->active_self()) << "a hidden stack hides its models";

@@ -24,7 +24,7 @@ TEST_F(HeadlessScene, TenMinutesWithAGoldRushLeaveNoPickupBehind) {
 
     constexpr long FRAMES = 30 * 600;
     std::string s = steady_taps(1, FRAMES - 900, 10);  // the last 30 s are idle: every flight lands
-    s += "{\"frame\":3000,\"action\":\"click\",\"target\":\"gold.button\"}\n";
+    s += click(3000, names::path::GOLD_BUTTON);
     auto script = write("play.jsonl", s);
     auto args = base("data", "d.json");
     *(std::find(args.begin(), args.end(), "--clock") + 1) = "2026-06-01T13:00:00";

@@ -1,6 +1,7 @@
 // scene_manager in the game scene: the load stack, the mode effects, the body shape, the set's
 // lightning and glow, the level-up effects and the demo cycle.
 #include <cmath>
+#include "core/loads.h"
 #include "engine/lighting.h"
 #include "engine/particles.h"
 #include "engine/renderer.h"
@@ -11,12 +12,12 @@ using SceneManager = SceneGame;
 
 TEST_F(SceneManager, SwapLoadShowsExactlyTheModelOfTheLoadLevel) {
     engine::GameObject* stack = named("load.stack");
-    ASSERT_EQ(stack->child_count(), 11);
+    ASSERT_EQ(stack->child_count(), core::LAST_LOAD);  // one model a load but the first
     // Named as the loads are: 10Kg plates first, bronze buddha last.
     EXPECT_EQ(stack->child(0)->name(), "10kg.plates");
     EXPECT_EQ(stack->child(6)->name(), "washer.noi");  // washer + sister noi
     EXPECT_EQ(stack->child(10)->name(), "bronze.buddha");
-    for (int tier : {0, 3, 1, 11, 7, 0}) {
+    for (int tier : {0, 3, 1, core::LAST_LOAD, 7, 0}) {
         sm().swap_load(tier);
         for (int i = 0; i < stack->child_count(); ++i)
             EXPECT_EQ(stack->child(i)->active_self(), i == tier - 1) << "tier " << tier << " child " << i;

@@ -12,8 +12,8 @@ using Ads = ChallengeScene;
 
 namespace {
 void open_and_start(ChallengeScene& t) {
-    ASSERT_TRUE(t.click("game.menu/menus/challenge.button"));
-    ASSERT_TRUE(t.click("challenge.menu/start.button"));
+    ASSERT_TRUE(t.click(names::path::CHALLENGE_BUTTON));
+    ASSERT_TRUE(t.click(names::path::CHALLENGE_START));
 }
 }  // namespace
 
@@ -22,14 +22,14 @@ TEST_F(Ads, TheCountdownWaitsForTheInterstitialToClose) {
     open_and_start(*this);
     ASSERT_NE(ads().showing(), nullptr);
     EXPECT_EQ(ads().showing()->kind, AdKind::interstitial);
-    EXPECT_TRUE(shown("challenge.menu")) << "the menu stays behind the ad until the challenge begins";
+    EXPECT_TRUE(shown(names::CHALLENGE_MENU)) << "the menu stays behind the ad until the challenge begins";
     frames(10);
     EXPECT_FALSE(gm().challenge_mode);
     EXPECT_TRUE(services::Analytics::current().events().empty());
     ads().report(AdReport::close);
     EXPECT_TRUE(gm().challenge_mode);
     EXPECT_TRUE(hud().challenge_mode_lock);
-    EXPECT_FALSE(shown("challenge.menu"));
+    EXPECT_FALSE(shown(names::CHALLENGE_MENU));
     EXPECT_FALSE(manager().waitingForChallengeCallback);
     EXPECT_TRUE(manager().interstitialAd->is_ready()) << "loaded again for the next challenge";
 }

@@ -7,6 +7,7 @@
 #include "engine/ui.h"
 #include "engine/web.h"
 #include "services/build_settings.h"
+#include "ui/scene_names.h"
 
 namespace fs = std::filesystem;
 
@@ -48,18 +49,18 @@ TEST_F(Gate, FirstStartShowsTheDialogAndLoadsTheGameASecondAfterAccept) {
     auto e = start();
     e->frame(1.0 / 30);
     ASSERT_EQ(e->scene()->build_index(), content::GATE_SCENE);
-    ASSERT_NE(e->scene()->find("consent.canvas"), nullptr);
+    ASSERT_NE(e->scene()->find(names::CONSENT_CANVAS), nullptr);
 
-    EXPECT_TRUE(press(*e, "consent.canvas/privacy.button"));
-    EXPECT_TRUE(press(*e, "consent.canvas/tc.button"));
-    EXPECT_TRUE(press(*e, "consent.canvas/cookies.button"));
+    EXPECT_TRUE(press(*e, names::path::CONSENT_PRIVACY));
+    EXPECT_TRUE(press(*e, names::path::CONSENT_TC));
+    EXPECT_TRUE(press(*e, names::path::CONSENT_COOKIES));
     EXPECT_EQ(opened.size(), 3u);
     EXPECT_EQ(opened[0], services::BuildSettings::current().get("privacy_policy_url"));
     e->frame(1.0 / 30);
-    EXPECT_NE(e->scene()->find("consent.canvas"), nullptr) << "links leave the dialog open";
+    EXPECT_NE(e->scene()->find(names::CONSENT_CANVAS), nullptr) << "links leave the dialog open";
 
-    EXPECT_TRUE(press(*e, "consent.canvas/accept.button"));
-    EXPECT_EQ(e->scene()->find("consent.canvas"), nullptr);
+    EXPECT_TRUE(press(*e, names::path::CONSENT_ACCEPT));
+    EXPECT_EQ(e->scene()->find(names::CONSENT_CANVAS), nullptr);
     EXPECT_EQ(e->prefs().get_int("GDPR"), 1);
     int frames = 0;
     while (e->scene()->build_index() == content::GATE_SCENE && frames < 100) {
@@ -80,7 +81,7 @@ TEST_F(Gate, StoredConsentDecidesTheStart) {
         e->frame(1.0 / 30);
         EXPECT_EQ(e->scene()->build_index() == content::GATE_SCENE, c.dialog) << c.stored;
         if (c.dialog) {
-            EXPECT_NE(e->scene()->find("consent.canvas"), nullptr);
+            EXPECT_NE(e->scene()->find(names::CONSENT_CANVAS), nullptr);
         }
         fs::remove_all(dir);
     }

@@ -365,3 +365,45 @@ TEST_F(SaveFixture, AHandlerWithNoMembersAndAHandlerGivenTheWrongKind) {
     SaveDoc in = SaveDoc{{"reps", 1}};
     EXPECT_DEBUG_DEATH(EXPECT_FALSE(empty.read_component(in, *stats, refs)), "another kind");
 }
+
+// One field table gives the dump every field, the saved game the saved ones in table order, and the
+// restored values their bounds, a bound the component decides included.
+TEST_F(SaveFixture, AFieldTableFeedsTheDumpTheSavedKeysAndTheRestoredBounds) {
+    engine::Engine engine;
+    engine::Scene& scene = engine.make_test_scene();
+    auto* t = scene.create("t")->add_component<test_table>();
+    services::SaveSystem save(engine);
+    auto& handler = save.register_fields<test_table>();
+    EXPECT_EQ(handler.kind(), "test_table");
+    EXPECT_EQ(handler.keys(), (std::vector<std::string>{"level", "when", "slot"}));
+
+    nlohmann::json dump;
+    services::dump_fields(test_table::FIELDS, *t, dump);
+    EXPECT_EQ(dump, (nlohmann::json{{"level", 1}, {"flag", false}, {"when", nullptr}, {"slot", 0}, {"phase", 0.25}}));
+    t->when = sample_time();
+    services::dump_fields(test_table::FIELDS, *t, dump);
+    EXPECT_EQ(dump["when"], "2026-06-01T12:34:56.789");
+
+    struct Case {
+        const char* doc;
+        std::int32_t level, slot;
+        int warnings;
+    };
+    for (Case c : {Case{R"({"level": 4, "slot": 2, "flag": true, "phase": 1})", 4, 2, 0},
+                   Case{R"({"level": 40, "slot": 3})", 9, 2, 2}, Case{R"({"level": 0, "slot": -1})", 1, 0, 2}}) {
+        SCOPED_TRACE(c.doc);
+        engine::clear_captured_log();
+        services::SaveRefs refs(scene, &save);
+        ASSERT_TRUE(handler.read_component(SaveDoc::parse(c.doc), *t, refs));
+        EXPECT_EQ(t->level, c.level);
+        EXPECT_EQ(t->slot, c.slot);
+        EXPECT_FALSE(t->flag) << "only dumped, never restored";
+        EXPECT_EQ(t->phase, 0.25f);
+        EXPECT_EQ(int(engine::captured_log().size()), c.warnings);
+    }
+    EXPECT_EQ(count_log("warning", "test_table.slot = -1 is outside 0 to 2; using 0"), 1);
+    t->slots.push_back(40);
+    services::SaveRefs refs(scene, &save);
+    ASSERT_TRUE(handler.read_component(SaveDoc::parse(R"({"slot": 3})"), *t, refs));
+    EXPECT_EQ(t->slot, 3) << "the bound follows the component";
+}

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 #include "engine/engine.h"
 #include "engine/files.h"
 #include "engine/log.h"
@@ -30,6 +31,27 @@ struct test_stats : engine::Component {
 struct test_logic : engine::Component, engine::Singleton<test_logic> {
     std::int32_t level = 0;
     void on_created() override { register_instance(this); }
+};
+
+// A kind described by a field table: saved fields with fixed bounds, with a bound the component
+// decides, and without; fields only dumped between them.
+struct test_table : engine::Component {
+    std::int32_t level = 1;
+    bool flag = false;
+    engine::DateTime when = engine::DateTime::never();
+    std::vector<int> slots = {10, 20, 30};
+    std::int32_t slot = 0;
+    float phase = 0.25f;
+
+    static std::int32_t last_slot(const test_table& t) { return std::int32_t(t.slots.size()) - 1; }
+    static constexpr const char* KIND = "test_table";
+    static constexpr std::tuple FIELDS{
+        services::saved("level", &test_table::level, 1, 9),
+        services::dumped("flag", &test_table::flag),
+        services::saved("when", &test_table::when),
+        services::saved("slot", &test_table::slot, 0, &test_table::last_slot),
+        services::dumped("phase", &test_table::phase),
+    };
 };
 
 // Kinds a scene may hold that no handler saves, to check they stay out of the document.

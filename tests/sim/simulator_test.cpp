@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <unistd.h>
+#include "core/loads.h"
 #include "tests/driver/driver_fixture.h"
 #include "engine/files.h"
 #include "sim/simulator.h"
@@ -52,7 +53,7 @@ TEST(Simulator, ChallengerWinsAndMovesUpALoad) {
     const int won = s["challenges_won"];
     ASSERT_GE(won, 1) << s.dump();
     // After each win it takes the next load; the last win may still be on its result screen.
-    EXPECT_GE(s["load"].get<int>(), std::min(won, 11) - 1);
+    EXPECT_GE(s["load"].get<int>(), std::min(won, core::LAST_LOAD) - 1);
     EXPECT_GE(s["load"].get<int>(), 1);
     // The won prize went through the rewarded video: the cash earned covers more than the sets paid.
     EXPECT_GT(s["earned"].get<double>(), 5.0 * s["sets"].get<double>());

@@ -4,7 +4,7 @@
 using ChallengeScreen = ChallengeScene;
 
 namespace {
-const char* MENU_BUTTON = "game.menu/menus/challenge.button";
+const char* MENU_BUTTON = names::path::CHALLENGE_BUTTON;
 }  // namespace
 
 TEST_F(ChallengeScreen, TheMenuOffersOnlyTheHighestUnlockedLoad) {
@@ -12,12 +12,12 @@ TEST_F(ChallengeScreen, TheMenuOffersOnlyTheHighestUnlockedLoad) {
     il().current_load_level = 1;
     EXPECT_TRUE(click(MENU_BUTTON));
     EXPECT_EQ(toast_text(), "you already completed this challenge");
-    EXPECT_FALSE(shown("challenge.menu"));
+    EXPECT_FALSE(shown(names::CHALLENGE_MENU));
 
     il().current_load_level = 2;
     EXPECT_TRUE(click(MENU_BUTTON));
     frames(1);
-    EXPECT_TRUE(shown("challenge.menu"));
+    EXPECT_TRUE(shown(names::CHALLENGE_MENU));
     EXPECT_EQ(image("challenge.menu/image").picture.get(), scene().find("load.stack")->child(1))
         << "load 2 is pictured by the second model of the load stack";
     EXPECT_EQ(text("challenge.menu/load.text"), "30Kg plates");
@@ -25,17 +25,17 @@ TEST_F(ChallengeScreen, TheMenuOffersOnlyTheHighestUnlockedLoad) {
     // Won meanwhile: its close button toasts and the menu stays.
     gm().challenges_completed = 3;
     hud().toast_menu->find_child("text")->get_component<engine::TextLabel>()->text = "";
-    EXPECT_TRUE(click("challenge.menu/close.button"));
+    EXPECT_TRUE(click(names::path::CHALLENGE_CLOSE));
     EXPECT_EQ(toast_text(), "you already completed this challenge");
-    EXPECT_TRUE(shown("challenge.menu"));
+    EXPECT_TRUE(shown(names::CHALLENGE_MENU));
 }
 
 TEST_F(ChallengeScreen, StartLogsTheLoadAndClosesTheMenu) {
     gm().challenges_completed = 2;
     il().current_load_level = 2;
     click(MENU_BUTTON);
-    EXPECT_TRUE(click("challenge.menu/start.button"));  // before the client is ready: no interstitial
-    EXPECT_FALSE(shown("challenge.menu"));
+    EXPECT_TRUE(click(names::path::CHALLENGE_START));  // before the client is ready: no interstitial
+    EXPECT_FALSE(shown(names::CHALLENGE_MENU));
     EXPECT_TRUE(gm().challenge_mode);
     EXPECT_TRUE(hud().challenge_mode_lock);
     const auto& events = services::Analytics::current().events();

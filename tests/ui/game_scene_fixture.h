@@ -13,6 +13,7 @@
 #include "services/analytics.h"
 #include "services/build_settings.h"
 #include "ui/hud_manager.h"
+#include "ui/scene_names.h"
 
 struct GameScene : ::testing::Test {
     static constexpr double DT = 1.0 / 30;
@@ -62,5 +63,5 @@ struct GameScene : ::testing::Test {
         auto* o = at(path);
         return o && o->get_component<engine::Button>() && o->get_component<engine::Button>()->press();
     }
-    void tap() { button("tap.area").press(); }
+    void tap() { button(names::TAP_AREA).press(); }
 };

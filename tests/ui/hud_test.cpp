@@ -1,6 +1,7 @@
 // The HUD as the player sees it: the number format, the main refresh, the menus, the toasts,
 // the glows and the tutorial.
 #include <cmath>
+#include "core/loads.h"
 #include "tests/ui/game_scene_fixture.h"
 
 using ui::hud_manager;
@@ -40,6 +41,10 @@ TEST(Stringify, WorkedExamplesAndThresholds) {
 using Hud = GameScene;
 
 namespace {
+const std::string GOLD_FILL = std::string(names::GOLD_BUTTON) + "/fill";
+const std::string NOTICE = std::string(names::UPGRADES_LIST) + "/upgrade.notice";
+const std::string LOAD_VALUE = std::string(names::LOAD_PANEL) + "/value";
+
 std::string in(engine::GameObject* root, const std::string& path) {
     engine::GameObject* o = root;
     std::size_t start = 0;
@@ -132,12 +137,12 @@ TEST_F(Hud, ModesAndBarsFollowTheirPrecedence) {
     gm().rage_mode = true;
     gm().gold_counter = 0.5f;
     hud().on_update();
-    EXPECT_EQ(text("boost.text"), "locked in");
+    EXPECT_NEAR(image(GOLD_FILL).fill, 0.5f, 0.01f);
     EXPECT_EQ(text("rage.text"), "berserk");
-    EXPECT_EQ(image("gold.button/fill").color, hud_manager::DIMMED);
+    EXPECT_EQ(image(GOLD_FILL).color, hud_manager::DIMMED);
     gm().gold_counter = 1.f;
     hud().on_update();
-    EXPECT_EQ(image("gold.button/fill").color, hud_manager::WHITE);
+    EXPECT_EQ(image(GOLD_FILL).color, hud_manager::WHITE);
 }
 
 TEST_F(Hud, LockedInFlickersAndRestingFades) {
@@ -178,23 +183,23 @@ TEST_F(Hud, UpgradeMenuAtTheStartOfAGame) {
         {5, "LOCK IN PROBABILITY LV.2", "10% -> 20%", "16AA0"},
     };
     for (const auto& r : rows) {
-        std::string base = "upgrades.list/" + std::to_string(r.index) + "/";
+        std::string base = std::string(names::UPGRADES_LIST) + "/" + std::to_string(r.index) + "/";
         EXPECT_EQ(in(menu, base + "title.txt"), r.title);
         EXPECT_EQ(in(menu, base + "deets.txt"), r.deets);
         EXPECT_EQ(in(menu, base + "price.txt"), r.price);
     }
-    EXPECT_EQ(in(menu, "upgrades.list/upgrade.notice"), "reach player level 4");
-    EXPECT_FALSE(menu->find_child("upgrades.list")->child(4)->active_self());
+    EXPECT_EQ(in(menu, NOTICE), "reach player level 4");
+    EXPECT_FALSE(menu->find_child(names::UPGRADES_LIST)->child(4)->active_self());
     gm().current_level = 4.f;
     frames(1);
-    EXPECT_EQ(in(menu, "upgrades.list/upgrade.notice"), "");
-    EXPECT_TRUE(menu->find_child("upgrades.list")->child(5)->active_self());
+    EXPECT_EQ(in(menu, NOTICE), "");
+    EXPECT_TRUE(menu->find_child(names::UPGRADES_LIST)->child(5)->active_self());
 }
 
 TEST_F(Hud, AffordabilityIsExactAtThePriceAndLightsTheDot) {
-    auto* list = hud().upgrades_menu->find_child("upgrades.list");
-    auto& power_buy = *list->child(1)->find_child("button")->get_component<engine::Button>();
-    auto& dot = image("game.menu/menus/upgrade.button/dot");
+    auto* list = hud().upgrades_menu->find_child(names::UPGRADES_LIST);
+    auto& power_buy = *list->child(1)->find_child(names::ROW_BUTTON)->get_component<engine::Button>();
+    auto& dot = image(std::string(names::path::UPGRADE_BUTTON) + "/dot");
     gm().current_cash = 68.f;
     frames(1);
     EXPECT_FALSE(power_buy.interactable);
@@ -218,9 +223,9 @@ TEST_F(Hud, BuyingPowerChargesThePriceOnceEvenWhenPressedTwiceInAFrame) {
 }
 
 TEST_F(Hud, LoadButtonsFollowTheUnlocks) {
-    auto* panel = hud().load_menu->find_child("load.panel");
-    auto minus = [&] { return panel->find_child("button.minus")->get_component<engine::Button>()->interactable; };
-    auto plus = [&] { return panel->find_child("button.plus")->get_component<engine::Button>()->interactable; };
+    auto* panel = hud().load_menu->find_child(names::LOAD_PANEL);
+    auto minus = [&] { return panel->find_child(names::MINUS_BUTTON)->get_component<engine::Button>()->interactable; };
+    auto plus = [&] { return panel->find_child(names::PLUS_BUTTON)->get_component<engine::Button>()->interactable; };
     frames(1);
     EXPECT_FALSE(minus());
     EXPECT_TRUE(plus());
@@ -234,14 +239,14 @@ TEST_F(Hud, LoadButtonsFollowTheUnlocks) {
     gm().challenges_completed = 3;
     il().current_load_level = 1;
     frames(1);
-    EXPECT_EQ(image("game.menu/menus/load.button/dot").color, hud_manager::RED);
+    EXPECT_EQ(image(std::string(names::path::LOAD_BUTTON) + "/dot").color, hud_manager::RED);
     hud().pressload(1);
     ASSERT_EQ(services::Analytics::current().events().size(), 1u);
     EXPECT_EQ(services::Analytics::current().events()[0].event, "next_load");
     EXPECT_EQ(services::Analytics::current().events()[0].value, 1.0);
     frames(1);
-    EXPECT_EQ(in(hud().load_menu.get(), "load.panel/value"), "30Kg plates");
-    il().current_load_level = 11;
+    EXPECT_EQ(in(hud().load_menu.get(), LOAD_VALUE), "30Kg plates");
+    il().current_load_level = core::LAST_LOAD;
     frames(1);
     EXPECT_FALSE(plus());
 }
@@ -330,4 +335,40 @@ TEST_F(Hud, TutorialEndsSoonAfterTwoQuickTaps) {
     }
     EXPECT_LE(n, 21);
     EXPECT_TRUE(hud().did_tutorial);
+}
+
+// A missing element is the scene's fault: logged once, the refresh (or the press) stops there and
+// the game goes on; once the element is back the refresh carries on past it.
+TEST_F(Hud, AMissingElementIsLoggedOnceAndStopsThatRefresh) {
+    auto errors = [] {
+        std::vector<std::string> out;
+        for (auto& e : engine::captured_log())
+            if (e.level == "error") out.push_back(e.message);
+        return out;
+    };
+    auto load_name = [&] { return in(hud().load_menu.get(), LOAD_VALUE); };
+    engine::GameObject* rage_bar = scene().find("rage.bar");
+    rage_bar->set_active(false);
+    gm().reps_count = 2;
+    gm().gold_counter = 0.5f;
+    il().current_load_level = 1;
+    frames(5);
+    EXPECT_EQ(errors(), std::vector<std::string>{"HUD: \"rage.bar\" is not an active element"});
+    EXPECT_EQ(text("reps.text/value"), "2/10 reps") << "what comes before it is refreshed";
+    EXPECT_LT(image(GOLD_FILL).fill, 0.1f) << "what comes after it is not";
+    EXPECT_EQ(load_name(), "zero Kg") << "nor are the menus";
+
+    rage_bar->set_active(true);
+    frames(1);
+    EXPECT_NEAR(image(GOLD_FILL).fill, 0.5f, 0.01f);
+    EXPECT_EQ(load_name(), "10Kg plates");
+
+    // A press that finds no panel does nothing, and says so once.
+    hud().load_menu = nullptr;
+    hud().load_menu_show(true);
+    hud().press_upgrades_menu(true);
+    frames(2);
+    EXPECT_FALSE(hud().upgrades_menu->active_self());
+    EXPECT_EQ(errors(), (std::vector<std::string>{"HUD: \"rage.bar\" is not an active element",
+                                                  "HUD: the panel load_menu is not set"}));
 }
