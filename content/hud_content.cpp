@@ -15,7 +15,8 @@ using ui::hud_manager;
 
 using engine::Color;
 using engine::GameObject;
-constexpr Color PANEL{0.09f, 0.10f, 0.16f, 0.96f};
+// All but opaque: the HUD lines it hides, rimmed to stand out, must not show through.
+constexpr Color PANEL{0.09f, 0.10f, 0.16f, 0.99f};
 constexpr Color BACKDROP{0.02f, 0.02f, 0.05f, 0.8f};
 constexpr Color BAR_BACK{0.f, 0.f, 0.f, 0.55f};
 constexpr Color BUTTON{0.18f, 0.45f, 0.95f, 1.f};

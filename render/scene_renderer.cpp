@@ -57,8 +57,9 @@ void main() {
     }
     if (u_mode != 2) {
         float d = length(v_world - u_eye);
+        // The fog's colour is what distance fades to, dark at night; its alpha is no weight.
         float f = 1.0 - exp(-u_fog_density * d);
-        c = mix(c, u_fog.rgb, clamp(f * u_fog.a, 0.0, 1.0));
+        c = mix(c, u_fog.rgb, clamp(f, 0.0, 1.0));
     }
     o_color = vec4(c, u_color.a);
 }
@@ -287,6 +288,12 @@ void SceneRenderer::upload(GpuMesh& g, const std::vector<glm::vec3>& pos, const 
         gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(std::uint32_t)), idx.data(),
                        GL_STATIC_DRAW);
         g.count = GLsizei(idx.size());
+        glm::vec3 lo(1e9f), hi(-1e9f);
+        for (const auto& p : pos) {
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        g.size = pos.empty() ? 0.f : glm::length(hi - lo) * 0.5f;
     }
     std::vector<float> v;
     v.reserve(pos.size() * 6);
@@ -397,7 +404,9 @@ void SceneRenderer::draw_meshes(const engine::Scene& scene, const glm::mat4& vie
             float extrude = 0.f;
             int mode = 0;
             if (mat->shader == engine::ShaderKind::outline) {
-                extrude = mat->get_float("_OutlineWidth", 0.f);
+                // The width is a fraction of the size of what the outline surrounds, so that a ring
+                // and the character wear outlines of the same weight.
+                extrude = mat->get_float("_OutlineWidth", 0.f) * g->size;
                 if (extrude <= 0.f) continue;
                 mode = 2;
                 gl::CullFace(GL_FRONT);
@@ -438,7 +447,8 @@ void SceneRenderer::draw_quads(const std::vector<float>& verts, bool additive, G
     gl::DepthMask(GL_TRUE);
 }
 
-void SceneRenderer::draw_particles(const engine::Scene& scene, const glm::mat4& view_proj, const glm::mat4& view) {
+void SceneRenderer::draw_particles(const engine::Scene& scene, const glm::mat4& view_proj, const glm::mat4& view,
+                                   const glm::vec3& eye) {
     glm::vec3 right{view[0][0], view[1][0], view[2][0]}, up{view[0][1], view[1][1], view[2][1]};
     std::vector<float> verts;
     for (auto* c : scene.components()) {
@@ -449,7 +459,14 @@ void SceneRenderer::draw_particles(const engine::Scene& scene, const glm::mat4& 
             glm::vec4 col = p.color;
             col.a *= std::min(1.f, life * 2.f);
             float h = p.size * 0.5f;
-            push_quad(verts, p.position, right * h, up * h, col, 0.f);
+            const glm::vec3 along = p.velocity * (ps->stretch * 0.5f);
+            if (ps->stretch > 0.f && glm::length(along) > h) {
+                // A streak: the dot drawn out along the way it moves, as thin as it is wide.
+                const glm::vec3 side = glm::cross(glm::normalize(along), glm::normalize(eye - p.position));
+                push_quad(verts, p.position, along, side * h, col, 0.f);
+            } else {
+                push_quad(verts, p.position, right * h, up * h, col, 0.f);
+            }
         }
     }
     quad_shader_.use();
@@ -717,7 +734,7 @@ void SceneRenderer::draw(const engine::Scene& scene, int x, int y, int w, int h)
     glm::mat4 view_proj = cam.projection(float(w) / float(std::max(h, 1))) * view;
     draw_sky(scene, glm::inverse(view_proj));
     draw_meshes(scene, view_proj, cam.position);
-    draw_particles(scene, view_proj, view);
+    draw_particles(scene, view_proj, view, cam.position);
     draw_lightning(scene, view_proj, cam.position);
     draw_grade(scene);
     draw_world_text(scene, view_proj, view);

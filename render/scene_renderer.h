@@ -50,6 +50,7 @@ private:
     struct GpuMesh {
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei count = 0;
+        float size = 0;  // half the diagonal of the mesh's bounds: what an outline's width is measured in
         std::weak_ptr<const engine::Mesh> source;
     };
     struct Bolt {
@@ -70,7 +71,8 @@ private:
                 const std::vector<std::uint32_t>& idx, bool dynamic);
     void draw_sky(const engine::Scene& scene, const glm::mat4& inv_view_proj);
     void draw_meshes(const engine::Scene& scene, const glm::mat4& view_proj, const glm::vec3& eye);
-    void draw_particles(const engine::Scene& scene, const glm::mat4& view_proj, const glm::mat4& view);
+    void draw_particles(const engine::Scene& scene, const glm::mat4& view_proj, const glm::mat4& view,
+                        const glm::vec3& eye);
     void draw_lightning(const engine::Scene& scene, const glm::mat4& view_proj, const glm::vec3& eye);
     // With `ink`, glyphs go out as ink colours and every text is recorded (both given or neither).
     void draw_world_text(const engine::Scene& scene, const glm::mat4& view_proj, const glm::mat4& view,
