@@ -150,7 +150,8 @@ bool Pointer::click(const std::string& path) {
 std::optional<glm::vec2> Pointer::tap_point() {
     engine::Scene* s = engine_.scene();
     engine::GameObject* area = s ? s->find(names::TAP_AREA) : nullptr;
-    if (!area) return std::nullopt;
+    // A full-screen ad leaves nothing of it to be seen.
+    if (!area || services::AdClient::current().showing()) return std::nullopt;
     auto visible = [&](glm::vec2 p) {
         return house_ads::at(p, engine_) == house_ads::Part::none && route_press(*s, p).tap;
     };

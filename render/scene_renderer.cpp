@@ -595,10 +595,7 @@ void SceneRenderer::draw_world_text(const engine::Scene& scene, const glm::mat4&
             glm::vec4 rim = t->outline;
             rim.a *= t->color.a;
             const float d = t->outline_width * 0.01f * scale;
-            for (int n = 0; n < 8; ++n) {
-                const float a = float(n) * 3.14159265f / 4.f;
-                glyphs((right * std::cos(a) + up * std::sin(a)) * d, false, rim, false);
-            }
+            for (glm::vec2 dir : Font::RIM_DIRECTIONS) glyphs((right * dir.x + up * dir.y) * d, false, rim, false);
         }
         glyphs(glm::vec3(0.f), next_ink != nullptr, t->color, true);
         if (record && lo.x <= hi.x)

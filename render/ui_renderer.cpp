@@ -186,13 +186,13 @@ void UiRenderer::text(const engine::UiRect& r, const std::string& s, float size,
     std::vector<std::pair<engine::UiRect, std::string>> lines;
     if (font_.width(s, size) > r.w && s.find(' ') != std::string::npos) {
         // Too wide: wrap at spaces, lines stacked around the rectangle's middle.
-        std::vector<std::string> words;
+        std::vector<std::string> wrapped;
         std::string line, word;
         auto flush_word = [&] {
             if (word.empty()) return;
             std::string trial = line.empty() ? word : line + " " + word;
             if (!line.empty() && font_.width(trial, size) > r.w) {
-                words.push_back(line);
+                wrapped.push_back(line);
                 line = word;
             } else {
                 line = trial;
@@ -204,11 +204,11 @@ void UiRenderer::text(const engine::UiRect& r, const std::string& s, float size,
             else word += ch;
         }
         flush_word();
-        if (!line.empty()) words.push_back(line);
+        if (!line.empty()) wrapped.push_back(line);
         const float lh = size * 1.2f;
-        float top = r.y + r.h * 0.5f + lh * float(words.size()) * 0.5f;
-        for (std::size_t i = 0; i < words.size(); ++i)
-            lines.push_back({{r.x, top - lh * float(i + 1), r.w, lh}, words[i]});
+        float top = r.y + r.h * 0.5f + lh * float(wrapped.size()) * 0.5f;
+        for (std::size_t i = 0; i < wrapped.size(); ++i)
+            lines.push_back({{r.x, top - lh * float(i + 1), r.w, lh}, wrapped[i]});
     } else {
         lines.push_back({r, s});
     }
@@ -219,9 +219,8 @@ void UiRenderer::text(const engine::UiRect& r, const std::string& s, float size,
     if (!ink && outline_width > 0.f && outline.a > 0.f) {
         // The rim: the glyphs moved round a circle of the outline's width, under the text itself.
         outline.a *= c.a;
-        for (int k = 0; k < 8; ++k) {
-            const float a = float(k) * 3.14159265f / 4.f;
-            const glm::vec2 d{std::cos(a) * outline_width, std::sin(a) * outline_width};
+        for (glm::vec2 dir : Font::RIM_DIRECTIONS) {
+            const glm::vec2 d = dir * outline_width;
             glyphs([&](Quad q, int) {
                 q.lo += d;
                 q.hi += d;

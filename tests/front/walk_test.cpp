@@ -59,7 +59,8 @@ std::string taps(long from, long to, long every) {
     for (long f = from; f < to; f += every) s += line(f, "tap");
     return s;
 }
-// Ten push-ups in 30 seconds: a tap every 8 frames from the start of the challenge.
+// The challenge menu opened and its start pressed; ten push-ups in 30 seconds then take a tap
+// every 8 frames.
 std::string challenge(long from) {
     return click(from, names::path::CHALLENGE_BUTTON) + click(from + 1, names::path::CHALLENGE_START);
 }
