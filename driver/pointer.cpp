@@ -182,7 +182,12 @@ bool Pointer::tap(int count) {
         else engine::log_warn("DRIVER: tap with no tap control on screen");
         return false;
     }
-    for (int i = 0; i < count; ++i) press(*p);
+    // tap_point has just routed a press at p to the tap control: the first press goes down on it
+    // without being routed a second time (the bots' every tap); a press may change what stands
+    // there, so the others are routed as usual.
+    if (auto* control = engine_.scene()->find(names::TAP_AREA)->get_component<engine::Button>()) control->press();
+    up(*p, MOUSE);
+    for (int i = 1; i < count; ++i) press(*p);
     return true;
 }
 

@@ -28,8 +28,10 @@ const std::vector<Profile>& profiles() {
          TapStyle::steady, BuyPolicy::power_first, true, false},
         {"masher", "taps as fast as it counts and stops only while exhausted; buys power first", TapStyle::mash,
          BuyPolicy::power_first, true, false},
-        {"idle", "taps a little now and then, spends every full gold meter on a rush", TapStyle::rare,
-         BuyPolicy::cheapest, true, false},
+        {"idle",
+         "taps a little now and then, spends every full gold meter on a rush; plays 5 minutes, then closes "
+         "the game for 30",
+         TapStyle::rare, BuyPolicy::cheapest, true, false, 5.0, 30.0},
         {"challenger", "a grinder that takes every challenge offered and moves up a load after each win",
          TapStyle::steady, BuyPolicy::power_first, true, true},
     };
@@ -51,8 +53,25 @@ constexpr double RESULT_WAIT = 3.0;
 
 }  // namespace
 
-Bot::Bot(driver::GameApp& game, const Profile& profile, std::uint64_t seed)
-    : game_(game), profile_(profile), rng_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
+Bot::Bot(const Profile& profile, std::uint64_t seed)
+    : profile_(profile), rng_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
+
+void Bot::attach(driver::GameApp& game, double played_seconds) {
+    game_ = &game;
+    played_before_ = played_seconds;
+    rate_ = 0.f;
+    tap_phase_ = 0.0;
+    pattern_until_ = 0.0;
+    pattern_on_ = false;
+    subscribed_ = false;
+    pressed_double_ = false;
+    awaiting_result_ = false;
+    recovering_ = false;
+    was_gold_ = false;
+    was_challenge_ = false;
+}
+
+double Bot::now() const { return played_before_ + game_->engine().time().clock; }
 
 float Bot::random_between(float lo, float hi) {
     // splitmix64: the same numbers on every platform, unlike the standard distributions.
@@ -65,17 +84,17 @@ float Bot::random_between(float lo, float hi) {
 }
 
 bool Bot::open(const char* panel) const {
-    const engine::Scene* s = game_.engine().scene();
+    const engine::Scene* s = game_->engine().scene();
     return s && engine::find_path(*s, panel) != nullptr;
 }
 
 bool Bot::press(const std::string& path) {
-    const engine::Scene* s = game_.engine().scene();
+    const engine::Scene* s = game_->engine().scene();
     engine::GameObject* o = s ? engine::find_path(*s, path) : nullptr;
     auto* b = o ? o->get_component<engine::Button>() : nullptr;
     // Look before pressing, as a player does: a press on nothing would only be a warning in the log.
     if (!b || !b->interactable || !b->active_and_enabled()) return false;
-    return game_.click(path);
+    return game_->click(path);
 }
 
 int Bot::choose_row() const {
@@ -106,7 +125,7 @@ bool Bot::shop() {
     if (!press(core::upgrade_row(row)->buy_button())) return false;
     ++tally_.purchases;
     tally_.spent += cash - game_manager::instance->current_cash;
-    tally_.last_purchase_seconds = game_.engine().time().clock;
+    tally_.last_purchase_seconds = now();
     retry_needs_upgrade_ = false;
     paces_tried_.clear();  // stronger now: every pace is worth another try
     return true;
@@ -217,13 +236,12 @@ void Bot::learn_from_loss() {
 }
 
 void Bot::before_frame(long frame, double dt) {
-    const double now = game_.engine().time().clock;
-    if (frame % DECIDE_EVERY == 0) decide(now);
+    if (frame % DECIDE_EVERY == 0) decide(now());
     // At most one tap a frame: several presses between two frames make one tap.
     tap_phase_ = std::min(tap_phase_ + double(rate_) * dt, 1.0);
     if (rate_ > 0.f && tap_phase_ >= 1.0) {
         tap_phase_ -= 1.0;
-        game_.tap(1);
+        game_->tap(1);
         ++tally_.taps;
     }
     if (auto* gm = game_manager::instance) cash_before_ = gm->current_cash;
@@ -250,12 +268,11 @@ void Bot::after_frame(double dt) {
     }
     if (!gm->challenge_mode && was_challenge_) {
         const bool won = gm->challenges_completed > completed_before_;
-        tally_.challenges.push_back({game_.engine().time().clock / 60.0,
-                                     incremental_logic::instance->current_load_level, challenge_rate_,
+        tally_.challenges.push_back({now() / 60.0, incremental_logic::instance->current_load_level, challenge_rate_,
                                      exhausted_in_challenge_, gm->challenge_reps, won});
         if (won) {
             awaiting_result_ = true;
-            awaiting_since_ = game_.engine().time().clock;
+            awaiting_since_ = now();
         } else if (profile_.challenges) {
             learn_from_loss();
         }

@@ -33,6 +33,10 @@ struct Profile {
     BuyPolicy buys;
     bool gold_rushes;  // presses the gold button when the meter is full
     bool challenges;   // takes the challenge of the highest unlocked load and moves up after a win
+    // A player who comes and goes: minutes of play, then minutes with the game closed (0: plays
+    // through). The simulator's --session and --away set them for any bot.
+    double session_minutes = 0.0;
+    double away_minutes = 0.0;
 };
 
 // The bots, in the order `--bot all` runs them.
@@ -66,7 +70,12 @@ class Bot {
 public:
     static constexpr int DECIDE_EVERY = 3;  // frames between decisions: 10 a second at 30 fps
 
-    Bot(driver::GameApp& game, const Profile& profile, std::uint64_t seed);
+    Bot(const Profile& profile, std::uint64_t seed);
+
+    // Plays in this game from now on: a new start of the program on the same data directory, after
+    // `played_seconds` of play. The bot keeps what it learnt and counted; what it saw on screen is
+    // gone with the old game.
+    void attach(driver::GameApp& game, double played_seconds);
 
     // The bot's input between frames, before a frame of `dt` seconds.
     void before_frame(long frame, double dt);
@@ -77,6 +86,7 @@ public:
     const Tally& tally() const { return tally_; }
 
 private:
+    double now() const;  // seconds of play since the first start
     void decide(double now);
     bool open(const char* panel) const;   // the panel is on screen
     bool press(const std::string& path);  // presses only a button a player could press
@@ -86,7 +96,8 @@ private:
     float random_between(float lo, float hi);
     void learn_from_loss();
 
-    driver::GameApp& game_;
+    driver::GameApp* game_ = nullptr;
+    double played_before_ = 0.0;  // seconds of play in the earlier starts
     Profile profile_;
     std::uint64_t rng_;
     Tally tally_;

@@ -1,22 +1,23 @@
 #include "sim/simulator.h"
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include "core/incremental_logic.h"
 #include "driver/game_app.h"
 #include "driver/headless.h"
-#include "core/game_manager.h"
-#include "core/incremental_logic.h"
 #include "engine/files.h"
 #include "engine/log.h"
+#include "sim/plot.h"
+#include "sim/sweep.h"
+#include "sim/tuning.h"
 
 namespace sim {
 
@@ -27,13 +28,8 @@ namespace {
 // Every bot starts on the same day, so that anything that follows the wall clock follows it alike.
 constexpr const char* SIM_CLOCK = "2026-06-01T12:00:00";
 constexpr double MAX_MINUTES = 7.0 * 24.0 * 60.0;  // a week of play
-
-// A float as the double of its shortest decimal form: reads back as the same float, prints short.
-double readable(float f) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g", double(f));
-    return std::strtod(buf, nullptr);
-}
+constexpr double RATE_MINUTES = 10.0;              // the cash per hour is measured over the last 10 minutes
+constexpr std::size_t MAX_SIMULATIONS = 10000;     // a sweep larger than this is surely a typo
 
 std::string format(const char* fmt, auto... args) {
     char buf[256];
@@ -41,18 +37,73 @@ std::string format(const char* fmt, auto... args) {
     return buf;
 }
 
-// A directory that only this run uses: made with mkdtemp, removed when the bot's game is over.
-struct ScratchDir {
-    fs::path path;
-    ScratchDir() {
-        std::string t = (fs::temp_directory_path() / "irontap-sim-XXXXXX").string();
-        if (::mkdtemp(t.data())) path = t;
+template <typename T>
+std::string shortest(T v) {
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, end) : std::string("nan");
+}
+
+}  // namespace
+
+std::string clean(double v) { return shortest(v); }
+std::string clean(float v) { return shortest(v); }
+double clean_json(double v) { return v; }
+// The double of the float's shortest decimal form: the report then writes that form.
+double clean_json(float v) { return std::strtod(shortest(v).c_str(), nullptr); }
+
+// --- milestones ---
+
+const std::vector<MilestoneKind>& milestone_kinds() {
+    static const std::vector<MilestoneKind> kinds = [] {
+        std::vector<MilestoneKind> k = {
+            {"level", "level", 1, INT32_MAX, false, [](const Row& r) { return int(std::floor(double(r.level))); }},
+            {"load", "load", 1, core::LAST_LOAD, true, [](const Row& r) { return r.load; }},
+        };
+        static const char* const names[] = {"power", "stamina", "stamina_recovery", "lock_in_multiplier",
+                                            "lock_in_probability"};
+        static const char* const labels[] = {"power", "stamina", "stamina recovery", "lock-in multiplier",
+                                             "lock-in probability"};
+        static_assert(std::size(names) == core::UPGRADE_ROWS.size());
+        k.push_back({names[0], labels[0], 2, INT32_MAX, true, [](const Row& r) { return r.upgrades[0]; }});
+        k.push_back({names[1], labels[1], 2, INT32_MAX, true, [](const Row& r) { return r.upgrades[1]; }});
+        k.push_back({names[2], labels[2], 2, INT32_MAX, true, [](const Row& r) { return r.upgrades[2]; }});
+        k.push_back({names[3], labels[3], 2, INT32_MAX, true, [](const Row& r) { return r.upgrades[3]; }});
+        k.push_back({names[4], labels[4], 2, INT32_MAX, true, [](const Row& r) { return r.upgrades[4]; }});
+        // A challenge is won with the taps, but only with the upgrades that cash bought.
+        k.push_back({"challenge", "challenge won", 1, INT32_MAX, true, [](const Row& r) { return r.challenges; }});
+        k.push_back({"gold_rush", "gold rush", 1, 1, false, [](const Row& r) { return r.gold_rushes; }});
+        return k;
+    }();
+    return kinds;
+}
+
+void Milestones::see(const Row& row) {
+    const auto& kinds = milestone_kinds();
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const int top = std::min(kinds[i].value(row), kinds[i].last);
+        auto& got = reached[i];
+        // Numbers are reached in order: the highest one seen so far is the last key.
+        for (int n = got.empty() ? kinds[i].first : got.rbegin()->first + 1; n <= top; ++n) got.emplace(n, row.minute);
     }
-    ~ScratchDir() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
+}
+
+nlohmann::json Milestones::to_json() const {
+    nlohmann::json j = nlohmann::json::object();
+    const auto& kinds = milestone_kinds();
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        nlohmann::json k = nlohmann::json::object();
+        for (const auto& [n, minute] : reached[i]) k[std::to_string(n)] = minute;
+        j[kinds[i].name] = std::move(k);
     }
-};
+    return j;
+}
+
+// --- rows ---
+
+namespace {
+
+double minute_of(long frames) { return std::round(double(frames) / (60.0 * SIM_FPS) * 100.0) / 100.0; }
 
 Row take_row(double minute, const Tally& t) {
     Row r;
@@ -63,6 +114,7 @@ Row take_row(double minute, const Tally& t) {
     const auto* il = core::incremental_logic::instance;
     if (!gm || !il) return r;
     r.cash = gm->current_cash;
+    r.earned = r.cash + Cash(t.spent);
     r.level = gm->current_level;
     r.load = il->current_load_level;
     for (const auto& u : core::UPGRADE_ROWS) r.upgrades[u.row - 1] = il->*u.level;
@@ -70,22 +122,58 @@ Row take_row(double minute, const Tally& t) {
     return r;
 }
 
+// The columns of a row, in the order of the CSV and the report.
+const char* const ROW_FIELDS[] = {"minute",
+                                  "cash",
+                                  "earned",
+                                  "level",
+                                  "load",
+                                  "power",
+                                  "stamina",
+                                  "stamina_recovery",
+                                  "lock_in_multiplier",
+                                  "lock_in_probability",
+                                  "sets",
+                                  "challenges_won",
+                                  "gold_rushes"};
+
+std::string minute_text(double m) { return clean(m); }
+
+}  // namespace
+
 nlohmann::json row_json(const Row& r) {
-    return {{"minute", r.minute},
-            {"cash", readable(r.cash)},
-            {"level", readable(r.level)},
-            {"load", r.load},
-            {"power", r.upgrades[0]},
-            {"stamina", r.upgrades[1]},
-            {"stamina_recovery", r.upgrades[2]},
-            {"lock_in_multiplier", r.upgrades[3]},
-            {"lock_in_probability", r.upgrades[4]},
-            {"sets", r.sets},
-            {"challenges_won", r.challenges},
-            {"gold_rushes", r.gold_rushes}};
+    return nlohmann::json{{"minute", r.minute},
+                          {"cash", clean_json(r.cash)},
+                          {"earned", clean_json(r.earned)},
+                          {"level", clean_json(r.level)},
+                          {"load", r.load},
+                          {"power", r.upgrades[0]},
+                          {"stamina", r.upgrades[1]},
+                          {"stamina_recovery", r.upgrades[2]},
+                          {"lock_in_multiplier", r.upgrades[3]},
+                          {"lock_in_probability", r.upgrades[4]},
+                          {"sets", r.sets},
+                          {"challenges_won", r.challenges},
+                          {"gold_rushes", r.gold_rushes}};
 }
 
-std::string minute_text(double m) { return format("%g", m); }
+Row row_from_json(const nlohmann::json& j) {
+    Row r;
+    r.minute = j.value("minute", 0.0);
+    r.cash = Cash(j.value("cash", 0.0));
+    r.earned = Cash(j.value("earned", 0.0));
+    r.level = Level(j.value("level", 0.0));
+    r.load = j.value("load", 0);
+    for (std::size_t i = 0; i < core::UPGRADE_ROWS.size(); ++i) r.upgrades[i] = j.value(ROW_FIELDS[5 + i], 1);
+    r.sets = j.value("sets", 0L);
+    r.challenges = j.value("challenges_won", 0);
+    r.gold_rushes = j.value("gold_rushes", 0);
+    return r;
+}
+
+// --- the command line ---
+
+namespace {
 
 // A file the run will write: its directory must exist, so that a typo fails before the run, not after it.
 bool writable_target(const std::string& file, const char* option) {
@@ -97,6 +185,18 @@ bool writable_target(const std::string& file, const char* option) {
         return false;
     }
     return true;
+}
+
+CLI::Validator minutes_check(const char* what, bool zero_allowed) {
+    return CLI::Validator(
+        [what, zero_allowed](std::string& v) -> std::string {
+            double m = 0.0;
+            if (CLI::detail::lexical_cast(v, m) && (m > 0.0 || (zero_allowed && m == 0.0)) && m <= MAX_MINUTES)
+                return {};
+            return std::string("wants ") + what + (zero_allowed ? " from 0" : " above 0") + " to " +
+                   format("%g", MAX_MINUTES) + ", not " + v;
+        },
+        "");
 }
 
 }  // namespace
@@ -111,35 +211,56 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
         bots_help += std::string("\n  ") + p.name + ": " + p.summary;
     }
     std::vector<std::string> chosen = {"all"};
+    std::vector<std::string> sweeps;
+    std::string seeds;
     CLI::App cli{"irontap sim: bot players run the real game headless and report how far the economy takes them",
                  "irontap sim"};
     cli.add_option("--bot", chosen, bots_help)->delimiter(',')->check(CLI::IsMember(names))->type_name("NAME");
-    cli.add_option("--minutes", a.minutes, "game time per bot, minutes")
-        ->check(CLI::Validator(
-            [](std::string& v) -> std::string {
-                double m = 0.0;
-                if (CLI::detail::lexical_cast(v, m) && m > 0.0 && m <= MAX_MINUTES) return {};
-                return "wants minutes of game time above 0 and at most " + format("%g", MAX_MINUTES) + ", not " + v;
-            },
-            ""))
+    cli.add_option("--minutes", a.minutes, "minutes of play per bot")
+        ->check(minutes_check("minutes of play", false))
         ->type_name("M")
         ->capture_default_str();
-    auto* seed = cli.add_option("--seed", a.seed,
+    auto* seed = cli.add_option("--seed", a.seed_first,
                                 "seed of the game's and the bots' random numbers (default: the program's --seed)")
                      ->check(CLI::Validator(
                          [](std::string& v) -> std::string {
-                             std::uint64_t n = 0;
-                             const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-                             const bool whole = !v.empty() && ec == std::errc() && end == v.data() + v.size();
-                             return whole ? std::string() : "wants a whole number from 0 to 2^64 - 1, not " + v;
+                             std::uint64_t n = 0, m = 0;
+                             std::string error;
+                             if (v.find("..") == std::string::npos && parse_seeds(v, n, m, error)) return {};
+                             return "wants a whole number from 0 to 2^64 - 1, not " + v;
                          },
                          ""))
                      ->type_name("S");
-    cli.add_option("--report", a.report, "write a JSON summary to FILE")->type_name("FILE");
-    cli.add_option("--csv", a.csv, "write the table rows as CSV to FILE")->type_name("FILE");
+    auto* seeds_opt = cli.add_option("--seeds", seeds, "run every seed from A to B and show the median and range")
+                          ->type_name("A..B")
+                          ->excludes(seed);
+    cli.add_option("--sweep", sweeps,
+                   "run once for each value of a tuning key (more than one --sweep: every combination)")
+        ->type_name("KEY=V1,V2,...")
+        ->take_all()
+        ->allow_extra_args(false);
+    cli.add_option("--jobs", a.jobs, "simulations at once, each in a process of its own (default: one per processor)")
+        ->check(CLI::Range(1u, 4096u))
+        ->type_name("N");
+    auto* session = cli.add_option("--session", a.session,
+                                   "play this many minutes, then close the game for --away minutes, and again "
+                                   "(default: each bot's habit; the idle bot comes and goes)")
+                        ->check(minutes_check("minutes of play", false))
+                        ->type_name("MINUTES");
+    auto* away = cli.add_option("--away", a.away, "minutes the game stays closed between sessions")
+                     ->check(minutes_check("minutes away", true))
+                     ->type_name("MINUTES");
+    session->needs(away);
+    away->needs(session);
+    cli.add_option("--report", a.report, "write a JSON report to FILE")->type_name("FILE");
+    cli.add_option("--csv", a.csv, "write a row a minute as CSV to FILE")->type_name("FILE");
+    cli.add_option("--plot", a.plot, "draw level, load and cash against time as SVG to FILE")->type_name("FILE.svg");
+    cli.add_option("--html", a.html, "write one page with the plots, the milestones and the tuning to FILE")
+        ->type_name("FILE");
     cli.add_option("--tuning", a.tuning, "serve the remote tuning values from FILE (default: the build's source)")
         ->check(CLI::ExistingFile)
         ->type_name("FILE");
+    cli.add_flag("--list-tuning", a.list_tuning, "print the tuning keys with their defaults and allowed values");
 
     std::vector<const char*> argv = {"sim"};
     for (const auto& s : args) argv.push_back(s.c_str());
@@ -150,7 +271,30 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
         r.exit_code = code == 0 ? 0 : 2;
         return r;
     }
-    if (!seed->count()) a.seed = base_seed;
+    auto fail = [&](const std::string& option, const std::string& why) {
+        std::cerr << "irontap sim: " << option << " " << why << "\n";
+        r.exit_code = 2;
+        return r;
+    };
+    if (a.list_tuning) return r;
+    if (!seed->count()) a.seed_first = base_seed;
+    a.seed_last = a.seed_first;
+    std::string error;
+    if (seeds_opt->count() && !parse_seeds(seeds, a.seed_first, a.seed_last, error)) return fail("--seeds", error);
+    for (const auto& s : sweeps) {
+        SweepKey k;
+        if (!parse_sweep(s, k, error)) return fail("--sweep", error);
+        for (const auto& other : a.sweep)
+            if (other.key == k.key) return fail("--sweep", k.key + " is swept twice");
+        for (double v : k.values)
+            if (auto why = tuning_value_error(k.key, v); !why.empty()) return fail("--sweep", why);
+        a.sweep.push_back(std::move(k));
+    }
+    if (!a.tuning.empty()) {
+        auto values = read_tuning_file(a.tuning, error);
+        if (!values) return fail("--tuning", a.tuning + ": " + error);
+        a.tuning_values = std::move(*values);
+    }
     for (const auto& name : chosen) {
         if (name == "all") {
             for (const auto& p : profiles()) a.bots.push_back(p.name);
@@ -158,9 +302,20 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
             a.bots.push_back(name);
         }
     }
-    if (!writable_target(a.report, "--report") || !writable_target(a.csv, "--csv")) r.exit_code = 2;
+    std::size_t count =
+        a.bots.size() * (a.seed_last - a.seed_first < MAX_SIMULATIONS ? std::size_t(a.seed_last - a.seed_first + 1)
+                                                                      : MAX_SIMULATIONS + 1);
+    for (const auto& k : a.sweep) count = std::min(count * k.values.size(), MAX_SIMULATIONS + 1);
+    if (count > MAX_SIMULATIONS)
+        return fail("--sweep",
+                    "with --seeds and --bot asks for more than " + std::to_string(MAX_SIMULATIONS) + " simulations");
+    for (auto [file, option] :
+         {std::pair{&a.report, "--report"}, {&a.csv, "--csv"}, {&a.plot, "--plot"}, {&a.html, "--html"}})
+        if (!writable_target(*file, option)) r.exit_code = 2;
     return r;
 }
+
+// --- one bot's run ---
 
 nlohmann::json BotRun::summary() const {
     const Row last = rows.empty() ? Row{} : rows.back();
@@ -168,23 +323,26 @@ nlohmann::json BotRun::summary() const {
     s.erase("minute");
     s["bot"] = bot;
     s["minutes"] = last.minute;
+    s["starts"] = starts;
     s["challenges_started"] = tally.challenges_started;
-    s["gold_cash"] = readable(tally.gold_cash);
+    s["gold_cash"] = clean_json(tally.gold_cash);
     s["taps"] = tally.taps;
     s["purchases"] = tally.purchases;
-    s["spent"] = readable(tally.spent);
-    s["earned"] = readable(last.cash + tally.spent);  // every game starts with no cash
+    s["spent"] = clean_json(tally.spent);
     s["exhausted_minutes"] = std::round(tally.exhausted_seconds / 60.0 * 100.0) / 100.0;
     s["last_purchase_minute"] = tally.last_purchase_seconds < 0.0
                                     ? nlohmann::json(nullptr)
                                     : nlohmann::json(std::round(tally.last_purchase_seconds / 60.0 * 100.0) / 100.0);
+    s["cash_per_hour"] = clean_json(cash_per_hour);
+    s["milestones"] = milestones.to_json();
     return s;
 }
 
-BotRun run_bot(const driver::Options& base, const Profile& profile, double minutes, std::uint64_t seed,
+BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedule& schedule, std::uint64_t seed,
                const std::function<void(const Row&)>& on_row) {
     BotRun run;
     run.bot = profile.name;
+    run.seed = seed;
     ScratchDir dir;
     if (dir.path.empty()) {
         engine::log_error("SIM: cannot make a temporary data directory");
@@ -196,7 +354,6 @@ BotRun run_bot(const driver::Options& base, const Profile& profile, double minut
     o.sim_args.clear();
     o.frames = -1;
     o.fps = SIM_FPS;
-    o.seed = seed;
     o.data_dir = dir.path.string();
     o.script.clear();
     o.dump.clear();
@@ -207,28 +364,58 @@ BotRun run_bot(const driver::Options& base, const Profile& profile, double minut
     o.demo = false;
     engine::clear_captured_log();
 
-    driver::GameApp game(o, true);
-    {
-        Bot bot(game, profile, seed);
-        const double dt = 1.0 / SIM_FPS;
-        const long frames = std::max(1L, std::lround(minutes * 60.0 * SIM_FPS));
-        const long per_row = std::lround(ROW_MINUTES * 60.0 * SIM_FPS);
+    const double dt = 1.0 / SIM_FPS;
+    const long per_minute = 60L * SIM_FPS;
+    const long frames = std::max(1L, std::lround(schedule.minutes * double(per_minute)));
+    const double session_minutes = schedule.session > 0.0 ? schedule.session : profile.session_minutes;
+    const double away_minutes = schedule.session > 0.0 ? schedule.away : profile.away_minutes;
+    const long per_session =
+        session_minutes > 0.0 ? std::max(1L, std::lround(session_minutes * double(per_minute))) : frames;
+    const long rate_from = frames - std::lround(RATE_MINUTES * double(per_minute));  // < 0: a short run
+    Cash earned_at_rate_from = 0;
+    Bot bot(profile, seed);
+    long done = 0;
+    double away_seconds = 0.0;
+    while (done < frames) {
+        // A later start is the program started again on the same data directory, with the wall clock
+        // moved on by the time played and the time away: the offline credit is the game's own.
+        o.seed = run.starts == 0 ? seed : seed ^ (std::uint64_t(run.starts) * 0x9E3779B97F4A7C15ull);
+        driver::GameApp game(o, true);
+        driver::Action clock;
+        clock.kind = driver::ActionKind::clock;
+        clock.seconds = double(done) * dt + away_seconds;
+        if (clock.seconds > 0.0) game.apply(clock);
+        ++run.starts;
+        bot.attach(game, double(done) * dt);
         driver::FrameHooks hooks;
         hooks.before = [&](long f) { bot.before_frame(f, dt); };
-        hooks.after = [&](long f) {
+        hooks.after = [&](long) {
             bot.after_frame(dt);
-            const long done = f + 1;
-            if (done % per_row == 0 || done == frames) {
-                run.rows.push_back(take_row(double(done) / (60.0 * SIM_FPS), bot.tally()));
-                if (on_row) on_row(run.rows.back());
+            ++done;
+            const Row now = take_row(minute_of(done), bot.tally());
+            run.milestones.see(now);
+            if (done == rate_from) earned_at_rate_from = now.earned;
+            if (done % per_minute == 0 || done == frames) {
+                run.rows.push_back(now);
+                if (on_row) on_row(now);
             }
         };
-        driver::run_frames(game, {}, frames, dt, hooks);
-        run.tally = bot.tally();
-        game.quit();
+        driver::run_frames(game, {}, std::min(per_session, frames - done), dt, hooks);
+        driver::Action quit;
+        quit.kind = driver::ActionKind::quit;
+        game.apply(quit);
+        away_seconds += away_minutes * 60.0;
+    }
+    run.tally = bot.tally();
+    if (!run.rows.empty()) {
+        const Cash gained = run.rows.back().earned - earned_at_rate_from;
+        const double hours = rate_from >= 0 ? RATE_MINUTES / 60.0 : run.rows.back().minute / 60.0;
+        run.cash_per_hour = Cash(double(gained) / hours);
     }
     return run;
 }
+
+// --- what is printed and written ---
 
 void print_table_header(std::ostream& out, const std::string& bot, double minutes, std::uint64_t seed) {
     out << bot << " (" << minute_text(minutes) << " minutes, seed " << seed << ")\n"
@@ -242,126 +429,89 @@ void print_table_row(std::ostream& out, const Row& r) {
                   r.upgrades[4], r.sets, r.challenges, r.gold_rushes);
 }
 
-std::string csv_header() {
-    return "bot,minute,cash,level,load,power,stamina,stamina_recovery,lock_in_multiplier,lock_in_probability,"
-           "sets,challenges_won,gold_rushes\n";
-}
-
-std::string csv_row(const std::string& bot, const Row& r) {
-    return bot + "," + minute_text(r.minute) +
-           format(",%.9g,%.9g,%d,%d,%d,%d,%d,%d,%ld,%d,%d\n", double(r.cash), double(r.level), r.load, r.upgrades[0],
-                  r.upgrades[1], r.upgrades[2], r.upgrades[3], r.upgrades[4], r.sets, r.challenges, r.gold_rushes);
-}
-
 namespace {
 
-// What one bot's run adds to the outputs: its table, its CSV rows and its entry in the report.
-struct BotOutput {
-    std::string table;
-    std::string csv;
-    nlohmann::json entry;
+// One simulation of the command line: a bot, a seed and one combination of swept values.
+struct Job {
+    std::string bot;
+    std::uint64_t seed;
+    std::size_t combination;
 };
 
-// Plays one bot and formats what it did; `stream` (if any) sees the table as it grows.
-std::optional<BotOutput> play_bot(const driver::Options& base, const std::string& name, const SimArgs& a,
-                                  std::ostream* stream) {
-    BotOutput out;
-    std::ostringstream table;
-    print_table_header(table, name, a.minutes, a.seed);
-    if (stream) *stream << table.str() << std::flush;
-    BotRun run = run_bot(base, *find_profile(name), a.minutes, a.seed, [&](const Row& r) {
-        std::ostringstream line;
-        print_table_row(line, r);
-        table << line.str();
-        if (stream) *stream << line.str() << std::flush;
-    });
+// The table, as a run prints it: every fifth minute and the end, then what the bot counted.
+struct TablePrinter {
+    std::ostringstream text;
+    std::ostream* stream;
+    void put(const std::string& s) {
+        text << s;
+        if (stream) *stream << s << std::flush;
+    }
+};
+
+// Plays one job and gives its table and its entry in the report; nothing if the bot could not run.
+std::optional<nlohmann::json> play_job(const driver::Options& base, const Job& job, const SimArgs& a,
+                                       const Combination& combination, std::ostream* stream) {
+    TablePrinter table{{}, stream};
+    std::ostringstream head;
+    print_table_header(head, job.bot, a.minutes, job.seed);
+    table.put(head.str());
+    const long every = TABLE_EVERY;
+    const double end = a.minutes;
+    BotRun run =
+        run_bot(base, *find_profile(job.bot), Schedule(a.minutes, a.session, a.away), job.seed, [&](const Row& r) {
+            if (std::lround(r.minute) % every != 0 && r.minute != end) return;
+            std::ostringstream line;
+            print_table_row(line, r);
+            table.put(line.str());
+        });
     if (run.rows.empty()) return std::nullopt;
     const Tally& t = run.tally;
-    const std::string footer = format(
-        "  earned %.0f, taps %ld, purchases %ld (spent %.0f), exhausted %.1f min, gold rush pay %.0f, "
-        "challenges won %d of %d\n\n",
-        double(run.rows.back().cash + t.spent), t.taps, t.purchases, double(t.spent), t.exhausted_seconds / 60.0,
-        double(t.gold_cash), run.rows.back().challenges, t.challenges_started);
-    table << footer;
-    if (stream) *stream << footer << std::flush;
-    out.table = table.str();
-    for (const auto& r : run.rows) out.csv += csv_row(name, r);
-    out.entry = run.summary();
-    out.entry["rows"] = nlohmann::json::array();
-    for (const auto& r : run.rows) out.entry["rows"].push_back(row_json(r));
-    out.entry["challenge_tries"] = nlohmann::json::array();
+    table.put(
+        format("  earned %.0f, taps %ld, purchases %ld (spent %.0f), exhausted %.1f min, gold rush pay %.0f, "
+               "challenges won %d of %d, cash per hour at the end %.0f%s\n\n",
+               double(run.rows.back().earned), t.taps, t.purchases, double(t.spent), t.exhausted_seconds / 60.0,
+               double(t.gold_cash), run.rows.back().challenges, t.challenges_started, double(run.cash_per_hour),
+               run.starts > 1 ? (", started " + std::to_string(run.starts) + " times").c_str() : ""));
+    nlohmann::json entry = run.summary();
+    entry["seed"] = job.seed;
+    if (!combination.empty()) {
+        entry["tuning"] = nlohmann::json::object();
+        for (const auto& [k, v] : combination) entry["tuning"][k] = v;
+    }
+    entry["rows"] = nlohmann::json::array();
+    for (const auto& r : run.rows) entry["rows"].push_back(row_json(r));
+    entry["challenge_tries"] = nlohmann::json::array();
     for (const auto& c : t.challenges)
-        out.entry["challenge_tries"].push_back({{"minute", std::round(c.minute * 100.0) / 100.0},
-                                                {"load", c.load},
-                                                {"pace", readable(c.pace)},
-                                                {"exhausted", c.exhausted},
-                                                {"reps", c.reps},
-                                                {"won", c.won}});
-    return out;
+        entry["challenge_tries"].push_back({{"minute", std::round(c.minute * 100.0) / 100.0},
+                                            {"load", c.load},
+                                            {"pace", clean_json(c.pace)},
+                                            {"exhausted", c.exhausted},
+                                            {"reps", c.reps},
+                                            {"won", c.won}});
+    return nlohmann::json{{"table", table.text.str()}, {"entry", std::move(entry)}};
 }
 
-// Several bots play at once, one child process each (the game's singletons allow one game per
-// process), at most one per processor. Each child leaves its output in a file of `dir`; the
-// results are handed to `ready` in the order the bots were named, each as soon as it and all
-// before it are done, as a sequential run would give them.
-std::vector<std::optional<BotOutput>> play_in_parallel(const driver::Options& base, const SimArgs& a,
-                                                       const fs::path& dir,
-                                                       const std::function<void(const BotOutput&)>& ready) {
-    const std::size_t n = a.bots.size();
-    std::vector<std::optional<BotOutput>> results(n);
-    std::vector<bool> finished(n, false);
-    std::size_t handed = 0;
-    auto hand_on = [&] {
-        for (; handed < n && finished[handed]; ++handed)
-            if (results[handed]) ready(*results[handed]);
-    };
-    std::vector<pid_t> pids(n, -1);
-    const std::size_t slots = std::max(1u, std::thread::hardware_concurrency());
-    std::size_t next = 0, running = 0;
-    auto file_of = [&](std::size_t i) { return dir / ("bot-" + std::to_string(i) + ".json"); };
-    std::cout.flush();
-    std::cerr.flush();
-    while (next < n || running > 0) {
-        if (next < n && running < slots) {
-            const std::size_t i = next++;
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                auto out = play_bot(base, a.bots[i], a, nullptr);
-                bool ok = out.has_value();
-                if (ok) {
-                    nlohmann::json j{{"table", out->table}, {"csv", out->csv}, {"entry", out->entry}};
-                    ok = engine::write_file_atomic(file_of(i), j.dump(), "SIM");
-                }
-                std::_Exit(ok ? 0 : 1);  // no exit handlers: they belong to the parent
+std::string csv_text(const std::vector<nlohmann::json>& entries, const std::vector<SweepKey>& sweep) {
+    std::string out = "bot,seed";
+    for (const auto& k : sweep) out += "," + k.key;
+    for (const char* f : ROW_FIELDS) out += std::string(",") + f;
+    out += "\n";
+    for (const auto& e : entries) {
+        std::string lead = e["bot"].get<std::string>() + "," + std::to_string(e["seed"].get<std::uint64_t>());
+        for (const auto& k : sweep) lead += "," + clean(e["tuning"][k.key].get<double>());
+        for (const auto& rj : e["rows"]) {
+            const Row r = row_from_json(rj);
+            out += lead + "," + minute_text(r.minute) + "," + clean(r.cash) + "," + clean(r.earned) + "," +
+                   clean(r.level) + "," + std::to_string(r.load);
+            for (int u : r.upgrades) {
+                out += ',';
+                out += std::to_string(u);
             }
-            if (pid < 0) {
-                results[i] = play_bot(base, a.bots[i], a, nullptr);  // no process to spare: play it here
-                finished[i] = true;
-                hand_on();
-            } else {
-                pids[i] = pid;
-                ++running;
-            }
-            continue;
+            out += "," + std::to_string(r.sets) + "," + std::to_string(r.challenges) + "," +
+                   std::to_string(r.gold_rushes) + "\n";
         }
-        int status = 0;
-        const pid_t done = ::waitpid(-1, &status, 0);
-        if (done < 0 && errno == EINTR) continue;
-        if (done < 0) break;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (pids[i] != done) continue;
-            --running;
-            pids[i] = -1;
-            finished[i] = true;
-            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-                auto text = engine::read_file(file_of(i));
-                auto j = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
-                if (j.is_object()) results[i] = BotOutput{j["table"], j["csv"], j["entry"]};
-            }
-        }
-        hand_on();
     }
-    return results;
+    return out;
 }
 
 }  // namespace
@@ -370,38 +520,92 @@ int run(const driver::Options& options) {
     auto parsed = parse_sim_args(options.sim_args, options.seed);
     if (parsed.exit_code >= 0) return parsed.exit_code;
     const SimArgs& a = parsed.args;
+    if (a.list_tuning) {
+        std::cout << tuning_list_text();
+        return 0;
+    }
     engine::set_log_to_stderr_level(spdlog::level::err);
 
-    driver::Options base = options;
-    if (!a.tuning.empty()) base.remote_config = a.tuning;
-    std::vector<std::optional<BotOutput>> results;
-    if (a.bots.size() == 1) {
-        results.push_back(play_bot(base, a.bots[0], a, &std::cout));  // one bot: its table as it goes
-    } else {
-        ScratchDir dir;
-        if (dir.path.empty()) {
-            std::cerr << "irontap sim: cannot make a temporary directory\n";
-            return 1;
-        }
-        results = play_in_parallel(base, a, dir.path, [](const BotOutput& o) { std::cout << o.table << std::flush; });
+    ScratchDir dir;
+    if (dir.path.empty()) {
+        std::cerr << "irontap sim: cannot make a temporary directory\n";
+        return 1;
     }
+    // Each combination's tuning: the file's values with the swept ones over them, served from a file
+    // of its own.
+    const std::vector<Combination> combos = combinations(a.sweep);
+    std::vector<std::string> tuning_files;
+    for (std::size_t c = 0; c < combos.size(); ++c) {
+        if (a.tuning.empty() && combos[c].empty()) {
+            tuning_files.push_back("");
+            continue;
+        }
+        nlohmann::json values = a.tuning_values;
+        for (const auto& [k, v] : combos[c]) values[k] = v;
+        const fs::path f = dir.path / ("tuning-" + std::to_string(c) + ".json");
+        if (!engine::write_file_atomic(f, values.dump(2) + "\n", "SIM")) return 1;
+        tuning_files.push_back(f.string());
+    }
+    std::vector<Job> jobs;
+    for (std::size_t c = 0; c < combos.size(); ++c)
+        for (std::uint64_t s = a.seed_first;; ++s) {
+            for (const auto& b : a.bots) jobs.push_back({b, s, c});
+            if (s == a.seed_last) break;
+        }
+    auto job_options = [&](const Job& j) {
+        driver::Options o = options;
+        if (!tuning_files[j.combination].empty()) o.remote_config = tuning_files[j.combination];
+        return o;
+    };
 
-    std::string csv = csv_header();
-    nlohmann::json bots = nlohmann::json::array();
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        if (!results[i]) {
-            std::cerr << "irontap sim: the " << a.bots[i] << " bot could not run (see the log)\n";
-            return 1;
+    // One simulation plays here and prints its table as it goes; more play in processes of their own.
+    // Tables are printed for one combination and one seed; a sweep prints its milestones instead.
+    const bool tables = combos.size() == 1 && a.seed_first == a.seed_last;
+    std::vector<nlohmann::json> entries;
+    bool failed = false;
+    auto take = [&](std::size_t i, std::optional<nlohmann::json> out) {
+        if (!out) {
+            std::cerr << "irontap sim: the " << jobs[i].bot << " bot (seed " << jobs[i].seed << ") could not run\n";
+            failed = true;
+            return;
         }
-        csv += results[i]->csv;
-        bots.push_back(std::move(results[i]->entry));
+        if (tables && jobs.size() > 1) std::cout << (*out)["table"].get<std::string>() << std::flush;
+        entries.push_back(std::move((*out)["entry"]));
+    };
+    if (jobs.size() == 1) {
+        take(0, play_job(job_options(jobs[0]), jobs[0], a, combos[0], &std::cout));
+    } else {
+        const unsigned at_once = a.jobs ? a.jobs : std::max(1u, std::thread::hardware_concurrency());
+        run_in_processes(
+            jobs.size(), at_once,
+            [&](std::size_t i) {
+                return play_job(job_options(jobs[i]), jobs[i], a, combos[jobs[i].combination], nullptr);
+            },
+            take, ::isatty(STDERR_FILENO) == 1);
     }
-    if (!a.csv.empty() && !engine::write_file_atomic(a.csv, csv, "SIM")) return 1;
+    if (failed) return 1;
+
+    const Results results = gather(entries, combos, a);
+    if (!tables) std::cout << milestone_tables_text(results);
+    if (!a.csv.empty() && !engine::write_file_atomic(a.csv, csv_text(entries, a.sweep), "SIM")) return 1;
     if (!a.report.empty()) {
-        nlohmann::json report{{"minutes", a.minutes}, {"seed", a.seed}, {"fps", SIM_FPS}, {"bots", bots}};
-        if (!a.tuning.empty()) report["tuning"] = a.tuning;
+        nlohmann::json report{{"minutes", a.minutes}, {"fps", SIM_FPS}, {"bots", entries}};
+        if (a.seed_first == a.seed_last) report["seed"] = a.seed_first;
+        else report["seeds"] = {a.seed_first, a.seed_last};
+        if (!a.tuning.empty()) {
+            report["tuning_file"] = a.tuning;
+            report["tuning"] = a.tuning_values;
+        }
+        if (!a.sweep.empty()) {
+            report["sweep"] = nlohmann::json::object();
+            for (const auto& k : a.sweep) report["sweep"][k.key] = k.values;
+        }
+        if (a.session > 0.0) report["session"] = {{"minutes", a.session}, {"away", a.away}};
+        report["medians"] = medians_json(results);
         if (!engine::write_file_atomic(a.report, report.dump(2) + "\n", "SIM")) return 1;
     }
+    if (!a.plot.empty() && !engine::write_file_atomic(a.plot, plot_svg(results), "SIM")) return 1;
+    if (!a.html.empty() && !engine::write_file_atomic(a.html, html_page(results), "SIM")) return 1;
     return 0;
 }
 

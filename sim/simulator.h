@@ -1,14 +1,17 @@
 // `irontap sim`: the economy simulator. Runs bot players (sim/bot.h) through the whole game, headless
 // at 30 frames per second in a fresh temporary data directory, and reports how far each gets: a
-// table every 5 minutes of game time, optionally as CSV, and a JSON summary.
+// row every minute of play (a printed table shows every fifth, CSV and the JSON report all of them)
+// and the moment each milestone was first reached. Sweeps over tuning values and seeds run one
+// simulation per combination, in parallel (sim/sweep.h); sim/plot.h draws the results.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <vector>
+#include "core/game_manager.h"
 #include "core/upgrades_manager.h"
 #include "driver/options.h"
 #include "sim/bot.h"
@@ -16,15 +19,34 @@
 namespace sim {
 
 constexpr int SIM_FPS = 30;
-constexpr double ROW_MINUTES = 5.0;  // a table row every 5 minutes of game time
+constexpr int TABLE_EVERY = 5;  // the printed table shows every 5th minute
+
+// A game quantity as the game holds it (single or double precision).
+using Cash = decltype(core::game_manager::current_cash);
+using Level = decltype(core::game_manager::current_level);
+
+// One tuning key swept over values; a sweep over several keys runs their product.
+struct SweepKey {
+    std::string key;
+    std::vector<double> values;
+};
 
 struct SimArgs {
     std::vector<std::string> bots;  // names, in run order
-    double minutes = 60.0;          // game time per bot
-    std::uint64_t seed = 1;
-    std::string report;  // JSON summary file, "" for none
-    std::string csv;     // CSV of the rows, "" for none
-    std::string tuning;  // remote tuning values file, "" for the build's source
+    double minutes = 60.0;          // minutes of play per bot
+    std::uint64_t seed_first = 1;   // --seed S, or --seeds A..B
+    std::uint64_t seed_last = 1;
+    std::string report;                                       // JSON report file, "" for none
+    std::string csv;                                          // CSV of the rows, "" for none
+    std::string plot;                                         // SVG file, "" for none
+    std::string html;                                         // HTML page, "" for none
+    std::string tuning;                                       // tuning values file, "" for the build's source
+    nlohmann::json tuning_values = nlohmann::json::object();  // what that file holds, checked
+    std::vector<SweepKey> sweep;
+    unsigned jobs = 0;     // simulations at once; 0 for one per processor
+    double session = 0.0;  // minutes of play before the game is closed, 0 for each bot's own habit
+    double away = 0.0;     // minutes closed before the next start
+    bool list_tuning = false;
 };
 
 struct ArgsResult {
@@ -36,9 +58,10 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
 
 // The state of one bot's game at one moment.
 struct Row {
-    double minute = 0.0;
-    float cash = 0.f;
-    float level = 0.f;
+    double minute = 0.0;  // of play
+    Cash cash = 0;
+    Cash earned = 0;  // cash plus what upgrades cost: every game starts with none
+    Level level = 0;
     int load = 0;
     // The levels of the upgrade rows 1 to 5: power, stamina, stamina recovery, lock-in multiplier and
     // lock-in probability.
@@ -48,23 +71,63 @@ struct Row {
     int gold_rushes = 0;
 };
 
+// The kinds of milestone, in the order the tables list them: a player level, a load, a level of
+// each upgrade row, a challenge won, the first gold rush. `value` reads the row's count of it.
+struct MilestoneKind {
+    const char* name;   // in the report: "level", "load", "power", ..., "challenge", "gold_rush"
+    const char* label;  // in the tables: "level", "load", "power", ..., "challenge won", "gold rush"
+    int first;          // the first number that counts (a game starts at level 0, power level 1, ...)
+    int last;           // the last number that counts (the first gold rush only)
+    bool cash_gated;    // reached by spending cash
+    int (*value)(const Row&);
+};
+const std::vector<MilestoneKind>& milestone_kinds();
+
+// Minutes of play at which each milestone was first reached, by kind (in milestone_kinds order)
+// and number.
+struct Milestones {
+    std::vector<std::map<int, double>> reached = std::vector<std::map<int, double>>(milestone_kinds().size());
+    void see(const Row& row);  // `row.minute` is the moment
+    nlohmann::json to_json() const;
+};
+
+// When a bot plays: `minutes` of play in all, in sessions of `session` minutes with `away` minutes
+// closed between them (session 0: in one go). Time away counts for the game's wall clock only.
+struct Schedule {
+    Schedule(double minutes_ = 60.0, double session_ = 0.0,
+             double away_ = 0.0)  // NOLINT: a plain figure reads as one go
+        : minutes(minutes_), session(session_), away(away_) {}
+    double minutes;
+    double session;
+    double away;
+};
+
 struct BotRun {
     std::string bot;
-    std::vector<Row> rows;  // every 5 minutes, and at the end
+    std::uint64_t seed = 1;
+    std::vector<Row> rows;  // every minute of play, and at the end
     Tally tally;
+    Milestones milestones;
+    Cash cash_per_hour = 0;  // cash earned in the last 10 minutes × 6 (in a shorter run, over all of it)
+    int starts = 0;          // the program was started this many times
     nlohmann::json summary() const;
 };
 
-// Runs one bot for `minutes` of game time. `base` carries the program's settings; the data
-// directory, consent, ads, clock, frame rate and seed are the simulator's. `on_row` sees each row
-// as it is taken.
-BotRun run_bot(const driver::Options& base, const Profile& profile, double minutes, std::uint64_t seed,
+// Runs one bot. `base` carries the program's settings; the data directory, consent, ads, clock,
+// frame rate and seed are the simulator's. `on_row` sees each row as it is taken.
+BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedule& schedule, std::uint64_t seed,
                const std::function<void(const Row&)>& on_row = {});
+
+// Numbers written as short as they can be and still read back as the same number.
+std::string clean(double v);
+std::string clean(float v);
+double clean_json(double v);
+double clean_json(float v);
 
 void print_table_header(std::ostream& out, const std::string& bot, double minutes, std::uint64_t seed);
 void print_table_row(std::ostream& out, const Row& row);
-std::string csv_header();
-std::string csv_row(const std::string& bot, const Row& row);
+nlohmann::json row_json(const Row& r);
+Row row_from_json(const nlohmann::json& j);
 
 // The `sim` mode of the program: parses Options::sim_args, runs the bots, writes the outputs.
 int run(const driver::Options& options);

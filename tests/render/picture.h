@@ -75,6 +75,17 @@ struct Picture {
     }
 };
 
+// A PNG file as a picture; empty if it cannot be read.
+inline Picture read_png(const std::filesystem::path& png) {
+    Picture p;
+    int n = 0;
+    unsigned char* data = stbi_load(png.c_str(), &p.w, &p.h, &n, 3);
+    if (!data) return Picture{};
+    p.px.assign(data, data + std::size_t(p.w) * std::size_t(p.h) * 3);
+    stbi_image_free(data);
+    return p;
+}
+
 // Runs the program to draw one picture; empty picture if it failed.
 inline Picture screenshot(const std::filesystem::path& dir, const std::string& name, const std::string& extra_args,
                           int frames, const std::string& size = "270x480") {
@@ -84,12 +95,6 @@ inline Picture screenshot(const std::filesystem::path& dir, const std::string& n
     std::string cmd = "SDL_VIDEODRIVER=offscreen LSAN_OPTIONS=detect_leaks=0 " + std::string(IRONTAP_BINARY) +
                       " --screenshot " + png.string() + " --frames " + std::to_string(frames) + " --size " + size +
                       " --clock 2026-06-01T12:00:00 " + extra_args + " > " + (dir / (name + ".log")).string() + " 2>&1";
-    Picture p;
-    if (std::system(cmd.c_str()) != 0) return p;
-    int n = 0;
-    unsigned char* data = stbi_load(png.c_str(), &p.w, &p.h, &n, 3);
-    if (!data) return p;
-    p.px.assign(data, data + std::size_t(p.w) * std::size_t(p.h) * 3);
-    stbi_image_free(data);
-    return p;
+    if (std::system(cmd.c_str()) != 0) return Picture{};
+    return read_png(png);
 }

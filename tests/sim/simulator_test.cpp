@@ -1,29 +1,86 @@
 // The economy simulator: bots play the real game reproducibly, their strategies rank as a player
-// would expect, the challenger gets through a challenge, and the command line refuses bad input.
+// would expect, a player who comes and goes gets the offline credit, sweeps answer a designer's
+// question the same way whatever runs at once, the report, the CSV and the plot say the same, and
+// the command line refuses bad input before any run.
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <unistd.h>
 #include "core/loads.h"
-#include "tests/driver/driver_fixture.h"
 #include "engine/files.h"
+#include "sim/plot.h"
 #include "sim/simulator.h"
+#include "tests/driver/driver_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-sim::BotRun play(const char* bot, double minutes, std::uint64_t seed = 1) {
+sim::BotRun play(const char* bot, const sim::Schedule& schedule, std::uint64_t seed = 1) {
     const sim::Profile* p = sim::find_profile(bot);
     EXPECT_NE(p, nullptr) << bot;
-    return sim::run_bot(driver::Options{}, *p, minutes, seed);
+    return sim::run_bot(driver::Options{}, *p, schedule, seed);
 }
 
 int run_cli(const std::vector<std::string>& args) {
     auto parsed = parse_args(args);
     return parsed.exit_code >= 0 ? parsed.exit_code : sim::run(parsed.options);
+}
+
+// A folder of the test's own, removed at its end.
+struct Folder {
+    fs::path path = fs::temp_directory_path() / ("irontap-sim-test-" + std::to_string(::getpid()) + "-" +
+                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    Folder() {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~Folder() { fs::remove_all(path); }
+    std::string operator/(const std::string& name) const { return (path / name).string(); }
+};
+
+// The CSV as rows of named fields.
+std::vector<std::map<std::string, std::string>> read_csv(const std::string& file) {
+    std::istringstream in(*engine::read_file(file));
+    std::vector<std::string> head;
+    std::vector<std::map<std::string, std::string>> rows;
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> cells;
+        std::stringstream ls(line);
+        for (std::string c; std::getline(ls, c, ',');) cells.push_back(c);
+        if (head.empty()) {
+            head = cells;
+            continue;
+        }
+        std::map<std::string, std::string> row;
+        for (std::size_t i = 0; i < head.size() && i < cells.size(); ++i) row[head[i]] = cells[i];
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// The plotted medians: panel field -> series label -> (minute, value) pairs, from the SVG's data.
+std::map<std::string, std::map<std::string, std::vector<std::pair<double, double>>>> plot_data(const std::string& svg) {
+    std::map<std::string, std::map<std::string, std::vector<std::pair<double, double>>>> out;
+    const std::regex panel(R"~(<g class="panel" data-field="(\w+)">)~");
+    const std::regex line(R"~(<polyline class="median" data-series="([^"]+)" data-points="([^"]+)")~");
+    std::string field;
+    std::istringstream in(svg);
+    for (std::string l; std::getline(in, l);) {
+        std::smatch m;
+        if (std::regex_search(l, m, panel)) field = m[1];
+        if (!std::regex_search(l, m, line)) continue;
+        std::istringstream pts(m[2].str());
+        for (std::string p; pts >> p;) {
+            const auto colon = p.find(':');
+            out[field][m[1]].emplace_back(std::stod(p.substr(0, colon)), std::stod(p.substr(colon + 1)));
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -39,9 +96,9 @@ TEST(Simulator, SameSeedSameRunAndTheSeedMatters) {
     EXPECT_NE(play("casual", 10, 1).summary(), play("casual", 10, 2).summary());
 }
 
-TEST(Simulator, GrinderOutearnsIdleOverTwentyMinutes) {
+TEST(Simulator, GrinderOutearnsIdleOverTwentyMinutesOfPlay) {
     const auto grinder = play("grinder", 20).summary();
-    const auto idle = play("idle", 20).summary();
+    const auto idle = play("idle", sim::Schedule(20, 20, 0)).summary();  // here without its time away
     EXPECT_GT(grinder["earned"].get<double>(), idle["earned"].get<double>()) << grinder.dump() << "\n" << idle.dump();
     EXPECT_GT(grinder["sets"].get<long>(), idle["sets"].get<long>());
     EXPECT_GE(idle["gold_rushes"].get<int>(), 1) << "the meter fills in 15 minutes and idle spends it";
@@ -55,68 +112,204 @@ TEST(Simulator, ChallengerWinsAndMovesUpALoad) {
     // After each win it takes the next load; the last win may still be on its result screen.
     EXPECT_GE(s["load"].get<int>(), std::min(won, core::LAST_LOAD) - 1);
     EXPECT_GE(s["load"].get<int>(), 1);
+    // Each load is reached after the win that unlocks it.
+    const auto& m = s["milestones"];
+    for (const auto& [load, minute] : m["load"].items())
+        EXPECT_GE(minute.get<double>(), m["challenge"][load].get<double>()) << "load " << load;
     // The won prize went through the rewarded video: the cash earned covers more than the sets paid.
     EXPECT_GT(s["earned"].get<double>(), 5.0 * s["sets"].get<double>());
-    // A row every 5 minutes, and the last at the end.
-    ASSERT_EQ(run.rows.size(), 12u);
+    // A row every minute, and the last at the end.
+    ASSERT_EQ(run.rows.size(), 60u);
     EXPECT_EQ(run.rows.back().minute, 60.0);
 }
 
+TEST(Simulator, APlayerWhoComesAndGoesGetsTheOfflineCredit) {
+    // Five minutes of play, twenty closed, five more: the gold meter fills while the game is closed.
+    const auto away = play("grinder", sim::Schedule(10, 5, 20));
+    const auto through = play("grinder", 10);
+    EXPECT_EQ(away.starts, 2);
+    EXPECT_EQ(through.starts, 1);
+    ASSERT_EQ(away.rows.size(), 10u) << "a row every minute of play, across the restart";
+    const auto summary = away.summary();
+    const auto& rush = summary["milestones"]["gold_rush"];
+    ASSERT_TRUE(rush.contains("1")) << summary.dump();
+    EXPECT_GE(rush["1"].get<double>(), 5.0);
+    EXPECT_LT(rush["1"].get<double>(), 6.0) << "spent soon after the return";
+    EXPECT_TRUE(through.summary()["milestones"]["gold_rush"].empty()) << "the meter takes 15 minutes of play";
+    // What was earned before closing is still there after the restart.
+    EXPECT_GE(away.rows[5].earned, away.rows[4].earned);
+    EXPECT_GE(away.rows[5].level, away.rows[4].level);
+
+    // The idle bot comes and goes by itself.
+    EXPECT_GT(play("idle", 12).starts, 1);
+}
+
 TEST(Simulator, CommandLineWritesTheTableAsCsvAndAReport) {
-    const fs::path dir = fs::temp_directory_path() / ("irontap-sim-test-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const std::string csv = (dir / "rows.csv").string(), report = (dir / "report.json").string();
+    Folder dir;
+    const std::string csv = dir / "rows.csv", report = dir / "report.json";
     ASSERT_EQ(
         run_cli({"sim", "--bot", "idle,casual", "--minutes", "7", "--seed", "3", "--csv", csv, "--report", report}), 0);
 
-    std::vector<std::string> lines;
-    std::istringstream in(*engine::read_file(csv));
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    ASSERT_EQ(lines.size(), 5u) << "a header and, per bot, the rows at 5 and 7 minutes";
-    EXPECT_EQ(lines[1].rfind("idle,5,", 0), 0u) << lines[1];
-    EXPECT_EQ(lines[4].rfind("casual,7,", 0), 0u) << lines[4];
+    const auto rows = read_csv(csv);
+    ASSERT_EQ(rows.size(), 14u) << "per bot, a row for each of the 7 minutes";
+    EXPECT_EQ(rows[0].at("bot"), "idle");
+    EXPECT_EQ(rows[0].at("seed"), "3");
+    EXPECT_EQ(rows[0].at("minute"), "1");
+    EXPECT_EQ(rows[13].at("bot"), "casual");
+    EXPECT_EQ(rows[13].at("minute"), "7");
+    // Numbers in their shortest exact form.
+    for (const auto& r : rows) {
+        EXPECT_EQ(sim::clean(sim::Level(std::stod(r.at("level")))), r.at("level"));
+        EXPECT_EQ(sim::clean(sim::Cash(std::stod(r.at("cash")))), r.at("cash"));
+    }
 
     const auto r = nlohmann::json::parse(*engine::read_file(report));
     EXPECT_EQ(r["seed"], 3);
     ASSERT_EQ(r["bots"].size(), 2u);
     EXPECT_EQ(r["bots"][1]["bot"], "casual");
-    EXPECT_EQ(r["bots"][1]["rows"].size(), 2u);
-    EXPECT_EQ(r["bots"][1]["cash"], r["bots"][1]["rows"][1]["cash"]);
+    EXPECT_EQ(r["bots"][1]["rows"].size(), 7u);
+    EXPECT_EQ(r["bots"][1]["cash"], r["bots"][1]["rows"][6]["cash"]);
     // Several bots play in processes of their own; each plays as it would alone.
     auto entry = r["bots"][1];
-    entry.erase("rows");
-    entry.erase("challenge_tries");
+    for (const char* k : {"rows", "challenge_tries", "seed"}) entry.erase(k);
     EXPECT_EQ(entry, play("casual", 7, 3).summary());
 
     // --tuning reaches the game: ten times the cash per set.
-    const std::string tuning = (dir / "tuning.json").string();
+    const std::string tuning = dir / "tuning.json";
     std::ofstream(tuning) << R"({"set_cash_mult": 50})";
     ASSERT_EQ(run_cli({"sim", "--bot", "casual", "--minutes", "5", "--tuning", tuning, "--report", report}), 0);
     const auto t = nlohmann::json::parse(*engine::read_file(report))["bots"][0];
     ASSERT_GT(t["sets"].get<long>(), 0);
     EXPECT_EQ(t["earned"].get<double>(), 50.0 * t["sets"].get<double>()) << t.dump();
-    fs::remove_all(dir);
 }
 
-TEST(Simulator, BadArgumentsExitWithStatusTwo) {
-    const std::vector<std::vector<std::string>> bad = {
-        {"sim", "--bot", "nobody"},
-        {"sim", "--bot", "idle,nobody"},
-        {"sim", "--minutes", "0"},
-        {"sim", "--minutes", "-5"},
-        {"sim", "--minutes", "soon"},
-        {"sim", "--seed", "-1"},
-        {"sim", "--seed", "18446744073709551616"},
-        {"sim", "--frobnicate"},
-        {"sim", "stray"},
-        {"sim", "--tuning", "/no/such/tuning.json"},
-        {"sim", "--report", "/no/such/dir/report.json"},
-        {"sim", "--csv"},
+TEST(Simulator, MoreCashPerSetReachesTheCashMilestonesSoonerAndEveryOutputAgrees) {
+    Folder dir;
+    const std::string csv = dir / "rows.csv", report = dir / "report.json", svg = dir / "plot.svg";
+    ASSERT_EQ(run_cli({"sim", "--bot", "challenger", "--minutes", "8", "--sweep", "set_cash_mult=5,10", "--seeds",
+                       "1..2", "--csv", csv, "--report", report, "--plot", svg}),
+              0);
+    const auto r = nlohmann::json::parse(*engine::read_file(report));
+    ASSERT_EQ(r["bots"].size(), 4u) << "two values, two seeds";
+    ASSERT_EQ(r["medians"].size(), 2u);
+
+    // Every cash-gated milestone the smaller value reaches, the larger reaches no later; one sooner.
+    const auto &less = r["medians"][0], &more = r["medians"][1];
+    ASSERT_EQ(less["tuning"]["set_cash_mult"], 5);
+    ASSERT_EQ(more["tuning"]["set_cash_mult"], 10);
+    int compared = 0, sooner = 0;
+    for (const auto& kind : sim::milestone_kinds()) {
+        if (!kind.cash_gated) continue;
+        for (const auto& [n, minute] : less["milestones"][kind.name].items()) {
+            const auto& other = more["milestones"][kind.name];
+            ASSERT_TRUE(other.contains(n)) << kind.name << " " << n << " only with the smaller value";
+            EXPECT_LE(other[n].get<double>(), minute.get<double>()) << kind.name << " " << n;
+            ++compared;
+            sooner += other[n].get<double>() < minute.get<double>();
+        }
+    }
+    EXPECT_GE(compared, 3) << less.dump();
+    EXPECT_GE(sooner, 1);
+
+    // The CSV holds the report's rows, figure for figure.
+    const auto rows = read_csv(csv);
+    std::size_t k = 0;
+    for (const auto& e : r["bots"])
+        for (const auto& row : e["rows"]) {
+            ASSERT_LT(k, rows.size());
+            const auto& c = rows[k++];
+            EXPECT_EQ(c.at("seed"), std::to_string(e["seed"].get<int>()));
+            EXPECT_EQ(std::stod(c.at("set_cash_mult")), e["tuning"]["set_cash_mult"].get<double>());
+            for (const char* f : {"minute", "cash", "earned", "level", "load", "power", "challenges_won"})
+                EXPECT_EQ(std::stod(c.at(f)), row[f].get<double>()) << f << " at row " << k;
+        }
+    EXPECT_EQ(k, rows.size());
+
+    // A milestone falls between the rows before and after it.
+    for (const auto& e : r["bots"])
+        for (const auto& [n, minute] : e["milestones"]["power"].items()) {
+            for (const auto& row : e["rows"]) {
+                const double m = row["minute"];
+                if (m >= minute.get<double>()) EXPECT_GE(row["power"].get<int>(), std::stoi(n)) << "minute " << m;
+                else EXPECT_LT(row["power"].get<int>(), std::stoi(n)) << "minute " << m;
+            }
+        }
+
+    // The plot draws the median of the seeds of each row.
+    const auto plotted = plot_data(*engine::read_file(svg));
+    for (const char* field : {"level", "load", "earned"}) {
+        for (const int value : {5, 10}) {
+            const std::string label = "set_cash_mult=" + std::to_string(value);
+            ASSERT_TRUE(plotted.count(field) && plotted.at(field).count(label)) << field << " " << label;
+            const auto& points = plotted.at(field).at(label);
+            ASSERT_EQ(points.size(), 8u);
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                std::vector<double> v;
+                for (const auto& c : rows)
+                    if (std::stod(c.at("set_cash_mult")) == value && std::stod(c.at("minute")) == points[i].first)
+                        v.push_back(std::stod(c.at(field)));
+                ASSERT_EQ(v.size(), 2u);
+                EXPECT_DOUBLE_EQ(points[i].second, sim::median(v)) << field << " " << label << " minute " << i + 1;
+            }
+        }
+    }
+}
+
+TEST(Simulator, TheNumberOfSimulationsAtOnceChangesNothing) {
+    Folder dir;
+    std::string reports[2], csvs[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string jobs = i ? "4" : "1";
+        reports[i] = dir / ("report-" + jobs + ".json");
+        csvs[i] = dir / ("rows-" + jobs + ".csv");
+        ASSERT_EQ(run_cli({"sim", "--bot", "casual,challenger", "--minutes", "3", "--sweep", "set_cash_mult=5,8",
+                           "--seeds", "1..2", "--jobs", jobs, "--report", reports[i], "--csv", csvs[i]}),
+                  0);
+    }
+    EXPECT_EQ(*engine::read_file(reports[0]), *engine::read_file(reports[1]));
+    EXPECT_EQ(*engine::read_file(csvs[0]), *engine::read_file(csvs[1]));
+}
+
+TEST(Simulator, BadArgumentsExitWithStatusTwoNamingThem) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
+        {{"sim", "--bot", "nobody"}, "--bot"},
+        {{"sim", "--bot", "idle,nobody"}, "--bot"},
+        {{"sim", "--minutes", "0"}, "--minutes"},
+        {{"sim", "--minutes", "-5"}, "--minutes"},
+        {{"sim", "--minutes", "soon"}, "--minutes"},
+        {{"sim", "--seed", "-1"}, "--seed"},
+        {{"sim", "--seed", "18446744073709551616"}, "--seed"},
+        {{"sim", "--frobnicate"}, "--frobnicate"},
+        {{"sim", "stray"}, "stray"},
+        {{"sim", "--tuning", "/no/such/tuning.json"}, "--tuning"},
+        {{"sim", "--report", "/no/such/dir/report.json"}, "--report"},
+        {{"sim", "--plot", "/no/such/dir/plot.svg"}, "--plot"},
+        {{"sim", "--csv"}, "--csv"},
+        {{"sim", "--seeds", "5..2"}, "--seeds"},
+        {{"sim", "--seeds", "1..x"}, "--seeds"},
+        {{"sim", "--seeds", "1-3"}, "--seeds"},
+        {{"sim", "--seeds", "1..3", "--seed", "2"}, "--seed"},
+        {{"sim", "--jobs", "0"}, "--jobs"},
+        {{"sim", "--jobs", "two"}, "--jobs"},
+        {{"sim", "--sweep", "set_cash_mult"}, "set_cash_mult"},
+        {{"sim", "--sweep", "=5,6"}, "--sweep"},
+        {{"sim", "--sweep", "set_cash_mult=5,,6"}, "set_cash_mult"},
+        {{"sim", "--sweep", "set_cash_mult=5,six"}, "six"},
+        {{"sim", "--sweep", "set_cash_mult=5", "--sweep", "set_cash_mult=6"}, "set_cash_mult"},
+        {{"sim", "--session", "5"}, "--away"},
+        {{"sim", "--away", "5"}, "--session"},
+        {{"sim", "--session", "0", "--away", "5"}, "--session"},
+        {{"sim", "--seeds", "0..99999", "--bot", "all"}, "simulations"},
     };
-    for (const auto& args : bad) {
+    for (const auto& [args, named] : bad) {
         std::string line;
         for (const auto& a : args) line += a + " ";
-        EXPECT_EQ(run_cli(args), 2) << line;
+        ::testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStdout();
+        const int code = run_cli(args);
+        const std::string said = ::testing::internal::GetCapturedStderr() + ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(code, 2) << line;
+        EXPECT_NE(said.find(named), std::string::npos) << line << "\nsaid: " << said;
     }
     EXPECT_EQ(run_cli({"sim", "--help"}), 0);
 }

@@ -1,0 +1,60 @@
+// What the simulator makes of many runs: the runs grouped into series (one per bot, or per bot and
+// combination of swept values), each series' median and range over its seeds, the milestone
+// tables, and the pictures: an SVG of level, load and cash earned against minutes of play, and one
+// self-contained HTML page with the plots, the milestone tables and the tuning used. The SVG is
+// plain text written here; the page needs no script and nothing from the network.
+#pragma once
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+#include "sim/simulator.h"
+#include "sim/sweep.h"
+
+namespace sim {
+
+// The runs of one bot under one combination, one for each seed.
+struct Series {
+    std::string bot;
+    std::size_t combination = 0;
+    std::string label;  // what the legend and the tables call it
+    std::vector<std::vector<Row>> runs;
+    std::vector<Milestones> milestones;
+    std::vector<double> cash_per_hour;
+};
+
+struct Results {
+    std::vector<Series> series;  // combinations outermost, then bots in run order
+    std::vector<Combination> combinations;
+    std::vector<std::string> bots;
+    std::vector<SweepKey> sweep;
+    nlohmann::json tuning;  // the tuning file's values
+    double minutes = 0.0;
+    std::uint64_t seed_first = 1, seed_last = 1;
+};
+
+// Groups the report's entries (as sim::run makes them) into series.
+Results gather(const std::vector<nlohmann::json>& entries, const std::vector<Combination>& combinations,
+               const SimArgs& args);
+
+// The median of the values, a missing one (not reached) counted as later than any; infinity when
+// the middle is missing.
+double median(std::vector<double> values);
+
+// For each bot, a table of the minutes at which each milestone was reached (median over seeds),
+// one column per combination.
+std::string milestone_tables_text(const Results& r);
+// The same medians for the report: [{bot, tuning, milestones: {kind: {number: minute}}, cash_per_hour}].
+nlohmann::json medians_json(const Results& r);
+
+// The plotted figures of a series: for each row minute, the median, the least and the most over
+// the seeds of `field` ("level", "load" or "earned").
+struct Band {
+    std::vector<double> minute, median, lo, hi;
+};
+Band band_of(const Series& s, const std::string& field);
+
+std::string plot_svg(const Results& r);
+std::string html_page(const Results& r);
+
+}  // namespace sim
