@@ -7,15 +7,6 @@
 namespace driver {
 namespace {
 
-// Whether the element takes a press at `p`: only where it draws something (the shape of its
-// picture, as far as it is filled), and only if it is a button or blocks the pointer. What a
-// button holds (its label's backing, its icon, its fill, its badge) is the button's own face.
-bool takes(const engine::GameObject* o, glm::vec2 p, bool on_button) {
-    auto* im = o->get_component<engine::Image>();
-    if (!im || !engine::on_image(o, *im, p)) return false;
-    return on_button || im->blocks_pointer;
-}
-
 // The nearest button at or above the element, if any.
 engine::GameObject* button_of(engine::GameObject* o) {
     for (; o; o = o->parent())
@@ -39,8 +30,14 @@ PressTarget route_press(const engine::Scene& scene, glm::vec2 p) {
     for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
         engine::GameObject* o = *it;
         if (o == tap_area) continue;
+        // The element takes the press only where it draws something (the shape of its picture, as
+        // far as it is filled), and only if it is a button or blocks the pointer. What a button
+        // holds (its label's backing, its icon, its fill, its badge) is the button's own face. The
+        // picture is looked at first: most elements are nowhere near the press.
+        auto* im = o->get_component<engine::Image>();
+        if (!im || !engine::on_image(o, *im, p)) continue;
         engine::GameObject* button = button_of(o);
-        if (!takes(o, p, button != nullptr)) continue;
+        if (!button && !im->blocks_pointer) continue;
         t.element = o;
         t.button = button;
         return t;

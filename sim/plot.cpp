@@ -367,7 +367,9 @@ std::string plot_svg(const Results& r) {
 
 std::string html_page(const Results& r) {
     std::ostringstream h;
-    const std::string title = "irontap sim: " + clean(r.minutes) + " minutes of play, " + seeds_text(r);
+    std::string title = "irontap sim:";
+    for (std::size_t i = 0; i < r.bots.size(); ++i) title += (i ? ", " : " ") + r.bots[i];
+    for (const auto& k : r.sweep) title += ", " + k.key + " swept";
     h << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" << escape(title)
       << "</title>\n<style>\n"
          "body{font-family:'DejaVu Sans',sans-serif;margin:24px;color:#222;background:#fff}\n"
@@ -385,6 +387,10 @@ std::string html_page(const Results& r) {
     h << "<h2>Milestones</h2>\n<p>Minutes of play at which each was first reached"
       << (r.seed_first == r.seed_last ? "" : " (median of the seeds)")
       << "; - not reached.</p>\n<div class=\"tables\">\n";
+    // The same rows in every table, so that they read across.
+    std::vector<const Series*> every;
+    for (const auto& s : r.series) every.push_back(&s);
+    const std::vector<MilestoneId> rows = reached_by_any(every);
     for (std::size_t c = 0; c < r.combinations.size(); ++c) {
         std::vector<const Series*> cols;
         for (const auto& s : r.series)
@@ -394,7 +400,7 @@ std::string html_page(const Results& r) {
           << "</caption>\n<tr><th>milestone</th>";
         for (const Series* s : cols) h << "<th>" << escape(s->bot) << "</th>";
         h << "</tr>\n";
-        for (MilestoneId id : reached_by_any(cols)) {
+        for (MilestoneId id : rows) {
             h << "<tr><td>" << escape(milestone_label(id)) << "</td>";
             for (const Series* s : cols) h << "<td>" << minute_cell(median_minute(*s, id)) << "</td>";
             h << "</tr>\n";
