@@ -223,13 +223,27 @@ void game_manager::add_rage(float value) {
 
 void game_manager::calculate_offline_gold() {
     if (close_time.is_never()) return;
-    const double away = engine().clock().now().seconds_since(close_time);
+    const engine::ZonedTime now = engine().clock().now_zoned();
+    double away = 0.0;
+    if (close_utc_offset != NO_UTC_OFFSET && std::abs(close_utc_offset) <= engine::MAX_UTC_OFFSET) {
+        // Both ends in UTC: the real time away, whatever the offsets in force at either end.
+        away = double(now.utc_ms() - engine::ZonedTime{close_time, close_utc_offset}.utc_ms()) / 1000.0;
+    } else {
+        if (close_utc_offset != NO_UTC_OFFSET)
+            engine::log_warn(
+                "SAVE: game_manager.close_utc_offset = {} is not an offset from UTC; the time away "
+                "is measured on the local clock",
+                close_utc_offset);
+        away = now.local.seconds_since(close_time);
+    }
     gold_counter += static_cast<float>(away) / GOLD_MODE_FILL_TIME;  // clamped by the first frame step
 }
 
 void game_manager::gold_mode_update() {
     const float dt = delta_time();
-    close_time = engine().clock().now();
+    const engine::ZonedTime now = engine().clock().now_zoned();
+    close_time = now.local;
+    close_utc_offset = now.utc_offset;
     if (gold_mode) {
         gold_counter -= dt / BASE_GOLD_DURATION;
         if (gold_counter <= 0.f) {

@@ -35,6 +35,7 @@ public:
     static constexpr float DOUBLED_CUPS_DELAY = 1.5f;   // the same after the rewarded video's extra cups
     static constexpr float VIDEO_PRIZE_EXTRA = 2.f;     // the rewarded video adds twice the prize
     static constexpr double RINGS_DELAY = 0.01;         // seconds from a set's end to its rings' flight
+    static constexpr std::int32_t NO_UTC_OFFSET = INT32_MIN;
 
     // The lift's cycle, anim_time 0 to 1: at rest at the bottom up to REST_PHASE, a repetition
     // counted as it passes MID_CYCLE. Speeds are factors of the clip's own playback speed.
@@ -87,8 +88,12 @@ public:
     float current_stamina = 100.f;
     bool stamina_critical = false;           // exhausted until stamina climbs above 10 % of the maximum
     engine::Ref<engine::Animator> animator;  // of the object tagged "player", found at start
-    engine::DateTime close_time = engine::DateTime::never();  // wall clock of the last frame
-    bool demo_mode = false;                                   // fixed lift speed; only the build sets it
+    engine::DateTime close_time = engine::DateTime::never();  // local wall clock of the last frame
+    // Seconds east of UTC in force at close_time, so that the time away is measured in UTC and a
+    // change of offset between two runs (daylight saving, travel) credits nothing and takes nothing.
+    // NO_UTC_OFFSET: unknown (a document from before it was kept), the time away is then local.
+    std::int32_t close_utc_offset = NO_UTC_OFFSET;
+    bool demo_mode = false;  // fixed lift speed; only the build sets it
 
     // --- operations ---
     void trigger_tap() { use_stamina_tap(); }
@@ -160,6 +165,7 @@ public:
         services::saved("gold_counter", &game_manager::gold_counter),
         services::saved("challenges_completed", &game_manager::challenges_completed, 0, INT32_MAX),
         services::saved("current_stamina", &game_manager::current_stamina),
+        services::saved("close_utc_offset", &game_manager::close_utc_offset),
         services::dumped("BASE_GOLD_DURATION", &game_manager::BASE_GOLD_DURATION),
         services::dumped("GOLD_MODE_FILL_TIME", &game_manager::GOLD_MODE_FILL_TIME),
         services::dumped("boost_timer", &game_manager::boost_timer),
