@@ -131,10 +131,10 @@ void game_manager::complete_normal_set() {
 }
 
 void game_manager::add_xp() {
-    const float L = std::floor(current_level);
-    current_level += BASE_XP_REWARD / (BASE_XP_TARGET * (L * L + 1.f));
+    const float L = float(std::floor(current_level));
+    current_level += BASE_XP_REWARD / (BASE_XP_TARGET * (L * L + 1.f));  // a float share, summed in double
     if (std::floor(current_level) > L) {
-        services::Analytics::current().log_event("level_up", "player_level", double(current_level));
+        services::Analytics::current().log_event("level_up", "player_level", current_level);
         present_scene_levelup();
     }
     present_hud_glow_xp();

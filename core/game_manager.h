@@ -64,9 +64,11 @@ public:
     // --- data model, in declaration order (FIELDS below says what is saved and dumped) ---
     float BASE_GOLD_DURATION = 13.33f;  // seconds a full gold meter lasts in a rush
     float GOLD_MODE_FILL_TIME = 900.f;  // seconds that fill the gold meter, in play or away
-    float current_level = 0.f;          // integer part = level, fraction = progress
-    float current_cash = 0.f;
-    float current_gems = 0.f;               // nothing in the game changes it
+    // The running totals are doubles: in single precision, from 2^27 on a reward of 5 would add
+    // nothing. The rewards and prices that change them keep the single precision of their formulas.
+    double current_level = 0.0;  // integer part = level, fraction = progress
+    double current_cash = 0.0;
+    double current_gems = 0.0;              // nothing in the game changes it
     float current_rage = 0.f;               // 0 to BASE_RAGE_TARGET
     float boost_timer = 0.f;                // seconds to the next boost draw
     bool boost_mode = false;                // "locked in"

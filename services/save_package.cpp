@@ -48,6 +48,20 @@ bool SaveValue<float>::read(const SaveDoc& j, float& out) {
     return true;
 }
 
+// A double is written in its shortest decimal that reads back as the same double.
+SaveDoc SaveValue<double>::write(double v) {
+    if (!std::isfinite(v)) return nullptr;
+    return v;
+}
+
+bool SaveValue<double>::read(const SaveDoc& j, double& out) {
+    if (!j.is_number()) return false;
+    const double d = j.get<double>();
+    if (!std::isfinite(d)) return false;
+    out = d;
+    return true;
+}
+
 bool SaveValue<bool>::read(const SaveDoc& j, bool& out) {
     if (!j.is_boolean()) return false;
     out = j.get<bool>();

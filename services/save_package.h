@@ -7,7 +7,7 @@
 //   { "format": 1,
 //     "components": { "<kind>": { "<key>": value, ... }, ... } }
 //
-// Values: int32 and float as JSON numbers (floats read back as the same float), bool, text, a
+// Values: int32, float and double as JSON numbers (each reads back as the same value), bool, text, a
 // date-time as "2026-06-01T12:00:00.000" (null for never), and a component reference as
 // {"object": "<full path>", "kind": "<kind>"} (null for none), resolved through SaveRefs.
 //
@@ -91,6 +91,12 @@ struct SaveValue<float> {
     static constexpr const char* name = "a number";
     static SaveDoc write(float v);
     static bool read(const SaveDoc& j, float& out);
+};
+template <>
+struct SaveValue<double> {
+    static constexpr const char* name = "a number";
+    static SaveDoc write(double v);
+    static bool read(const SaveDoc& j, double& out);
 };
 template <>
 struct SaveValue<bool> {

@@ -34,6 +34,13 @@ double readable(float f) {
     std::snprintf(buf, sizeof buf, "%.9g", double(f));
     return std::strtod(buf, nullptr);
 }
+// A running total (cash, the level) to twelve significant digits: whole cash as it is, the level
+// without the noise of the float shares it sums.
+double readable(double d) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.12g", d);
+    return std::strtod(buf, nullptr);
+}
 
 std::string format(const char* fmt, auto... args) {
     char buf[256];

@@ -37,8 +37,8 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
 // The state of one bot's game at one moment.
 struct Row {
     double minute = 0.0;
-    float cash = 0.f;
-    float level = 0.f;
+    double cash = 0.0;
+    double level = 0.0;
     int load = 0;
     // The levels of the upgrade rows 1 to 5: power, stamina, stamina recovery, lock-in multiplier and
     // lock-in probability.

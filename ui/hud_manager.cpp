@@ -40,7 +40,7 @@ namespace {
 
 std::string whole(float v) { return std::to_string(static_cast<long long>(std::nearbyint(v))); }
 
-std::string shortest(float v) {
+std::string shortest(double v) {
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
@@ -153,8 +153,9 @@ std::string hud_manager::stringify(float value) {
 
 void hud_manager::update_cash() {
     const float dt = delta_time();
-    const float cash = game_manager::instance->current_cash;
-    if (hud_cash < cash) hud_cash += std::max((cash - hud_cash) * dt * 3.f, 0.35f);
+    const double cash = game_manager::instance->current_cash;
+    // The step in single precision, as ever; the sum in double, where a step of 0.35 still counts.
+    if (hud_cash < cash) hud_cash += std::max(float(cash - hud_cash) * dt * 3.f, 0.35f);
     hud_cash = std::min(hud_cash, cash);
 }
 
@@ -179,12 +180,12 @@ bool hud_manager::update_game_canvas() {
     level_text->text = "lv." + std::to_string(level);
     auto* level_fill = image(child(level_obj, "fill"));
     if (!level_fill) return false;
-    level_fill->fill = gm->current_level - float(level);
+    level_fill->fill = float(gm->current_level - double(level));
 
     update_cash();
     auto* cash_text = text(child(child(counter, "rings"), "text"));
     if (!cash_text) return false;
-    cash_text->text = stringify(hud_cash);
+    cash_text->text = stringify(float(hud_cash));
     auto* gems_text = text(child(child(counter, "gems"), "text"));
     if (!gems_text) return false;
     gems_text->text = shortest(gm->current_gems);
@@ -282,7 +283,7 @@ bool hud_manager::update_upgrades_canvas() {
         missing("upgrades_manager is not in the scene");
         return false;
     }
-    const float m = gm->current_cash;
+    const double m = gm->current_cash;
     auto* list = child(panel(upgrades_menu, "upgrades_menu"), names::UPGRADES_LIST);
     bool any_affordable = false;
     for (const core::UpgradeRow& u : core::UPGRADE_ROWS) {

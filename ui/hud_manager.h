@@ -28,7 +28,7 @@ public:
     bool challenge_was_success = false;
     engine::RoutineHandle coin_glow;  // the coin glow started last; none before the first
     // The load names are core::load_stack_desc (core/loads.h).
-    float hud_cash = 0.f;              // the cash on screen; trails current_cash
+    double hud_cash = 0.0;             // the cash on screen; trails current_cash (a double, as the cash is)
     bool challenge_mode_lock = false;  // the challenge countdown (COUNTDOWN_SECONDS) is running
     float rest_color = 0.f;            // 0 to 1: fade of the resting notice
     bool did_tutorial = false;

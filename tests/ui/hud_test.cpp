@@ -100,6 +100,19 @@ TEST_F(Hud, TrailingCashDropsAtOnceAndRisesWithinFrames) {
     EXPECT_NEAR(n, 130, 6);
 }
 
+// In single precision a reward of 5 was rounded to 8 from 2^26 and to nothing from 2^27, and the
+// counter froze at 2^27; both are hours of play away.
+TEST_F(Hud, ASetRewardStillArrivesOnALargeSum) {
+    for (double start : {67108864.0, 134217728.0, 1073741824.0}) {  // 2^26, 2^27, 2^30
+        gm().current_cash = start;
+        hud().hud_cash = start;
+        gm().complete_normal_set();
+        EXPECT_EQ(gm().current_cash, start + 5.0) << start;
+        frames(15);  // at least 0.35 a frame
+        EXPECT_EQ(hud().hud_cash, start + 5.0) << start << ": the counter catches up";
+    }
+}
+
 TEST_F(Hud, ModesAndBarsFollowTheirPrecedence) {
     struct Case {
         bool critical, gold, challenge, lock;
