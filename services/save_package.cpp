@@ -130,6 +130,13 @@ void SaveHandlerBase::warn_wrong_type(const std::string& key, const char* type_n
     engine::log_warn("SAVE: {}.{} holds {}, which is not {}; keeping the current value", kind_, key, shown, type_name);
 }
 
+void SaveHandlerBase::warn_unstorable(const std::string& key, const std::string& value, bool kept,
+                                      const SaveDoc& written) const {
+    engine::warn_once("save.unstorable." + kind_ + "." + key,
+                      "SAVE: {}.{} is {}, which a saved game cannot hold; saving {} instead ({})", kind_, key, value,
+                      kept ? "what the saved game holds" : "its initial value", written.dump());
+}
+
 // --- the save system ----------------------------------------------------------------------------
 
 SaveSystem::SaveSystem(engine::Engine& engine) : engine_(&engine), alive_(std::make_shared<SaveSystem*>(this)) {
@@ -291,7 +298,8 @@ SaveDoc SaveSystem::build_document(const engine::Scene& scene) const {
     for (auto& h : handlers_) {
         if (auto* c = h->locate(scene)) {
             SaveDoc obj = SaveDoc::object();
-            h->write_component(*c, obj, refs);
+            const SaveDoc* held = stored && stored->contains(h->kind()) ? &(*stored)[h->kind()] : nullptr;
+            h->write_component(*c, obj, refs, held);
             comps[h->kind()] = std::move(obj);
         } else if (stored && stored->contains(h->kind())) {
             // Not in this scene: what was saved of it stays saved.
