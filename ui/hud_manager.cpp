@@ -38,7 +38,14 @@ namespace {
 
 // --- number forms ---
 
-std::string whole(float v) { return std::to_string(static_cast<long long>(std::nearbyint(v))); }
+// The whole number a float holds, in full digits: from 2^63 on it fits no 64-bit integer.
+std::string digits(float whole_value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.0f", double(whole_value) + 0.0);  // + 0.0: no "-0"
+    return buf;
+}
+
+std::string whole(float v) { return digits(std::nearbyint(v)); }
 
 std::string shortest(double v) {
     char buf[32];
@@ -127,6 +134,9 @@ void hud_manager::write_fields(nlohmann::json& out) const { services::dump_field
 // --- number format ---
 
 std::string hud_manager::stringify(float value) {
+    // Amounts on screen are never below 0: a negative amount, -0 and NaN show as 0.
+    if (!(value > 0.f)) value = 0.f;
+    if (std::isinf(value)) return "inf";
     struct Row {
         float threshold, divisor;
         const char* suffix;
@@ -143,10 +153,10 @@ std::string hud_manager::stringify(float value) {
             float q = value / r.divisor;
             float w = std::floor(q);
             float d = std::floor((q - w) * r.scale);
-            return std::to_string(static_cast<long long>(w)) + r.suffix + std::to_string(static_cast<long long>(d));
+            return digits(w) + r.suffix + digits(d);
         }
     }
-    return std::to_string(static_cast<long long>(std::floor(value)));
+    return digits(std::floor(value));
 }
 
 // --- main HUD ---
