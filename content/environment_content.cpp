@@ -90,7 +90,8 @@ void add_environment_content(engine::Scene& scene) {
     rain->spread = 0.04f;
     rain->gravity = 0.4f;
     rain->shape_radius = 2.6f;
-    rain->size = 0.035f;
+    rain->size = 0.012f;
+    rain->stretch = 0.035f;  // streaks of a few centimetres along the fall
     rain->color = {0.7f, 0.8f, 1.f, 0.55f};
     rain->max_particles = 800;
     rain->material = engine::Material::make("rain.drop", engine::ShaderKind::particle);

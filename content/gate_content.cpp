@@ -55,7 +55,7 @@ void build_gate_scene(engine::Scene& scene) {
         y -= 140;
     }
     auto* accept = ui.rect(canvas, names::ACCEPT_BUTTON, {0.5f, 0.5f}, {0, -420}, {620, 150});
-    Ui::image(accept, {0.15f, 0.7f, 0.3f, 1.f}, Shape::rectangle, 32);
+    Ui::image(accept, GO_BUTTON, Shape::rectangle, 32);
     Ui::button(accept, bind(&ConsentManager::ButtonAccept));
     Ui::text(ui.fill_parent(accept, "label"), "Accept", 64);
 }

@@ -15,12 +15,24 @@ using ui::hud_manager;
 
 using engine::Color;
 using engine::GameObject;
-constexpr Color PANEL{0.09f, 0.10f, 0.16f, 0.96f};
+// All but opaque: the HUD lines it hides, rimmed to stand out, must not show through.
+constexpr Color PANEL{0.09f, 0.10f, 0.16f, 0.99f};
+constexpr Color BACKDROP{0.02f, 0.02f, 0.05f, 0.8f};
 constexpr Color BAR_BACK{0.f, 0.f, 0.f, 0.55f};
 constexpr Color BUTTON{0.18f, 0.45f, 0.95f, 1.f};
 constexpr Color BUTTON_ALT{0.35f, 0.35f, 0.42f, 1.f};
 constexpr Color GOLD{1.f, 0.78f, 0.1f, 1.f};
 constexpr Color XP{0.35f, 0.85f, 1.f, 1.f};
+// A dark rim round a text that stands over the 3D picture or over a fill of its own brightness
+// (the full gold meter, the stamina bar, the coin glow): the text reads on anything.
+constexpr Color RIM{0.03f, 0.03f, 0.08f, 0.9f};
+constexpr float RIM_WIDTH = 5.f;
+
+engine::TextLabel* rimmed(engine::TextLabel* t) {
+    t->outline = RIM;
+    t->outline_width = RIM_WIDTH;
+    return t;
+}
 
 // Presses reach the HUD only while it lives.
 template <typename F>
@@ -54,23 +66,26 @@ void main_hud(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
     auto* back = ui.rect(level, "back", {0.5f, 0}, {0, 40}, {320, 34});
     Ui::image(back, {1, 1, 1, 0.2f}, Shape::rectangle, 17);
     Ui::image(ui.rect(level, "fill", {0.5f, 0}, {0, 40}, {320, 34}), XP, Shape::rectangle, 17)->fill = 0;
-    Ui::text(ui.rect(level, "toast", {0.5f, 0}, {0, -40}, {320, 60}), "", 48, hud_manager::TRANSPARENT);
+    rimmed(Ui::text(ui.rect(level, "toast", {0.5f, 0}, {0, -40}, {320, 60}), "", 48, hud_manager::TRANSPARENT));
 
     auto* rings = ui.rect(counter, "rings", {0.5f, 0.5f}, {60, 0}, {340, 140});
     Ui::image(ui.rect(rings, "glow", {0.5f, 0.5f}, {0, 0}, {340, 130}), hud_manager::TRANSPARENT, Shape::rectangle, 30);
     Ui::image(ui.rect(rings, "icon", {0, 0.5f}, {45, 0}, {72, 72}), GOLD, Shape::ring, 36);
-    Ui::text(ui.rect(rings, "text", {0.5f, 0.5f}, {40, 0}, {250, 80}), "0", 64, {1, 1, 1, 1}, engine::TextAlign::left);
-    Ui::text(ui.rect(rings, "toast", {0.5f, 0}, {20, -40}, {300, 60}), "", 48, hud_manager::TRANSPARENT);
+    // The coin glow flashes white behind the figure.
+    rimmed(Ui::text(ui.rect(rings, "text", {0.5f, 0.5f}, {40, 0}, {250, 80}), "0", 64, {1, 1, 1, 1},
+                    engine::TextAlign::left));
+    rimmed(Ui::text(ui.rect(rings, "toast", {0.5f, 0}, {20, -40}, {300, 60}), "", 48, hud_manager::TRANSPARENT));
 
     auto* gems = ui.rect(counter, "gems", {1, 0.5f}, {-115, 0}, {200, 120});
     Ui::image(ui.rect(gems, "icon", {0, 0.5f}, {35, 0}, {56, 56}), {0.4f, 1, 0.6f, 1}, Shape::diamond, 10);
     Ui::text(ui.rect(gems, "text", {0.5f, 0.5f}, {30, 0}, {130, 70}), "0", 52, {1, 1, 1, 1}, engine::TextAlign::left);
 
-    Ui::text(ui.rect(ui.rect(canvas, "reps.text", {0.5f, 1}, {0, -290}, {760, 120}), "value", {0.5f, 0.5f}, {0, 0},
-                     {760, 120}),
-             "0/10 reps", 88);
-    Ui::text(ui.rect(canvas, "boost.text", {0.5f, 1}, {0, -395}, {700, 80}), "", 64, hud_manager::YELLOW);
-    Ui::text(ui.rect(canvas, "rage.text", {0.5f, 1}, {0, -470}, {700, 80}), "", 64, hud_manager::RED);
+    // The lines over the 3D picture: the sky, the wall and the character behind them change.
+    rimmed(Ui::text(ui.rect(ui.rect(canvas, "reps.text", {0.5f, 1}, {0, -290}, {760, 120}), "value", {0.5f, 0.5f},
+                            {0, 0}, {760, 120}),
+                    "0/10 reps", 88));
+    rimmed(Ui::text(ui.rect(canvas, "boost.text", {0.5f, 1}, {0, -395}, {700, 80}), "", 64, hud_manager::YELLOW));
+    rimmed(Ui::text(ui.rect(canvas, "rage.text", {0.5f, 1}, {0, -470}, {700, 80}), "", 64, hud_manager::RED));
 
     auto* cbar = ui.rect(canvas, "challenge.bar", {0.5f, 1}, {0, -550}, {820, 44});
     Ui::image(ui.rect(cbar, "back", {0.5f, 0.5f}, {0, 0}, {820, 44}), {0, 0, 0, 0.f}, Shape::rectangle,
@@ -78,9 +93,10 @@ void main_hud(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
     Ui::image(ui.rect(cbar, "fill", {0.5f, 0.5f}, {0, 0}, {820, 44}), {1, 0.45f, 0.1f, 1}, Shape::rectangle, 22)->fill =
         0;
     Ui::text(ui.rect(cbar, "value", {0.5f, 0.5f}, {0, 0}, {820, 44}), "", 36);
-    Ui::text(ui.rect(canvas, "challenge.reps.text", {0.5f, 0.5f}, {0, 330}, {800, 220}), "", 170);
-    Ui::text(ui.rect(canvas, "resting.txt", {0.5f, 0.5f}, {0, 170}, {700, 80}), "resting...", 60,
-             hud_manager::TRANSPARENT);
+    rimmed(Ui::text(ui.rect(canvas, "challenge.reps.text", {0.5f, 0.5f}, {0, 330}, {800, 220}), "", 170));
+    // Its green fades in over the character's shirt.
+    rimmed(Ui::text(ui.rect(canvas, "resting.txt", {0.5f, 0.5f}, {0, 170}, {700, 80}), "resting...", 60,
+                    hud_manager::TRANSPARENT));
 
     auto* gold = ui.rect(canvas, names::GOLD_BUTTON, {1, 0.5f}, {-115, 260}, {170, 170});
     Ui::image(gold, {0.15f, 0.12f, 0.05f, 0.85f}, Shape::disc, 85);
@@ -89,12 +105,13 @@ void main_hud(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
         Ui::image(ui.rect(gold, "fill", {0.5f, 0.5f}, {0, 0}, {150, 150}), hud_manager::DIMMED, Shape::disc, 75);
     gfill->fill = 0;
     gfill->fill_horizontal = false;
-    Ui::text(ui.rect(gold, "label", {0.5f, 0.5f}, {0, 0}, {160, 60}), "GOLD", 40);
+    // The full meter is white, as the label.
+    rimmed(Ui::text(ui.rect(gold, "label", {0.5f, 0.5f}, {0, 0}, {160, 60}), "GOLD", 40));
 
     auto* stamina = ui.rect(canvas, "stamina.bar", {0.5f, 0}, {0, 470}, {820, 60});
     Ui::image(ui.rect(stamina, "back", {0.5f, 0.5f}, {0, 0}, {820, 60}), BAR_BACK, Shape::rectangle, 30);
     Ui::image(ui.rect(stamina, "fill", {0.5f, 0.5f}, {0, 0}, {820, 60}), hud_manager::GREEN, Shape::rectangle, 30);
-    Ui::text(ui.rect(stamina, "value", {0.5f, 0.5f}, {0, 0}, {300, 60}), "100", 44);
+    rimmed(Ui::text(ui.rect(stamina, "value", {0.5f, 0.5f}, {0, 0}, {300, 60}), "100", 44));
     auto* rage = ui.rect(canvas, "rage.bar", {0.5f, 0}, {0, 405}, {820, 34});
     Ui::image(ui.rect(rage, "back", {0.5f, 0.5f}, {0, 0}, {820, 34}), BAR_BACK, Shape::rectangle, 17);
     Ui::image(ui.rect(rage, "fill", {0.5f, 0.5f}, {0, 0}, {820, 34}), {0.95f, 0.15f, 0.1f, 1}, Shape::rectangle, 17)
@@ -144,7 +161,7 @@ GameObject* upgrade_panel(const Ui& ui, GameObject* canvas, engine::Ref<hud_mana
         Ui::text(ui.rect(row, "deets.txt", {0, 0}, {40, 50}, {620, 50}, {0, 0.5f}), "", 40, {0.75f, 0.9f, 1, 1},
                  engine::TextAlign::left);
         auto* buy = ui.rect(row, "button", {1, 0.5f}, {-140, 0}, {240, 130});
-        Ui::image(buy, {0.15f, 0.7f, 0.3f, 1}, Shape::rectangle, 24);
+        Ui::image(buy, GO_BUTTON, Shape::rectangle, 24);
         Ui::button(buy, on_hud(hud, [r](hud_manager& h) { h.press_upgrade(r); }));
         Ui::text(ui.rect(row, "price.txt", {1, 0.5f}, {-140, 0}, {230, 60}), "", 48);
     }
@@ -169,7 +186,8 @@ GameObject* load_panel(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager
 }
 
 GameObject* challenge_panels(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud, GameObject*& end_screen) {
-    auto* p = panel(ui, canvas, names::CHALLENGE_MENU, "CHALLENGE", {1000, 1100});
+    // Its top edge stays under the repetition line.
+    auto* p = panel(ui, canvas, names::CHALLENGE_MENU, "CHALLENGE", {1000, 1040});
     close_button(ui, p, on_hud(hud, [](hud_manager& h) { h.press_challenge_menu(false); }));
     // The picture of the load on offer: hud_manager sets it from its load_icons.
     Ui::image(ui.rect(p, "image", {0.5f, 0.5f}, {0, 170}, {420, 420}), {1, 1, 1, 1}, Shape::rectangle, 30)
@@ -178,15 +196,21 @@ GameObject* challenge_panels(const Ui& ui, GameObject* canvas, engine::Ref<hud_m
     Ui::text(ui.rect(p, "rules", {0.5f, 0.5f}, {0, -210}, {900, 60}), "10 reps in 30 seconds", 44,
              {0.8f, 0.8f, 0.9f, 1});
     auto* start = ui.rect(p, names::START_BUTTON, {0.5f, 0}, {0, 130}, {520, 150});
-    Ui::image(start, {0.15f, 0.7f, 0.3f, 1}, Shape::rectangle, 30);
+    Ui::image(start, GO_BUTTON, Shape::rectangle, 30);
     Ui::button(start, on_hud(hud, [](hud_manager& h) { h.press_challenge_start(); }));
     Ui::text(ui.fill_parent(start, "label"), "START", 64);
 
-    end_screen = panel(ui, canvas, names::CHALLENGE_END_SCREEN, "", {1000, 900});
+    // The result holds the game until it is closed: a dark backdrop over the whole screen takes
+    // every press outside the panel, which is drawn over it.
+    end_screen = ui.rect(canvas, names::CHALLENGE_END_SCREEN, {0.5f, 0.5f}, {0, 80}, {1000, 900});
+    Ui::image(ui.rect(end_screen, "backdrop", {0.5f, 0.5f}, {0, -80}, {engine::Canvas::WIDTH, engine::Canvas::HEIGHT}),
+              BACKDROP);
+    Ui::image(ui.fill_parent(end_screen, "frame"), PANEL, Shape::rectangle, 36);
+    end_screen->set_active(false);
     Ui::text(ui.rect(end_screen, "title.text", {0.5f, 1}, {0, -150}, {900, 100}), "", 76);
     Ui::text(ui.rect(end_screen, "extra.text", {0.5f, 0.5f}, {0, 60}, {900, 80}), "", 56);
     auto* dbl = ui.rect(end_screen, names::DOUBLE_BUTTON, {0.5f, 0}, {0, 300}, {520, 150});
-    Ui::image(dbl, {0.15f, 0.7f, 0.3f, 1}, Shape::rectangle, 30);
+    Ui::image(dbl, GO_BUTTON, Shape::rectangle, 30);
     Ui::button(dbl, on_hud(hud, [](hud_manager& h) { h.press_challenge_close(true); }));
     Ui::text(ui.fill_parent(dbl, "text"), "double", 64);
     auto* no = ui.rect(end_screen, names::NO_BUTTON, {0.5f, 0}, {0, 120}, {420, 110});
@@ -196,9 +220,13 @@ GameObject* challenge_panels(const Ui& ui, GameObject* canvas, engine::Ref<hud_m
     return p;
 }
 
+// Where the toast hangs from: it drops 185 units from there, to rest between the repetition line and
+// the challenge bar, clear of the counters and of the panels' titles.
+constexpr float TOAST_ANCHOR_Y = 1580.f;
+
 GameObject* toast_panel(const Ui& ui, GameObject* canvas) {
-    // Hangs just above the top edge; the toast drops it 185 units into view.
-    auto* t = ui.rect(canvas, names::TOAST_MENU, {0.5f, 1}, {0, 0}, {940, 160}, {0.5f, 0});
+    auto* t = ui.rect(canvas, names::TOAST_MENU, {0.5f, TOAST_ANCHOR_Y / engine::Canvas::HEIGHT}, {0, 0}, {940, 160},
+                      {0.5f, 0});
     Ui::image(t, {0.1f, 0.1f, 0.12f, 0.92f}, Shape::rectangle, 30);
     Ui::text(ui.rect(t, "text", {0.5f, 0.5f}, {0, 0}, {900, 140}), "", 48);
     t->set_active(false);
@@ -210,7 +238,7 @@ void tutorial(const Ui& ui, GameObject* canvas) {
     auto* t = ui.rect(canvas, "tutorial", {0.5f, 0.5f}, {0, -330}, {800, 200});
     Ui::image(ui.rect(t, "image", {0, 0.5f}, {90, 0}, {130, 130}), {1, 1, 1, 0.85f}, Shape::bullseye)->blocks_pointer =
         false;
-    Ui::text(ui.rect(t, "value", {0.5f, 0.5f}, {60, 0}, {600, 100}), "TAP TO LIFT", 72);
+    rimmed(Ui::text(ui.rect(t, "value", {0.5f, 0.5f}, {60, 0}, {600, 100}), "TAP TO LIFT", 72));
 }
 
 }  // namespace

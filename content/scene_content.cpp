@@ -359,9 +359,17 @@ void add_load_stack(Scene& s, const Looks& k, scene::scene_manager& sm) {
         model->set_active(false);  // scene_manager shows one
     }
     sm.load_stack = stack;
-    // The challenge menu shows the load on offer by its model; load 0 has none.
+    // The challenge menu shows the load on offer by its model. Load 0 is the bar alone: a picture
+    // of its own, stouter than the real one so that it reads at the size of the menu's card.
+    GameObject* icons = s.create("load.icons");
+    icons->set_active(false);
+    GameObject* empty_bar = model(s, icons, "empty.bar", engine::make_cylinder(0.035f, 1.3f, 16), {k.steel});
+    empty_bar->local_rotation = glm::angleAxis(glm::radians(90.f), vec3(0.f, 0.f, 1.f));
+    Mesh collars;
+    for (float side : {-1.f, 1.f}) add(collars, engine::make_cylinder(0.08f, 0.09f, 20), at({0.f, side * 0.45f, 0.f}));
+    model(s, empty_bar, "collars", std::move(collars), {k.rubber});
     if (auto* hud = s.find_component<ui::hud_manager>()) {
-        hud->load_icons = {engine::ObjectRef()};
+        hud->load_icons = {empty_bar};
         for (auto* model : stack->children()) hud->load_icons.push_back(model);
     }
 }
@@ -453,11 +461,12 @@ void add_surroundings(Scene& s, const Looks& k, scene::scene_manager& sm) {
     const mat4 facing_view = at({0.f, 5.f, -4.5f}, 90.f, X);
     Mesh wall;
     add(wall, engine::make_plane(16.f, 10.f), facing_view);
+    // Lit, so that the wall behind the character darkens with the day's light as the sky does.
     GameObject* normal =
-        model(s, backs, "backdrop.normal", std::move(wall), {unlit("backdrop.gym", {0.62f, 0.66f, 0.7f, 1.f})});
+        model(s, backs, "backdrop.normal", std::move(wall), {lit("backdrop.gym", {0.44f, 0.46f, 0.5f, 1.f})});
     Mesh stripe;
     add(stripe, engine::make_plane(16.f, 0.5f), at({0.f, 1.2f, -4.49f}, 90.f, X));
-    model(s, normal, "stripe", std::move(stripe), {unlit("backdrop.stripe", {0.85f, 0.3f, 0.2f, 1.f})});
+    model(s, normal, "stripe", std::move(stripe), {lit("backdrop.stripe", {0.62f, 0.22f, 0.15f, 1.f})});
     Mesh gold_wall;
     add(gold_wall, engine::make_plane(16.f, 10.f), facing_view);
     GameObject* gold =
@@ -476,7 +485,8 @@ void add_surroundings(Scene& s, const Looks& k, scene::scene_manager& sm) {
     add(dumbbell, engine::make_cylinder(0.04f, 0.9f, 12), at({0.f, 0.f, 0.f}, 90.f, Z));
     for (float side : {-1.f, 1.f})
         add(dumbbell, engine::make_cylinder(0.2f, 0.16f, 20), at({side * 0.4f, 0.f, 0.f}, 90.f, Z));
-    GameObject* sign = model(s, nullptr, "decor.dumbbell", std::move(dumbbell), {k.plate_red}, {-1.7f, 3.4f, -4.2f});
+    // Low on the wall, to the left: clear of the HUD lines at any turn.
+    GameObject* sign = model(s, nullptr, "decor.dumbbell", std::move(dumbbell), {k.plate_red}, {-2.3f, 2.2f, -4.2f});
     auto* spin = sign->add_component<scene::rotate_me>();
     spin->rotateVector = {0.f, 1.f, 0.f};
     spin->rotateSpeed = 40.f;
@@ -585,12 +595,15 @@ void add_effects(Scene& s) {
                .spread = 1.5f,
                .gravity = 0.4f});
     // The words are drawn from the font atlas, facing the view.
+    // They start at the chest and are gone before their rise reaches the HUD's lines.
     GameObject* words = s.create("3d.text.effect");
-    words->local_position = {0.f, 2.3f, 0.6f};
+    words->local_position = {0.f, 1.f, 0.6f};
     auto* label = words->add_component<engine::TextLabel>();
     label->text = "LEVEL UP";
-    label->font_size = 45.f;  // centimetres tall at scale 1
+    label->font_size = 36.f;  // centimetres tall at scale 1
     label->color = {1.f, 0.85f, 0.25f, 1.f};
+    label->outline = {0.15f, 0.08f, 0.f, 0.9f};  // reads on the wall and on the shirt
+    label->outline_width = 2.f;
     words->local_scale = vec3(0.f);  // hidden until the first level-up
     words->add_component<scene::text_behaviour>();
 

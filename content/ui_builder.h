@@ -7,6 +7,9 @@
 
 namespace content {
 
+// The green of the buttons that go on (accept, buy, start): dark enough for white labels.
+inline constexpr engine::Color GO_BUTTON{0.1f, 0.55f, 0.22f, 1.f};
+
 struct Ui {
     engine::Scene& scene;
 

@@ -22,7 +22,10 @@ std::filesystem::path program_dir() {
 }  // namespace
 
 GameApp::GameApp(const Options& options, bool fixed_clock)
-    : options_(options), engine_(std::make_unique<engine::Engine>()), wait_background_(fixed_clock) {
+    : options_(options),
+      engine_(std::make_unique<engine::Engine>()),
+      pointer_(std::make_unique<Pointer>(*engine_)),
+      wait_background_(fixed_clock) {
     auto& settings = services::BuildSettings::current();
     settings = services::BuildSettings();
     settings.load(options.settings.empty() ? program_dir() / "settings.json" : std::filesystem::path(options.settings));
@@ -53,44 +56,20 @@ GameApp::GameApp(const Options& options, bool fixed_clock)
 GameApp::~GameApp() {
     // The save system unhooks itself from the engine, so it goes first.
     save_.reset();
+    pointer_.reset();
     engine_.reset();
     services::RemoteConfig::set_source_override("");
 }
 
-void GameApp::tap(int count) {
-    engine::Scene* s = engine_->scene();
-    engine::GameObject* area = s ? s->find("tap.area") : nullptr;
-    auto* b = area ? area->get_component<engine::Button>() : nullptr;
-    if (!b) {
-        engine::log_warn("DRIVER: tap with no tap control on screen");
-        return;
-    }
-    for (int i = 0; i < count; ++i) b->press();
-}
+void GameApp::tap(int count) { pointer_->tap(count); }
 
-bool GameApp::click(const std::string& path) {
-    engine::Scene* s = engine_->scene();
-    engine::GameObject* o = s ? engine::find_path(*s, path) : nullptr;
-    if (!o) {
-        engine::log_warn("DRIVER: click on \"{}\" found nothing", path);
-        return false;
-    }
-    auto* b = o->get_component<engine::Button>();
-    if (!b) {
-        engine::log_warn("DRIVER: click on \"{}\" found no button", path);
-        return false;
-    }
-    if (!b->press()) {
-        engine::log_warn("DRIVER: click on \"{}\": the button is hidden or not interactable", path);
-        return false;
-    }
-    return true;
-}
+bool GameApp::click(const std::string& path) { return pointer_->click(path); }
 
 void GameApp::apply(const Action& a) {
     switch (a.kind) {
         case ActionKind::tap: tap(a.count); break;
         case ActionKind::click: click(a.target); break;
+        case ActionKind::press: pointer_->press({float(a.x), float(a.y)}); break;
         case ActionKind::pause: engine_->send_pause(true); break;
         case ActionKind::resume: engine_->send_pause(false); break;
         case ActionKind::quit: quit(); break;

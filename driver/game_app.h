@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include "content/key_bindings.h"
 #include "driver/options.h"
+#include "driver/pointer.h"
 #include "driver/script.h"
 #include "engine/engine.h"
 
@@ -26,10 +27,13 @@ public:
 
     // Applies one input action of a script (or of the window's input).
     void apply(const Action& a);
-    // Presses the screen's tap control `count` times.
+    // Presses the screen's tap control `count` times, where a player sees it.
     void tap(int count);
-    // Presses a button by path, as a player would; logs a warning if nothing can be pressed.
+    // Presses the centre of the element at `path` as a player would (see Pointer::click); whether
+    // the target itself acted.
     bool click(const std::string& path);
+    // The one press path: the window's mouse and touches, and the actions above.
+    Pointer& pointer() { return *pointer_; }
     // The game's keys, for a front-end with a keyboard.
     const content::KeyBindings& key_bindings() const { return content::key_bindings(); }
 
@@ -45,6 +49,7 @@ private:
     Options options_;
     std::unique_ptr<services::SaveSystem> save_;
     std::unique_ptr<engine::Engine> engine_;
+    std::unique_ptr<Pointer> pointer_;
     bool wait_background_;
 };
 

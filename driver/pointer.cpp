@@ -1,44 +1,189 @@
 #include "driver/pointer.h"
-#include <algorithm>
+#include "driver/house_ads.h"
+#include "engine/log.h"
 #include "engine/ui.h"
+#include "ui/scene_names.h"
 
 namespace driver {
 namespace {
 
-// Children are drawn after their parents and later siblings over earlier ones, so the topmost
-// element is found by walking children last to first, before the element itself.
-engine::GameObject* hit(engine::GameObject* o, glm::vec2 p, engine::GameObject* tap_area) {
-    if (!o->active_self()) return nullptr;
-    const auto& kids = o->children();
-    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-        if (auto* h = hit(*it, p, tap_area)) return h;
-    if (o == tap_area) return nullptr;
-    engine::UiRect r = engine::ui_rect(o);
-    if (!r.contains(p.x, p.y)) return nullptr;
-    if (o->get_component<engine::Button>()) return o;
-    if (auto* im = o->get_component<engine::Image>(); im && im->blocks_pointer && im->color.a > 0.f) return o;
+// Whether the element takes a press at `p`: only where it draws something (the shape of its
+// picture, as far as it is filled), and only if it is a button or blocks the pointer. What a
+// button holds (its label's backing, its icon, its fill, its badge) is the button's own face.
+bool takes(const engine::GameObject* o, glm::vec2 p, bool on_button) {
+    auto* im = o->get_component<engine::Image>();
+    if (!im || !engine::on_image(o, *im, p)) return false;
+    return on_button || im->blocks_pointer;
+}
+
+// The nearest button at or above the element, if any.
+engine::GameObject* button_of(engine::GameObject* o) {
+    for (; o; o = o->parent())
+        if (o->get_component<engine::Button>()) return o;
     return nullptr;
+}
+
+std::string quoted(const engine::GameObject& o) {
+    std::string q = "\"";
+    q += engine::full_path(o);
+    q += '"';
+    return q;
 }
 
 }  // namespace
 
 PressTarget route_press(const engine::Scene& scene, glm::vec2 p) {
     PressTarget t;
-    engine::GameObject* tap_area = scene.find("tap.area");
-    std::vector<std::pair<int, engine::GameObject*>> canvases;
-    for (auto* root : scene.roots()) {
-        auto* c = root->get_component<engine::Canvas>();
-        if (c && !c->culled && root->active_in_hierarchy()) canvases.push_back({c->order, root});
-    }
-    std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) { return a.first > b.first; });
-    for (auto& [order, root] : canvases) {
-        if (auto* h = hit(root, p, tap_area)) {
-            if (h->get_component<engine::Button>()) t.button = h;
-            return t;
-        }
+    engine::GameObject* tap_area = scene.find(names::TAP_AREA);
+    const auto drawn = engine::ui_draw_list(scene);
+    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
+        engine::GameObject* o = *it;
+        if (o == tap_area) continue;
+        engine::GameObject* button = button_of(o);
+        if (!takes(o, p, button != nullptr)) continue;
+        t.element = o;
+        t.button = button;
+        return t;
     }
     t.tap = tap_area && tap_area->active_in_hierarchy() && engine::ui_rect(tap_area).contains(p.x, p.y);
     return t;
+}
+
+// Only a press on a button (or the ad's close button) takes over what is held: a tap with one
+// finger leaves the button another one holds.
+void Pointer::down(glm::vec2 p, std::int64_t id) {
+    auto hold = [&](engine::GameObject* button, bool ad_close) {
+        held_ = button;
+        held_ad_close_ = ad_close;
+        held_id_ = id;
+    };
+    switch (house_ads::at(p, engine_)) {
+        case house_ads::Part::close: hold(nullptr, true); return;
+        case house_ads::Part::screen:
+        case house_ads::Part::banner: return;
+        case house_ads::Part::none: break;
+    }
+    engine::Scene* s = engine_.scene();
+    if (!s) return;
+    auto t = route_press(*s, p);
+    if (t.tap) {
+        if (auto* b = s->find(names::TAP_AREA)->get_component<engine::Button>()) b->press();
+    } else if (t.button) {
+        hold(t.button, false);
+    }
+}
+
+bool Pointer::up(glm::vec2 p, std::int64_t id) {
+    if (id != held_id_) return false;
+    engine::GameObject* b = held_.get();
+    const bool ad_close = held_ad_close_;
+    held_ = {};
+    held_ad_close_ = false;
+    if (ad_close) {
+        // The ad may have gone meanwhile (the script's own `ad` action, say).
+        if (house_ads::at(p, engine_) != house_ads::Part::close) return false;
+        services::AdClient::current().report(services::AdReport::close);
+        return true;
+    }
+    engine::Scene* s = engine_.scene();
+    if (!b || !s || house_ads::at(p, engine_) != house_ads::Part::none) return false;
+    // A press counts where it ends on the button it began on.
+    if (route_press(*s, p).button != b) return false;
+    auto* btn = b->get_component<engine::Button>();
+    return btn && btn->press();
+}
+
+bool Pointer::press(glm::vec2 p) {
+    down(p, MOUSE);
+    return up(p, MOUSE);
+}
+
+std::string Pointer::describe(glm::vec2 p) const {
+    switch (house_ads::at(p, engine_)) {
+        case house_ads::Part::close: return "the ad's close button";
+        case house_ads::Part::screen: return "the ad on screen";
+        case house_ads::Part::banner: return "the banner ad";
+        case house_ads::Part::none: break;
+    }
+    engine::Scene* s = engine_.scene();
+    if (!s) return "nothing";
+    auto t = route_press(*s, p);
+    if (t.tap) return "the tap control";
+    if (t.button) return quoted(*t.button);
+    if (t.element) return quoted(*t.element);
+    return "nothing";
+}
+
+bool Pointer::click(const std::string& path) {
+    engine::Scene* s = engine_.scene();
+    engine::GameObject* o = s ? engine::find_path(*s, path) : nullptr;
+    if (!o) {
+        engine::log_warn("DRIVER: click on \"{}\" found nothing", path);
+        return false;
+    }
+    if (!o->active_in_hierarchy() || !engine::is_ui_element(o)) {
+        engine::log_warn("DRIVER: click on \"{}\": it is hidden", path);
+        return false;
+    }
+    const engine::UiRect r = engine::ui_rect(o);
+    const glm::vec2 centre{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+    if (centre.x < 0.f || centre.x > engine::Canvas::WIDTH || centre.y < 0.f || centre.y > engine::Canvas::HEIGHT) {
+        engine::log_warn("DRIVER: click on \"{}\": it is off the screen", path);
+        return false;
+    }
+    auto* button = o->get_component<engine::Button>();
+    const bool tap_target = o->name() == names::TAP_AREA;
+    bool reaches = false;
+    if (house_ads::at(centre, engine_) == house_ads::Part::none) {
+        auto t = route_press(*s, centre);
+        reaches = tap_target ? t.tap : t.button == o;
+    }
+    if (!button) engine::log_warn("DRIVER: click on \"{}\" found no button", path);
+    else if (!reaches)
+        engine::log_warn("DRIVER: click on \"{}\": {} covers it and takes the press", path, describe(centre));
+    const bool acted = press(centre);
+    if (button && reaches && !tap_target && !acted)
+        engine::log_warn("DRIVER: click on \"{}\": the button is not interactable", path);
+    return button && reaches && (acted || tap_target);
+}
+
+std::optional<glm::vec2> Pointer::tap_point() {
+    engine::Scene* s = engine_.scene();
+    engine::GameObject* area = s ? s->find(names::TAP_AREA) : nullptr;
+    // A full-screen ad leaves nothing of it to be seen.
+    if (!area || services::AdClient::current().showing()) return std::nullopt;
+    auto visible = [&](glm::vec2 p) {
+        return house_ads::at(p, engine_) == house_ads::Part::none && route_press(*s, p).tap;
+    };
+    if (tap_point_ && visible(*tap_point_)) return tap_point_;
+    // Rows from the middle of the tap area outwards, each from its middle outwards: the first
+    // point where nothing stands over it.
+    const engine::UiRect r = engine::ui_rect(area);
+    constexpr float STEP = 40.f;
+    const glm::vec2 mid{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+    const int rows = int(r.h / 2.f / STEP), cols = int(r.w / 2.f / STEP);
+    for (int j = 0; j <= rows; ++j)
+        for (int sy : {1, -1})
+            for (int i = 0; i <= cols; ++i)
+                for (int sx : {1, -1}) {
+                    glm::vec2 p{mid.x + float(sx * i) * STEP, mid.y + float(sy * j) * STEP};
+                    if (!visible(p)) continue;
+                    tap_point_ = p;
+                    return p;
+                }
+    return std::nullopt;
+}
+
+bool Pointer::tap(int count) {
+    auto p = tap_point();
+    if (!p) {
+        engine::Scene* s = engine_.scene();
+        if (s && s->find(names::TAP_AREA)) engine::log_warn("DRIVER: tap, but nothing of the tap control can be seen");
+        else engine::log_warn("DRIVER: tap with no tap control on screen");
+        return false;
+    }
+    for (int i = 0; i < count; ++i) press(*p);
+    return true;
 }
 
 }  // namespace driver

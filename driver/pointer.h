@@ -1,18 +1,64 @@
-// Where a press on the screen goes: the topmost element under the pointer that takes presses.
-// A button (interactable or dimmed) or any element that blocks the pointer (a panel, a bar)
-// owns the press; only a press that meets nothing but the screen's tap control is a tap.
+// The one way a press reaches the game, for the window's mouse and touches and for the headless
+// driver alike: a pointer goes down at a point and comes up again. The ads stand over everything;
+// under them the topmost UI element that draws something at the point and takes presses owns the
+// press: a button (anything drawn within a button, its label's backing, icon, fill or badge, is
+// that button's face) or a picture that blocks the pointer (a panel, a bar). A press that meets
+// nothing but the screen's tap control is a tap, counted at once when the pointer goes down; a
+// button acts when the pointer comes up over the button it went down on.
 #pragma once
+#include <cstdint>
 #include <glm/vec2.hpp>
+#include <optional>
+#include <string>
+#include "engine/engine.h"
 #include "engine/scene.h"
 
 namespace driver {
 
 struct PressTarget {
-    engine::GameObject* button = nullptr;  // the button pressed, if any (may be dimmed)
-    bool tap = false;                      // the press reaches the tap control
+    engine::GameObject* element = nullptr;  // what took the press, if anything of the UI did
+    engine::GameObject* button = nullptr;   // the button that press belongs to (may be dimmed)
+    bool tap = false;                       // the press reaches the tap control
 };
 
-// `p` in canvas units, y up.
+// Where a press at `p` (canvas units, y up) goes among the scene's UI, ads left aside.
 PressTarget route_press(const engine::Scene& scene, glm::vec2 p);
+
+class Pointer {
+public:
+    static constexpr std::int64_t MOUSE = -1;  // the mouse; fingers go by their own ids
+
+    explicit Pointer(engine::Engine& engine) : engine_(engine) {}
+
+    void down(glm::vec2 p, std::int64_t id = MOUSE);
+    // True when a button (or an ad's close button) acted.
+    bool up(glm::vec2 p, std::int64_t id = MOUSE);
+
+    // What a press at `p` would meet, said for a log line: "the tap control", "the banner ad",
+    // an element's full path, or "nothing".
+    std::string describe(glm::vec2 p) const;
+
+    // Down, then up at the same point; whether a button acted.
+    bool press(glm::vec2 p);
+    // Presses the centre of the element at `path` (the driver's path) as a player would: what is on
+    // top there takes the press, with a warning naming it; a target that is missing or hidden is
+    // not pressed at all. Whether the target itself acted.
+    bool click(const std::string& path);
+    // Presses the screen's tap control `count` times, at a point where a player sees it. Whether
+    // such a point was found.
+    bool tap(int count);
+
+    // The button held down by a pointer now, for drawing it pressed.
+    const engine::GameObject* held() const { return held_.get(); }
+
+private:
+    std::optional<glm::vec2> tap_point();
+
+    engine::Engine& engine_;
+    engine::ObjectRef held_;
+    bool held_ad_close_ = false;
+    std::int64_t held_id_ = MOUSE;
+    std::optional<glm::vec2> tap_point_;  // the last point found; looked at again before each use
+};
 
 }  // namespace driver

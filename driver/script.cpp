@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include "engine/ui.h"
 
 namespace driver {
 namespace {
@@ -11,9 +12,9 @@ struct ActionName {
     ActionKind kind;
 };
 constexpr ActionName ACTIONS[] = {
-    {"tap", ActionKind::tap},       {"click", ActionKind::click}, {"pause", ActionKind::pause},
-    {"resume", ActionKind::resume}, {"quit", ActionKind::quit},   {"clock", ActionKind::clock},
-    {"ad", ActionKind::ad},
+    {"tap", ActionKind::tap},     {"click", ActionKind::click},   {"press", ActionKind::press},
+    {"pause", ActionKind::pause}, {"resume", ActionKind::resume}, {"quit", ActionKind::quit},
+    {"clock", ActionKind::clock}, {"ad", ActionKind::ad},
 };
 
 }  // namespace
@@ -61,6 +62,16 @@ ScriptResult parse_script(const std::string& text) {
                 if (!j.contains("target") || !j["target"].is_string()) return fail("click needs \"target\"");
                 a.target = j["target"].get<std::string>();
                 break;
+            case ActionKind::press: {
+                auto coordinate = [&](const char* key, double size, double& out) {
+                    if (!j.contains(key) || !j[key].is_number()) return false;
+                    out = j[key].get<double>();
+                    return out >= 0 && out <= size;
+                };
+                if (!coordinate("x", engine::Canvas::WIDTH, a.x) || !coordinate("y", engine::Canvas::HEIGHT, a.y))
+                    return fail("press needs \"x\" from 0 to 1080 and \"y\" from 0 to 1920 (canvas units, y up)");
+                break;
+            }
             case ActionKind::clock:
                 if (!j.contains("seconds") || !j["seconds"].is_number()) return fail("clock needs \"seconds\"");
                 a.seconds = j["seconds"].get<double>();

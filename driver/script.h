@@ -7,13 +7,14 @@
 
 namespace driver {
 
-enum class ActionKind { tap, click, pause, resume, quit, clock, ad };
+enum class ActionKind { tap, click, press, pause, resume, quit, clock, ad };
 
 struct Action {
     long frame = 0;
     ActionKind kind = ActionKind::tap;
     int count = 1;                                         // tap
     std::string target;                                    // click
+    double x = 0, y = 0;                                   // press: canvas units, y up
     double seconds = 0;                                    // clock
     services::AdReport event = services::AdReport::close;  // ad
     int line = 0;                                          // in the script, from 1

@@ -38,6 +38,9 @@ public:
     float spread = 0.3f;                 // 0: exactly along `direction`; larger: scattered about it
     float gravity = 0.f;                 // times 9.81 m/s² downwards
     int max_particles = 1000;
+    // Seconds of a particle's motion that its quad is drawn along (a streak, as falling rain);
+    // 0: a round dot of `size`.
+    float stretch = 0.f;
     MaterialPtr material;  // a ShaderKind::particle material, or none for plain quads
 
     // Starts emitting; a system that is playing carries on unchanged.

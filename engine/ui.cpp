@@ -1,5 +1,8 @@
 #include "engine/ui.h"
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <glm/common.hpp>
 #include "engine/scene.h"
 
 namespace engine {
@@ -60,6 +63,58 @@ bool is_ui_element(const GameObject* o) {
     for (; o; o = o->parent())
         if (o->get_component<Canvas>()) return true;
     return false;
+}
+
+namespace {
+void push_drawn(GameObject* o, std::vector<GameObject*>& out) {
+    if (!o->active_self()) return;
+    out.push_back(o);
+    for (auto* c : o->children()) push_drawn(c, out);
+}
+}  // namespace
+
+std::vector<GameObject*> ui_draw_list(const Scene& scene) {
+    std::vector<std::pair<int, GameObject*>> canvases;
+    for (auto* root : scene.roots()) {
+        auto* c = root->get_component<Canvas>();
+        if (c && !c->culled && root->active_in_hierarchy()) canvases.push_back({c->order, root});
+    }
+    std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    std::vector<GameObject*> out;
+    for (auto& [order, root] : canvases) push_drawn(root, out);
+    return out;
+}
+
+UiRect filled_rect(const UiRect& r, const Image& im) {
+    UiRect f = r;
+    const float k = std::clamp(im.fill, 0.f, 1.f);
+    if (im.fill_horizontal) f.w *= k;
+    else f.h *= k;
+    return f;
+}
+
+bool draws(const Image& im) { return im.color.a > 0.f && im.fill > 0.f; }
+
+bool on_image(const GameObject* o, const Image& im, glm::vec2 p) {
+    if (!draws(im)) return false;
+    const UiRect r = ui_rect(o);
+    if (!filled_rect(r, im).contains(p.x, p.y)) return false;
+    // The same shapes the renderer draws, in coordinates from the rectangle's centre.
+    const glm::vec2 half{r.w * 0.5f, r.h * 0.5f};
+    const glm::vec2 d = glm::abs(p - glm::vec2(r.x, r.y) - half);
+    const float m = std::min(half.x, half.y);
+    switch (im.shape) {
+        case ImageShape::rectangle: {
+            const float rad = std::min(im.corner_radius, m);
+            const glm::vec2 q = glm::max(d - half + glm::vec2(rad), glm::vec2(0.f));
+            return std::sqrt(q.x * q.x + q.y * q.y) <= rad;
+        }
+        case ImageShape::disc:
+        case ImageShape::ring:  // the hole of a ring is part of its face
+        case ImageShape::bullseye: return d.x * d.x + d.y * d.y <= m * m;
+        case ImageShape::diamond: return d.x / std::max(half.x, 1e-6f) + d.y / std::max(half.y, 1e-6f) <= 1.f;
+    }
+    return true;
 }
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 #include <string>
+#include <vector>
 #include "engine/component.h"
 #include "engine/object.h"
 
@@ -47,6 +48,10 @@ public:
     float font_size = 48.f;    // canvas units
     TextAlign align = TextAlign::center;
     bool bold = false;
+    // A rim drawn round the glyphs, `outline_width` canvas units wide, so that the text reads on
+    // a background of its own colour; its alpha follows the text's. 0 wide: none.
+    Color outline{0.f, 0.f, 0.f, 1.f};
+    float outline_width = 0.f;
 };
 
 // What an image draws in its rectangle; the shape is measured on the whole rectangle, whatever
@@ -99,5 +104,19 @@ UiRect ui_rect(const GameObject* o);
 
 // Whether the object is a UI element (has a Canvas at or above it).
 bool is_ui_element(const GameObject* o);
+
+// The UI elements on screen in the order they are drawn, later ones over earlier ones: the
+// canvases that are active and not culled, by `order` (ties in scene order), each element before
+// its children, children in their order. The renderer draws this list and the pointer searches
+// it from the end, so that a press meets what the player sees on top.
+std::vector<GameObject*> ui_draw_list(const Scene& scene);
+
+// The part of an image's rectangle `r` that its fill leaves drawn.
+UiRect filled_rect(const UiRect& r, const Image& im);
+// Whether the image draws anything at all: not fully transparent, not filled to 0.
+bool draws(const Image& im);
+// Whether the canvas point `p` lies on what the image of `o` draws: inside its shape (measured
+// on the whole rectangle) and its fill.
+bool on_image(const GameObject* o, const Image& im, glm::vec2 p);
 
 }  // namespace engine

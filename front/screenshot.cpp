@@ -11,12 +11,10 @@
 #include "front/ad_overlay.h"
 #include "render/context.h"
 #include "front/front_ends.h"
-#include "render/gl.h"
 #include "render/frame_renderer.h"
+#include "render/offscreen.h"
 
 namespace front {
-
-namespace gl = render::gl;
 
 namespace {
 
@@ -26,36 +24,10 @@ bool parse_size(const std::string& s, int& w, int& h) {
            w <= 8192 && h <= 8192;
 }
 
-struct Target {
-    GLuint fbo = 0, color = 0, depth = 0;
-    bool make(int w, int h) {
-        gl::GenFramebuffers(1, &fbo);
-        gl::BindFramebuffer(GL_FRAMEBUFFER, fbo);
-        gl::GenRenderbuffers(1, &color);
-        gl::BindRenderbuffer(GL_RENDERBUFFER, color);
-        gl::RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-        gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-        gl::GenRenderbuffers(1, &depth);
-        gl::BindRenderbuffer(GL_RENDERBUFFER, depth);
-        gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-        gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-        return gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    }
-    ~Target() {
-        if (fbo) gl::DeleteFramebuffers(1, &fbo);
-        if (color) gl::DeleteRenderbuffers(1, &color);
-        if (depth) gl::DeleteRenderbuffers(1, &depth);
-    }
-};
-
 }  // namespace
 
 bool write_png(const std::string& file, int w, int h) {
-    std::vector<unsigned char> px(std::size_t(w) * std::size_t(h) * 4);
-    gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl::ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    for (auto i = std::size_t(3); i < px.size(); i += 4) px[i] = 255;
-    stbi_flip_vertically_on_write(1);
+    auto px = render::read_pixels(w, h);
     return stbi_write_png(file.c_str(), w, h, 4, px.data(), w * 4) != 0;
 }
 
@@ -81,7 +53,7 @@ int run_screenshot(const driver::Options& options) {
         static_cast<const AdOverlay*>(self)->draw(ui, e);
     };
     renderer.overlay_user = &ads;
-    Target target;
+    render::OffscreenTarget target;
     if (!target.make(w, h)) {
         std::cerr << "irontap: cannot make an offscreen picture of " << w << "x" << h << "\n";
         return 1;

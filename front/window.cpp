@@ -48,38 +48,11 @@ glm::vec2 GameWindow::to_canvas(float x, float y) const {
     return box.to_canvas(x * float(pw) / float(std::max(ww, 1)), y * float(ph) / float(std::max(wh, 1)), ph);
 }
 
-void GameWindow::press_at(glm::vec2 p, bool mouse, SDL_FingerID finger) {
-    if (ads_.press(p, game_->engine())) return;
-    engine::Scene* s = game_->engine().scene();
-    if (!s) return;
-    auto t = driver::route_press(*s, p);
-    if (t.tap) {
-        game_->tap(1);
-    } else if (t.button) {
-        held_ = t.button;
-        held_by_mouse_ = mouse;
-        held_finger_ = finger;
-    }
-    renderer_.ui().pressed = held_.get();
-}
-
-void GameWindow::release_at(glm::vec2 p, bool mouse, SDL_FingerID finger) {
-    engine::GameObject* b = held_.get();
-    if (!b || mouse != held_by_mouse_ || (!mouse && finger != held_finger_)) return;
-    held_ = {};
-    renderer_.ui().pressed = nullptr;
-    engine::Scene* s = game_->engine().scene();
-    if (!s) return;
-    // A press counts where it ends on the button it began on.
-    if (driver::route_press(*s, p).button == b)
-        if (auto* btn = b->get_component<engine::Button>()) btn->press();
-}
-
 bool GameWindow::press_path(const std::string& path) {
+    // A key stands for a press on its button; a button that is not on screen is left alone.
     engine::Scene* s = game_->engine().scene();
     engine::GameObject* o = s ? engine::find_path(*s, path) : nullptr;
-    auto* b = o ? o->get_component<engine::Button>() : nullptr;
-    return b && b->press();
+    return o && o->active_in_hierarchy() && game_->click(path);
 }
 
 bool GameWindow::escape() {
@@ -110,21 +83,23 @@ void GameWindow::handle(const SDL_Event& ev) {
             }
             break;
         case SDL_MOUSEBUTTONDOWN:
-            // Touches arrive as fingers; SDL's mouse copies of them would tap twice.
-            if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT)
-                press_at(to_canvas(float(ev.button.x), float(ev.button.y)), true, -1);
-            break;
         case SDL_MOUSEBUTTONUP:
-            if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT)
-                release_at(to_canvas(float(ev.button.x), float(ev.button.y)), true, -1);
+            // Touches arrive as fingers; SDL's mouse copies of them would tap twice.
+            if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT) {
+                glm::vec2 p = to_canvas(float(ev.button.x), float(ev.button.y));
+                if (ev.type == SDL_MOUSEBUTTONDOWN) game_->pointer().down(p);
+                else game_->pointer().up(p);
+            }
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERUP: {
             int ww, wh;
             SDL_GetWindowSize(ctx_.window, &ww, &wh);
             glm::vec2 p = to_canvas(ev.tfinger.x * float(ww), ev.tfinger.y * float(wh));
-            if (ev.type == SDL_FINGERDOWN) press_at(p, false, ev.tfinger.fingerId);
-            else release_at(p, false, ev.tfinger.fingerId);
+            // Finger ids are never negative, so none is taken for the mouse.
+            const auto id = std::int64_t(ev.tfinger.fingerId);
+            if (ev.type == SDL_FINGERDOWN) game_->pointer().down(p, id);
+            else game_->pointer().up(p, id);
             break;
         }
         case SDL_KEYDOWN:
@@ -161,6 +136,7 @@ bool GameWindow::step(double dt) {
     if (game_->quitting()) return false;
     game_->frame(dt);
     ads_.update(game_->engine());
+    renderer_.ui().pressed = game_->pointer().held();
     int pw, ph;
     SDL_GL_GetDrawableSize(ctx_.window, &pw, &ph);
     renderer_.draw(game_->engine(), pw, ph);

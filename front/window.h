@@ -30,9 +30,7 @@ public:
 
 private:
     glm::vec2 to_canvas(float x, float y) const;
-    void press_at(glm::vec2 p, bool mouse, SDL_FingerID finger);
-    void release_at(glm::vec2 p, bool mouse, SDL_FingerID finger);
-    // Presses the button at `path` if it can act; whether it did.
+    // Presses the button at `path`, as a player would press it, if it is on screen; whether it acted.
     bool press_path(const std::string& path);
     bool escape();
     void set_paused(bool p);
@@ -42,9 +40,6 @@ private:
     render::FrameRenderer renderer_;
     std::unique_ptr<driver::GameApp> game_;
     std::vector<std::pair<SDL_Keycode, std::string>> key_paths_;  // the game's keys: the button each presses
-    engine::ObjectRef held_;                                      // the button under a pointer that is down
-    SDL_FingerID held_finger_ = -1;
-    bool held_by_mouse_ = false;
     bool paused_ = false;
     bool want_picture_ = false;
     AdOverlay ads_;

@@ -1,6 +1,7 @@
 // Text in DejaVu Sans through a baked glyph atlas (stb_truetype), drawn as textured quads.
 #pragma once
 #include <array>
+#include <glm/vec2.hpp>
 #include <string>
 #include <vector>
 #include "render/gl.h"
@@ -16,6 +17,10 @@ struct Glyph {
 class Font {
 public:
     static constexpr float BAKE_PX = 96.f;  // baked size; drawn scaled, linear filtered
+    // A text's outline is its glyphs drawn once in each of these directions, under the text.
+    static constexpr std::array<glm::vec2, 8> RIM_DIRECTIONS{
+        glm::vec2{1.f, 0.f},  {0.70710678f, 0.70710678f},   {0.f, 1.f},  {-0.70710678f, 0.70710678f},
+        glm::vec2{-1.f, 0.f}, {-0.70710678f, -0.70710678f}, {0.f, -1.f}, {0.70710678f, -0.70710678f}};
     ~Font();
     // Loads the first font file found; false if none could be baked.
     bool load(const std::vector<std::string>& candidates);

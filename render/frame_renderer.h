@@ -17,11 +17,16 @@ public:
     ~FrameRenderer();
     bool init();
     void draw(engine::Engine& engine, int width, int height);
+    // The same frame without its UI and overlay: the 3D picture alone.
+    void draw_scene_only(engine::Engine& engine, int width, int height);
+    // The frame's ink picture (see Ink) in place of the frame, and what the frame draws, in order.
+    std::vector<DrawnItem> draw_ink(engine::Engine& engine, int width, int height);
     UiRenderer& ui() { return ui_; }
     OverlayFn overlay = nullptr;
     void* overlay_user = nullptr;
 
 private:
+    void draw_layers(engine::Engine& engine, int width, int height, bool scene, bool ui);
     UiRenderer ui_;
     std::unique_ptr<SceneRenderer> scene_;
 };

@@ -57,8 +57,9 @@ void main() {
     }
     if (u_mode != 2) {
         float d = length(v_world - u_eye);
+        // The fog's colour is what distance fades to, dark at night; its alpha is no weight.
         float f = 1.0 - exp(-u_fog_density * d);
-        c = mix(c, u_fog.rgb, clamp(f * u_fog.a, 0.0, 1.0));
+        c = mix(c, u_fog.rgb, clamp(f, 0.0, 1.0));
     }
     o_color = vec4(c, u_color.a);
 }
@@ -117,12 +118,19 @@ void main() { v_uv = a_uv; v_color = a_color; v_mode = a_mode; gl_Position = u_v
 
 const char* QUAD_FS = R"(
 in vec2 v_uv; in vec4 v_color; in float v_mode;
-uniform sampler2D u_tex;
+uniform sampler2D u_tex; uniform int u_ink;
 out vec4 o_color;
 void main() {
     float a = 1.0;
     if (v_mode < 0.5) { float r = length(v_uv * 2.0 - 1.0); a = clamp(1.0 - r, 0.0, 1.0); a *= a; }
-    else if (v_mode > 1.5) { a = texture(u_tex, v_uv).r; }
+    else if (v_mode > 1.5) {
+        a = texture(u_tex, v_uv).r;
+        if (u_ink == 1) {
+            if (a < 0.5) discard;
+            o_color = vec4(v_color.rgb, 1.0);
+            return;
+        }
+    }
     o_color = vec4(v_color.rgb, v_color.a * a);
 }
 )";
@@ -280,6 +288,12 @@ void SceneRenderer::upload(GpuMesh& g, const std::vector<glm::vec3>& pos, const 
         gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(std::uint32_t)), idx.data(),
                        GL_STATIC_DRAW);
         g.count = GLsizei(idx.size());
+        glm::vec3 lo(1e9f), hi(-1e9f);
+        for (const auto& p : pos) {
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        g.size = pos.empty() ? 0.f : glm::length(hi - lo) * 0.5f;
     }
     std::vector<float> v;
     v.reserve(pos.size() * 6);
@@ -390,7 +404,9 @@ void SceneRenderer::draw_meshes(const engine::Scene& scene, const glm::mat4& vie
             float extrude = 0.f;
             int mode = 0;
             if (mat->shader == engine::ShaderKind::outline) {
-                extrude = mat->get_float("_OutlineWidth", 0.f);
+                // The width is a fraction of the size of what the outline surrounds, so that a ring
+                // and the character wear outlines of the same weight.
+                extrude = mat->get_float("_OutlineWidth", 0.f) * g->size;
                 if (extrude <= 0.f) continue;
                 mode = 2;
                 gl::CullFace(GL_FRONT);
@@ -431,7 +447,8 @@ void SceneRenderer::draw_quads(const std::vector<float>& verts, bool additive, G
     gl::DepthMask(GL_TRUE);
 }
 
-void SceneRenderer::draw_particles(const engine::Scene& scene, const glm::mat4& view_proj, const glm::mat4& view) {
+void SceneRenderer::draw_particles(const engine::Scene& scene, const glm::mat4& view_proj, const glm::mat4& view,
+                                   const glm::vec3& eye) {
     glm::vec3 right{view[0][0], view[1][0], view[2][0]}, up{view[0][1], view[1][1], view[2][1]};
     std::vector<float> verts;
     for (auto* c : scene.components()) {
@@ -442,7 +459,14 @@ void SceneRenderer::draw_particles(const engine::Scene& scene, const glm::mat4& 
             glm::vec4 col = p.color;
             col.a *= std::min(1.f, life * 2.f);
             float h = p.size * 0.5f;
-            push_quad(verts, p.position, right * h, up * h, col, 0.f);
+            const glm::vec3 along = p.velocity * (ps->stretch * 0.5f);
+            if (ps->stretch > 0.f && glm::length(along) > h) {
+                // A streak: the dot drawn out along the way it moves, as thin as it is wide.
+                const glm::vec3 side = glm::cross(glm::normalize(along), glm::normalize(eye - p.position));
+                push_quad(verts, p.position, along, side * h, col, 0.f);
+            } else {
+                push_quad(verts, p.position, right * h, up * h, col, 0.f);
+            }
         }
     }
     quad_shader_.use();
@@ -521,9 +545,16 @@ void SceneRenderer::draw_lightning(const engine::Scene& scene, const glm::mat4& 
     draw_quads(verts, true, 0, false);
 }
 
-void SceneRenderer::draw_world_text(const engine::Scene& scene, const glm::mat4& view_proj, const glm::mat4& view) {
+void SceneRenderer::draw_world_text(const engine::Scene& scene, const glm::mat4& view_proj, const glm::mat4& view,
+                                    int* next_ink, std::vector<DrawnItem>* record) {
     if (!font_) return;
     glm::vec3 right{view[0][0], view[1][0], view[2][0]}, up{view[0][1], view[1][1], view[2][1]};
+    // A world point's place on the canvas.
+    auto on_canvas = [&](glm::vec3 p) {
+        glm::vec4 c = view_proj * glm::vec4(p, 1.f);
+        glm::vec2 ndc = glm::vec2(c) / std::max(c.w, 1e-6f);
+        return glm::vec2((ndc.x + 1.f) * 0.5f * engine::Canvas::WIDTH, (ndc.y + 1.f) * 0.5f * engine::Canvas::HEIGHT);
+    };
     std::vector<float> verts;
     for (auto* c : scene.components()) {
         auto* t = dynamic_cast<const engine::TextLabel*>(c);
@@ -534,23 +565,47 @@ void SceneRenderer::draw_world_text(const engine::Scene& scene, const glm::mat4&
         for (auto* p = o.parent(); p; p = p->parent()) s *= p->local_scale;
         float scale = (std::abs(s.x) + std::abs(s.y)) * 0.5f;
         if (scale <= 1e-4f) continue;
-        // font_size is the text's height in centimetres at scale 1.
+        const int id = next_ink ? ++*next_ink : 0;
+        glm::vec2 lo{1e9f}, hi{-1e9f};
+        // font_size is the text's height in centimetres at scale 1, and so is the outline's width.
         float k = t->font_size * 0.01f * scale / Font::BAKE_PX;
         float w = font_->width(t->text, Font::BAKE_PX) * k;
-        glm::vec3 pen = o.world_position() - right * (w * 0.5f) - up * (Font::BAKE_PX * 0.36f * k);
-        for (unsigned char ch : t->text) {
-            const Glyph* g = font_->glyph(ch);
-            if (g->x1 > g->x0) {
-                glm::vec3 c0 = pen + right * (g->x0 * k) - up * (g->y1 * k);
-                glm::vec3 hx = right * ((g->x1 - g->x0) * k * 0.5f), hy = up * ((g->y1 - g->y0) * k * 0.5f);
-                push_quad(verts, c0 + hx + hy, hx, hy, t->color, 2.f, {g->u0, g->v1, g->u1, g->v0});
+        const glm::vec3 start = o.world_position() - right * (w * 0.5f) - up * (Font::BAKE_PX * 0.36f * k);
+        auto glyphs = [&](glm::vec3 shift, bool ink, glm::vec4 colour, bool bounds) {
+            glm::vec3 pen = start + shift;
+            int index = 0;
+            for (unsigned char ch : t->text) {
+                const Glyph* g = font_->glyph(ch);
+                ++index;
+                if (g->x1 > g->x0) {
+                    glm::vec3 c0 = pen + right * (g->x0 * k) - up * (g->y1 * k);
+                    glm::vec3 hx = right * ((g->x1 - g->x0) * k * 0.5f), hy = up * ((g->y1 - g->y0) * k * 0.5f);
+                    push_quad(verts, c0 + hx + hy, hx, hy, ink ? Ink::color(id, index) : colour, 2.f,
+                              {g->u0, g->v1, g->u1, g->v0});
+                    if (bounds)
+                        for (glm::vec3 corner : {c0, c0 + hx * 2.f + hy * 2.f}) {
+                            lo = glm::min(lo, on_canvas(corner));
+                            hi = glm::max(hi, on_canvas(corner));
+                        }
+                }
+                pen += right * (g->advance * k);
             }
-            pen += right * (g->advance * k);
+        };
+        if (!next_ink && t->outline_width > 0.f && t->outline.a > 0.f) {
+            glm::vec4 rim = t->outline;
+            rim.a *= t->color.a;
+            const float d = t->outline_width * 0.01f * scale;
+            for (glm::vec2 dir : Font::RIM_DIRECTIONS) glyphs((right * dir.x + up * dir.y) * d, false, rim, false);
         }
+        glyphs(glm::vec3(0.f), next_ink != nullptr, t->color, true);
+        if (record && lo.x <= hi.x)
+            record->push_back({&o, {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y}, t->color, t->text, true, id});
     }
     quad_shader_.use();
     set_mat4(quad_shader_, "u_view_proj", view_proj);
+    gl::Uniform1i(quad_shader_.uniform("u_ink"), next_ink ? 1 : 0);
     draw_quads(verts, false, font_->texture(), true);
+    gl::Uniform1i(quad_shader_.uniform("u_ink"), 0);
 }
 
 void SceneRenderer::draw_grade(const engine::Scene& scene) {
@@ -676,13 +731,21 @@ void SceneRenderer::draw(const engine::Scene& scene, int x, int y, int w, int h)
     glm::mat4 view_proj = cam.projection(float(w) / float(std::max(h, 1))) * view;
     draw_sky(scene, glm::inverse(view_proj));
     draw_meshes(scene, view_proj, cam.position);
-    draw_particles(scene, view_proj, view);
+    draw_particles(scene, view_proj, view, cam.position);
     draw_lightning(scene, view_proj, cam.position);
     draw_grade(scene);
     draw_world_text(scene, view_proj, view);
     // Free the posed copies of skinned meshes that are gone, and the pictures of objects gone.
     release_gone(skinned_);
     release_gone(pictures_);
+}
+
+void SceneRenderer::draw_ink(const engine::Scene& scene, int x, int y, int w, int h, int& next_ink,
+                             std::vector<DrawnItem>& record) {
+    gl::Viewport(x, y, w, h);
+    View cam = View::of(scene);
+    glm::mat4 view = cam.view();
+    draw_world_text(scene, cam.projection(float(w) / float(std::max(h, 1))) * view, view, &next_ink, &record);
 }
 
 }  // namespace render

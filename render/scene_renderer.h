@@ -9,6 +9,7 @@
 #include <vector>
 #include "engine/mesh.h"
 #include "engine/scene.h"
+#include "render/drawn.h"
 #include "render/gl.h"
 #include "render/shader.h"
 
@@ -36,6 +37,10 @@ public:
     bool init(const Font* font);
     // Draws into the viewport (x, y, w, h) of the current framebuffer.
     void draw(const engine::Scene& scene, int x, int y, int w, int h);
+    // Only the world-space texts, as ink (see Ink), ids from `next_ink` on; each is appended to
+    // `record` with its glyph boxes projected onto the canvas.
+    void draw_ink(const engine::Scene& scene, int x, int y, int w, int h, int& next_ink,
+                  std::vector<DrawnItem>& record);
     // A picture of the meshes under `subject` (its whole subtree, shown or not) in a three-quarter
     // view, drawn once into a texture and kept until the object dies or its scene is no longer the
     // one drawn; 0 when there are no meshes. Leaves the GL state changed.
@@ -45,6 +50,7 @@ private:
     struct GpuMesh {
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei count = 0;
+        float size = 0;  // half the diagonal of the mesh's bounds: what an outline's width is measured in
         std::weak_ptr<const engine::Mesh> source;
     };
     struct Bolt {
@@ -65,9 +71,12 @@ private:
                 const std::vector<std::uint32_t>& idx, bool dynamic);
     void draw_sky(const engine::Scene& scene, const glm::mat4& inv_view_proj);
     void draw_meshes(const engine::Scene& scene, const glm::mat4& view_proj, const glm::vec3& eye);
-    void draw_particles(const engine::Scene& scene, const glm::mat4& view_proj, const glm::mat4& view);
+    void draw_particles(const engine::Scene& scene, const glm::mat4& view_proj, const glm::mat4& view,
+                        const glm::vec3& eye);
     void draw_lightning(const engine::Scene& scene, const glm::mat4& view_proj, const glm::vec3& eye);
-    void draw_world_text(const engine::Scene& scene, const glm::mat4& view_proj, const glm::mat4& view);
+    // With `ink`, glyphs go out as ink colours and every text is recorded (both given or neither).
+    void draw_world_text(const engine::Scene& scene, const glm::mat4& view_proj, const glm::mat4& view,
+                         int* next_ink = nullptr, std::vector<DrawnItem>* record = nullptr);
     void draw_grade(const engine::Scene& scene);
     void draw_quads(const std::vector<float>& verts, bool additive, GLuint texture, bool text);
 

@@ -1,6 +1,7 @@
 #include "render/ui_renderer.h"
 #include <algorithm>
 #include <cmath>
+#include <glm/common.hpp>
 #include "engine/log.h"
 
 namespace render {
@@ -19,7 +20,7 @@ void main() {
 
 const char* FS = R"(
 in vec2 v_uv; in vec2 v_local; in vec2 v_half; in float v_radius; in float v_mode; in vec4 v_color;
-uniform sampler2D u_atlas;
+uniform sampler2D u_atlas; uniform int u_ink;
 out vec4 o_color;
 float box(vec2 p, vec2 b, float r) {
     vec2 q = abs(p) - b + vec2(r);
@@ -34,6 +35,11 @@ void main() {
     }
     if (v_mode > 0.5 && v_mode < 1.5) {
         a = texture(u_atlas, v_uv).r;
+        if (u_ink == 1) {
+            if (a < 0.5) discard;
+            o_color = vec4(v_color.rgb, 1.0);
+            return;
+        }
     } else {
         float d;
         float m = min(v_half.x, v_half.y);
@@ -124,6 +130,7 @@ void UiRenderer::restore_state() {
     shader_.use();
     gl::Uniform2f(shader_.uniform("u_canvas"), engine::Canvas::WIDTH, engine::Canvas::HEIGHT);
     gl::Uniform1i(shader_.uniform("u_atlas"), 0);
+    gl::Uniform1i(shader_.uniform("u_ink"), ink ? 1 : 0);
     gl::ActiveTexture(GL_TEXTURE0);
     gl::BindTexture(GL_TEXTURE_2D, font_.texture());
 }
@@ -141,8 +148,7 @@ void UiRenderer::flush() {
 }
 
 void UiRenderer::quad(const Quad& q) {
-    engine::Color c = q.color;
-    c.a *= dim_;
+    const engine::Color c = q.color;
     const float mode = float(q.mode);
     // A corner takes x and y each from the low or the high side; two triangles, anticlockwise.
     auto push = [&](bool x_hi, bool y_hi) {
@@ -161,6 +167,8 @@ void UiRenderer::quad(const Quad& q) {
 }
 
 void UiRenderer::rect(const engine::UiRect& r, engine::Color c, float radius, QuadMode mode) {
+    if (record) record->push_back({source_, r, c, "", false, 0});
+    if (ink) return;
     glm::vec2 half{r.w * 0.5f, r.h * 0.5f};
     quad({.lo = {r.x, r.y},
           .hi = {r.x + r.w, r.y + r.h},
@@ -173,17 +181,18 @@ void UiRenderer::rect(const engine::UiRect& r, engine::Color c, float radius, Qu
 }
 
 void UiRenderer::text(const engine::UiRect& r, const std::string& s, float size, engine::Color c,
-                      engine::TextAlign align) {
+                      engine::TextAlign align, engine::Color outline, float outline_width) {
     if (s.empty() || c.a <= 0.f) return;
+    std::vector<std::pair<engine::UiRect, std::string>> lines;
     if (font_.width(s, size) > r.w && s.find(' ') != std::string::npos) {
         // Too wide: wrap at spaces, lines stacked around the rectangle's middle.
-        std::vector<std::string> lines;
+        std::vector<std::string> wrapped;
         std::string line, word;
         auto flush_word = [&] {
             if (word.empty()) return;
             std::string trial = line.empty() ? word : line + " " + word;
             if (!line.empty() && font_.width(trial, size) > r.w) {
-                lines.push_back(line);
+                wrapped.push_back(line);
                 line = word;
             } else {
                 line = trial;
@@ -195,20 +204,45 @@ void UiRenderer::text(const engine::UiRect& r, const std::string& s, float size,
             else word += ch;
         }
         flush_word();
-        if (!line.empty()) lines.push_back(line);
+        if (!line.empty()) wrapped.push_back(line);
         const float lh = size * 1.2f;
-        float top = r.y + r.h * 0.5f + lh * float(lines.size()) * 0.5f;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            engine::UiRect lr{r.x, top - lh * float(i + 1), r.w, lh};
-            single_line(lr, lines[i], size, c, align);
-        }
-        return;
+        float top = r.y + r.h * 0.5f + lh * float(wrapped.size()) * 0.5f;
+        for (std::size_t i = 0; i < wrapped.size(); ++i)
+            lines.push_back({{r.x, top - lh * float(i + 1), r.w, lh}, wrapped[i]});
+    } else {
+        lines.push_back({r, s});
     }
-    single_line(r, s, size, c, align);
+    auto glyphs = [&](auto&& fn) {
+        glyph_index_ = 0;
+        for (const auto& [lr, line] : lines) single_line(lr, line, size, align, fn);
+    };
+    if (!ink && outline_width > 0.f && outline.a > 0.f) {
+        // The rim: the glyphs moved round a circle of the outline's width, under the text itself.
+        outline.a *= c.a;
+        for (glm::vec2 dir : Font::RIM_DIRECTIONS) {
+            const glm::vec2 d = dir * outline_width;
+            glyphs([&](Quad q, int) {
+                q.lo += d;
+                q.hi += d;
+                q.color = outline;
+                quad(q);
+            });
+        }
+    }
+    const int id = ink ? ++next_ink : 0;
+    glm::vec2 lo{1e9f}, hi{-1e9f};
+    glyphs([&](Quad q, int index) {
+        q.color = ink ? Ink::color(id, index) : c;
+        lo = glm::min(lo, q.lo);
+        hi = glm::max(hi, q.hi);
+        quad(q);
+    });
+    if (record && lo.x <= hi.x) record->push_back({source_, {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y}, c, s, false, id});
 }
 
-void UiRenderer::single_line(const engine::UiRect& r, const std::string& s, float size, engine::Color c,
-                             engine::TextAlign align) {
+template <typename Emit>
+void UiRenderer::single_line(const engine::UiRect& r, const std::string& s, float size, engine::TextAlign align,
+                             Emit&& emit) {
     const float k = size / Font::BAKE_PX;
     float w = font_.width(s, size);
     float x = r.x + (r.w - w) * 0.5f;
@@ -220,39 +254,40 @@ void UiRenderer::single_line(const engine::UiRect& r, const std::string& s, floa
         const Glyph* g = font_.glyph(ch);
         float gx0 = x + g->x0 * k, gx1 = x + g->x1 * k;
         float gy1 = baseline - g->y0 * k, gy0 = baseline - g->y1 * k;
+        ++glyph_index_;
         if (g->x1 > g->x0)
-            quad({.lo = {gx0, gy0},
-                  .hi = {gx1, gy1},
-                  .uv_lo = {g->u0, g->v1},
-                  .uv_hi = {g->u1, g->v0},
-                  .mode = QuadMode::glyph,
-                  .color = c});
+            emit(Quad{.lo = {gx0, gy0},
+                      .hi = {gx1, gy1},
+                      .uv_lo = {g->u0, g->v1},
+                      .uv_hi = {g->u1, g->v0},
+                      .mode = QuadMode::glyph},
+                 glyph_index_);
         x += g->advance * k;
     }
 }
 
 void UiRenderer::image(const engine::GameObject* o, const engine::Image& im, const engine::UiRect& r) {
-    if (im.color.a <= 0.f || im.fill <= 0.f) return;
+    if (!engine::draws(im)) return;
     engine::Color c = im.color;
     if (auto* b = o->get_component<engine::Button>()) {
         if (!b->interactable) c = glm::vec4(glm::vec3(c) * 0.55f, c.a * 0.75f);
         else if (pressed == o) c = glm::vec4(glm::vec3(c) * 0.75f, c.a);
     }
     glm::vec2 half{r.w * 0.5f, r.h * 0.5f};
-    float f = std::clamp(im.fill, 0.f, 1.f);
     // Fill clips the quad; the shape is still measured on the whole rectangle.
-    float x1 = r.x + r.w, y1 = r.y + r.h;
-    if (im.fill_horizontal) x1 = r.x + r.w * f;
-    else y1 = r.y + r.h * f;
-    quad({.lo = {r.x, r.y},
-          .hi = {x1, y1},
-          .local_lo = -half,
-          .local_hi = {x1 - r.x - half.x, y1 - r.y - half.y},
-          .half = half,
-          .radius = im.corner_radius,
-          .mode = mode_of(im.shape),
-          .color = c});
-    if (im.shape == engine::ImageShape::bullseye) {
+    const engine::UiRect f = engine::filled_rect(r, im);
+    const float x1 = f.x + f.w, y1 = f.y + f.h;
+    if (record) record->push_back({o, f, c, "", false, 0});
+    if (!ink)
+        quad({.lo = {r.x, r.y},
+              .hi = {x1, y1},
+              .local_lo = -half,
+              .local_hi = {x1 - r.x - half.x, y1 - r.y - half.y},
+              .half = half,
+              .radius = im.corner_radius,
+              .mode = mode_of(im.shape),
+              .color = c});
+    if (im.shape == engine::ImageShape::bullseye && !ink) {
         engine::UiRect inner{r.x + r.w * 0.32f, r.y + r.h * 0.32f, r.w * 0.36f, r.h * 0.36f};
         rect(inner, {1, 0.85f, 0.3f, c.a}, 0, QuadMode::disc);
     }
@@ -261,7 +296,7 @@ void UiRenderer::image(const engine::GameObject* o, const engine::Image& im, con
     flush();
     GLuint tex = subject && picture_texture ? picture_texture(*subject) : 0;
     restore_state();  // a picture drawn for the first time used the GL state for itself
-    if (tex) {
+    if (tex && !ink) {
         flush();
         gl::BindTexture(GL_TEXTURE_2D, tex);
         quad({.lo = {r.x, r.y},
@@ -272,13 +307,13 @@ void UiRenderer::image(const engine::GameObject* o, const engine::Image& im, con
               .color = {1, 1, 1, c.a}});
         flush();
         gl::BindTexture(GL_TEXTURE_2D, font_.texture());
-    } else {
+    } else if (!tex) {
         text(r, im.placeholder, r.h * 0.14f, {0.3f, 0.3f, 0.35f, c.a});
     }
 }
 
 void UiRenderer::draw_object(const engine::GameObject* o) {
-    if (!o->active_self()) return;
+    source_ = o;
     engine::UiRect r = engine::ui_rect(o);
     if (auto* im = o->get_component<engine::Image>()) image(o, *im, r);
     if (auto* t = o->get_component<engine::TextLabel>(); t && t->enabled_flag) {
@@ -290,21 +325,14 @@ void UiRenderer::draw_object(const engine::GameObject* o) {
                 break;
             }
         }
-        text(r, t->text, t->font_size, c, t->align);
+        text(r, t->text, t->font_size, c, t->align, t->outline, t->outline_width);
     }
-    for (auto* c : o->children()) draw_object(c);
+    source_ = nullptr;
 }
 
 void UiRenderer::draw(const engine::Scene& scene, const Letterbox& box) {
-    std::vector<std::pair<int, const engine::GameObject*>> canvases;
-    for (auto* root : scene.roots()) {
-        if (!root->active_in_hierarchy()) continue;
-        auto* c = root->get_component<engine::Canvas>();
-        if (c && !c->culled) canvases.push_back({c->order, root});
-    }
-    std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) { return a.first < b.first; });
     begin(box);
-    for (auto& [order, root] : canvases) draw_object(root);
+    for (const auto* o : engine::ui_draw_list(scene)) draw_object(o);
     end();
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 #include "engine/scene.h"
 #include "engine/ui.h"
+#include "render/drawn.h"
 #include "render/font.h"
 #include "render/shader.h"
 
@@ -51,18 +52,27 @@ public:
     std::function<GLuint(const engine::GameObject& subject)> picture_texture;
     // The button under the pointer while it is held (drawn darker), or null.
     const engine::GameObject* pressed = nullptr;
+    // When set, every image, rectangle and text drawn is appended to it (see DrawnItem).
+    std::vector<DrawnItem>* record = nullptr;
+    // Draws an ink picture (see Ink) instead of the UI: texts only, each in its id's colour. Ids
+    // follow on from `next_ink`, which the caller starts.
+    bool ink = false;
+    int next_ink = 0;
     // Extra full-screen layers the window draws on top (ads): a rectangle in canvas units.
     void begin(const Letterbox& box);
     void rect(const engine::UiRect& r, engine::Color c, float radius, QuadMode mode = QuadMode::rounded_rect);
+    // A rim of `outline` colour, `outline_width` canvas units wide, is drawn round the glyphs first.
     void text(const engine::UiRect& r, const std::string& s, float size, engine::Color c,
-              engine::TextAlign align = engine::TextAlign::center);
+              engine::TextAlign align = engine::TextAlign::center, engine::Color outline = {0.f, 0.f, 0.f, 0.f},
+              float outline_width = 0.f);
     void end();
     const Font& font() const { return font_; }
 
 private:
     void draw_object(const engine::GameObject* o);
-    void single_line(const engine::UiRect& r, const std::string& s, float size, engine::Color c,
-                     engine::TextAlign align);
+    // Lays out one line; each glyph's quad goes to `emit` with its index in the whole text.
+    template <typename Emit>
+    void single_line(const engine::UiRect& r, const std::string& s, float size, engine::TextAlign align, Emit&& emit);
     void image(const engine::GameObject* o, const engine::Image& im, const engine::UiRect& r);
     void quad(const Quad& q);
     void flush();
@@ -73,7 +83,8 @@ private:
     GLuint vao_ = 0, vbo_ = 0;
     std::vector<float> verts_;
     Letterbox box_;
-    float dim_ = 1.f;
+    const engine::GameObject* source_ = nullptr;  // the element being drawn, for the record
+    int glyph_index_ = 0;
 };
 
 }  // namespace render

@@ -354,10 +354,18 @@ void hud_manager::pressload(int plusminus) {
     services::request_save();
 }
 
+// The three menu panels stand over the same part of the screen: opening one closes the other two.
+void hud_manager::close_panels_but(const engine::ObjectRef& keep) {
+    for (const auto* ref : {&upgrades_menu, &load_menu, &challenge_menu})
+        if (ref->get() != keep.get())
+            if (auto* p = ref->get(); p && p->active_self()) p->set_active(false);
+}
+
 void hud_manager::load_menu_show(bool show) {
     auto* up = panel(upgrades_menu, "upgrades_menu");
     if (!up) return;
     if (up->active_self()) up->set_active(false);
+    if (show) close_panels_but(load_menu);
     if (auto* lm = panel(load_menu, "load_menu")) lm->set_active(show);
 }
 
@@ -365,6 +373,7 @@ void hud_manager::press_upgrades_menu(bool show) {
     auto* lm = panel(load_menu, "load_menu");
     if (!lm) return;
     if (lm->active_self()) lm->set_active(false);
+    if (show) close_panels_but(upgrades_menu);
     if (auto* up = panel(upgrades_menu, "upgrades_menu")) up->set_active(show);
 }
 
@@ -413,6 +422,7 @@ void hud_manager::press_challenge_menu(bool open) {
     }
     auto* menu = panel(challenge_menu, "challenge_menu");
     if (!menu) return;
+    if (open) close_panels_but(challenge_menu);
     menu->set_active(open);
     if (c >= 0 && std::size_t(c) < load_icons.size()) {
         if (auto* picture = image(child(menu, "image"))) picture->picture = load_icons[std::size_t(c)];

@@ -99,6 +99,7 @@ private:
     static engine::Image* image(engine::GameObject* o);
     static engine::Button* button(engine::GameObject* o);
     engine::GameObject* panel(const engine::ObjectRef& ref, const char* field) const;
+    void close_panels_but(const engine::ObjectRef& keep);
 
 public:
     static constexpr const char* KIND = "hud_manager";

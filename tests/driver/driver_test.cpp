@@ -21,6 +21,10 @@ TEST_F(Driver, BadScriptsStopBeforeTheFirstFrameNamingTheLine) {
         {"not json\n", "line 1"},
         {"{\"frame\":0,\"action\":\"click\"}\n", "line 1"},
         {"{\"action\":\"tap\"}\n", "line 1"},
+        {"{\"frame\":0,\"action\":\"press\",\"x\":540}\n", "line 1"},
+        {"{\"frame\":0,\"action\":\"press\",\"x\":540,\"y\":\"top\"}\n", "line 1"},
+        {"{\"frame\":0,\"action\":\"tap\"}\n{\"frame\":0,\"action\":\"press\",\"x\":1081,\"y\":5}\n", "line 2"},
+        {"{\"frame\":0,\"action\":\"press\",\"x\":5,\"y\":-0.5}\n", "line 1"},
     };
     for (auto& c : cases) {
         auto script = write("bad.jsonl", c.script);
@@ -53,6 +57,20 @@ TEST_F(Driver, AClickThatFindsNothingLogsAWarning) {
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0]["level"], "warning");
     EXPECT_NE(log[0]["message"].get<std::string>().find("no.such/button"), std::string::npos);
+}
+
+TEST_F(Driver, APressActionPressesThatPointOfTheScreen) {
+    // The load button's middle, then a point of the bare screen beside the character.
+    auto script = write("s.jsonl",
+                        "{\"frame\":10,\"action\":\"press\",\"x\":540,\"y\":270}\n"
+                        "{\"frame\":11,\"action\":\"press\",\"x\":100,\"y\":1000.5}\n");
+    auto args = base("data", "d.json");
+    args.insert(args.end(), {"--frames", "12", "--script", script.string()});
+    ASSERT_EQ(run(args), 0);
+    auto d = read_json(dir / "d.json");
+    EXPECT_TRUE(d["ui"]["game.canvas/load.menu"]["active"].get<bool>());
+    EXPECT_EQ(d["tap_manager"]["clickTimestamps"], 0) << "the second press met the open panel";
+    EXPECT_TRUE(d["log"].empty()) << d["log"];
 }
 
 TEST_F(Driver, SameSeedClockAndScriptGiveTheSameDump) {

@@ -5,7 +5,7 @@
 #include "engine/engine.h"
 #include "ui/scene_names.h"
 
-TEST(Pointer, PressesGoToTheTopmostElementThatTakesThem) {
+TEST(Pointer, PressesGoToTheTopmostElementThatDrawsThere) {
     engine::Engine e;
     engine::Scene& s = e.make_test_scene();
     content::Ui ui{s};
@@ -17,12 +17,22 @@ TEST(Pointer, PressesGoToTheTopmostElementThatTakesThem) {
     auto* label = ui.rect(canvas, "label", {0.5f, 1}, {0, -100}, {600, 100});  // text only: not in the way
     content::Ui::text(label, "3/10 reps", 60);
     auto* panel = ui.rect(canvas, "panel", {0.5f, 0.5f}, {0, 0}, {800, 800});
-    content::Ui::image(panel, {0, 0, 0, 1});
+    content::Ui::image(panel, {0, 0, 0, 1}, engine::ImageShape::rectangle, 100);
     auto* buy = ui.rect(panel, "buy", {0.5f, 0.5f}, {0, 0}, {200, 100});
     content::Ui::image(buy, {0, 1, 0, 1});
     content::Ui::button(buy, nullptr)->interactable = false;
     auto* hint = ui.rect(canvas, "hint", {0.5f, 0}, {0, 300}, {300, 300});
     content::Ui::image(hint, {1, 1, 1, 1})->blocks_pointer = false;
+    // A round button with a fill over its face and a badge that shows nothing.
+    auto* gold = ui.rect(canvas, "gold", {0, 0}, {200, 1500}, {200, 200});
+    content::Ui::image(gold, {0.2f, 0.2f, 0.2f, 1}, engine::ImageShape::disc);
+    content::Ui::button(gold, nullptr);
+    content::Ui::image(ui.rect(gold, "fill", {0.5f, 0.5f}, {0, 0}, {180, 180}), {1, 1, 1, 1}, engine::ImageShape::disc)
+        ->fill = 0.5f;
+    content::Ui::image(ui.rect(gold, "dot", {1, 1}, {-20, -20}, {40, 40}), {0, 0, 0, 0});
+    // A bar filled to nothing.
+    auto* bar = ui.rect(canvas, "bar", {0.5f, 0}, {0, 1700}, {800, 40});
+    content::Ui::image(bar, {1, 0.5f, 0, 1})->fill = 0;
 
     struct Case {
         glm::vec2 p;
@@ -30,11 +40,15 @@ TEST(Pointer, PressesGoToTheTopmostElementThatTakesThem) {
         bool tap;
     };
     const Case cases[] = {
-        {{540, 960}, buy, false},      // a dimmed button still owns its press
-        {{540, 700}, nullptr, false},  // inside the open panel, off the button
-        {{540, 1820}, nullptr, true},  // over a text label: a tap
-        {{540, 300}, nullptr, true},   // over a picture that lets presses through
-        {{100, 100}, nullptr, true},
+        {{540, 960}, buy, false},                                  // a dimmed button still owns its press
+        {{540, 700}, nullptr, false},                              // inside the open panel, off the button
+        {{150, 570}, nullptr, true},                               // the panel's rounded corner draws nothing there
+        {{540, 1820}, nullptr, true},                              // over a text label: a tap
+        {{540, 300}, nullptr, true},                               // over a picture that lets presses through
+        {{100, 100}, nullptr, true},  {{200, 1500}, gold, false},  // on the fill over the button's face
+        {{200, 1590}, gold, false},                                // above the fill, on the face
+        {{290, 1590}, nullptr, true},  // in the corner of the round button's square, and on its empty badge
+        {{540, 1700}, nullptr, true},  // a bar filled to nothing
     };
     for (const auto& c : cases) {
         auto t = driver::route_press(s, c.p);
@@ -43,4 +57,115 @@ TEST(Pointer, PressesGoToTheTopmostElementThatTakesThem) {
     }
     panel->set_active(false);
     EXPECT_TRUE(driver::route_press(s, {540, 960}).tap);  // a closed panel is not in the way
+}
+
+// The one press path on the whole game, as the headless driver and the window use it.
+#include <filesystem>
+#include <unistd.h>
+#include "core/tap_manager.h"
+#include "driver/game_app.h"
+#include "driver/house_ads.h"
+#include "engine/log.h"
+#include "ui/scene_names.h"
+
+namespace {
+
+struct PressPath : ::testing::Test {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("irontap-press-" + std::to_string(::getpid()) + "-" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::unique_ptr<driver::GameApp> game;
+    void SetUp() override {
+        std::filesystem::remove_all(dir);
+        driver::Options o;
+        o.data_dir = dir.string();
+        o.consented = true;
+        o.clock = "2026-06-01T12:00:00";
+        game = std::make_unique<driver::GameApp>(o, true);
+        frames(40);  // the gate passes on; the ad client initialises and the banner shows
+        engine::clear_captured_log();
+    }
+    void TearDown() override {
+        game.reset();
+        std::filesystem::remove_all(dir);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) game->frame(1.0 / 30);
+    }
+    engine::Scene& scene() { return *game->engine().scene(); }
+    bool open(const char* name) { return scene().find(name) != nullptr; }
+    static glm::vec2 centre(const engine::GameObject* o) {
+        auto r = engine::ui_rect(o);
+        return {r.x + r.w / 2, r.y + r.h / 2};
+    }
+    glm::vec2 centre(const char* path) { return centre(engine::find_path(scene(), path)); }
+    static bool tap_pending() { return core::tap_manager::instance->tap_pending(); }
+    // The last warning, or "".
+    static std::string warning() {
+        auto log = engine::captured_log();
+        return log.empty() ? "" : log.back().message;
+    }
+};
+
+}  // namespace
+
+TEST_F(PressPath, AButtonActsOnReleaseOverItself) {
+    auto& pointer = game->pointer();
+    const glm::vec2 load = centre(names::path::LOAD_BUTTON);
+    pointer.down(load);
+    EXPECT_FALSE(open(names::LOAD_MENU)) << "nothing happens until the release";
+    EXPECT_EQ(pointer.held(), engine::find_path(scene(), names::path::LOAD_BUTTON));
+    EXPECT_FALSE(pointer.up(load + glm::vec2(0, 400)));
+    EXPECT_FALSE(open(names::LOAD_MENU)) << "released off the button: no press";
+    EXPECT_TRUE(pointer.press(load));
+    EXPECT_TRUE(open(names::LOAD_MENU));
+    EXPECT_FALSE(tap_pending()) << "a press on a button is not a tap";
+}
+
+TEST_F(PressPath, TheBannerAndTheFullScreenAdsAreNotTaps) {
+    ASSERT_TRUE(services::AdClient::current().banner_visible());
+    auto& pointer = game->pointer();
+    pointer.press({540, 75});
+    EXPECT_FALSE(tap_pending()) << "a press on the banner ad";
+    EXPECT_TRUE(game->click(names::TAP_AREA));
+    EXPECT_TRUE(tap_pending()) << "the tap control is pressed where it can be seen";
+    frames(1);
+
+    auto& ad = services::AdClient::current().create_interstitial("unit");
+    ad.load();
+    frames(2);
+    ASSERT_TRUE(ad.is_ready());
+    ad.show();
+    frames(1);
+    game->tap(1);
+    pointer.press({540, 960});
+    EXPECT_FALSE(tap_pending()) << "nothing behind the ad takes a press";
+    EXPECT_NE(warning().find("tap"), std::string::npos) << warning();
+    const auto close = driver::house_ads::close_rect();
+    const glm::vec2 x{close.x + close.w / 2, close.y + close.h / 2};
+    EXPECT_FALSE(pointer.press(x)) << "too soon to close";
+    frames(61);
+    pointer.down(x);
+    EXPECT_NE(services::AdClient::current().showing(), nullptr);
+    EXPECT_TRUE(pointer.up(x));
+    EXPECT_EQ(services::AdClient::current().showing(), nullptr);
+}
+
+TEST_F(PressPath, AClickPressesWhatAPlayerWouldPressThere) {
+    ASSERT_TRUE(game->click(names::path::LOAD_BUTTON));
+    ASSERT_TRUE(open(names::LOAD_MENU));
+    // The load panel stands over the middle of the screen.
+    ASSERT_TRUE(engine::ui_rect(scene().find(names::LOAD_MENU)).contains(540, 960));
+    EXPECT_FALSE(game->click(names::TAP_AREA));
+    EXPECT_FALSE(tap_pending()) << "the panel covers the middle of the tap control";
+    EXPECT_NE(warning().find("load.menu"), std::string::npos) << warning();
+
+    engine::clear_captured_log();
+    EXPECT_FALSE(game->click(names::path::UPGRADES_CLOSE));
+    EXPECT_NE(warning().find("found nothing"), std::string::npos) << warning();
+    EXPECT_TRUE(open(names::LOAD_MENU)) << "a closed panel's button presses nothing at all";
+    ASSERT_TRUE(game->click(names::path::UPGRADE_BUTTON));
+    // Below player level 4 the lock-in rows are hidden.
+    EXPECT_FALSE(game->click("upgrades.menu/upgrades.list/4/button"));
+    EXPECT_NE(warning().find("hidden"), std::string::npos) << warning();
 }

@@ -51,6 +51,11 @@ struct Window : ::testing::Test {
         e.button.y = y;
         push(e);
     }
+    // A press and its release at the same point, as a player's click.
+    static void click(int x, int y) {
+        mouse(SDL_MOUSEBUTTONDOWN, x, y);
+        mouse(SDL_MOUSEBUTTONUP, x, y);
+    }
     static void key(SDL_Keycode k) {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
@@ -124,8 +129,7 @@ TEST_F(Window, KeysOpenAndCloseMenusAndEscapeQuitsFromTheMainScreen) {
         EXPECT_EQ(find(m.menu), nullptr) << "Escape closes " << m.menu;
     }
     // A button press on the menu bar opens the load menu (press and release on the button).
-    mouse(SDL_MOUSEBUTTONDOWN, 270, 825);
-    mouse(SDL_MOUSEBUTTONUP, 270, 825);
+    click(270, 825);
     steps(1);
     EXPECT_NE(find(names::LOAD_MENU), nullptr);
     EXPECT_EQ(stamps(), 0) << "a press on a button is not a tap";
@@ -173,13 +177,13 @@ TEST_F(Window, HouseAdsCloseOnlyWhenTheyMayAndTheVideoPaysAtItsEnd) {
     ASSERT_NE(client.showing(), nullptr);
     steps(150);  // five seconds
     EXPECT_TRUE(client.showing()->reward_earned) << "watched to its end";
-    mouse(SDL_MOUSEBUTTONDOWN, cx, cy);
+    click(cx, cy);
     steps(1);
     EXPECT_EQ(client.showing(), nullptr);
 
     client.show_rewarded_video("test.placement");
     steps(30);
-    mouse(SDL_MOUSEBUTTONDOWN, cx, cy);  // closed early: no reward
+    click(cx, cy);  // closed early: no reward
     steps(1);
     EXPECT_EQ(client.showing(), nullptr);
     auto records = client.records_json();
@@ -194,13 +198,16 @@ TEST_F(Window, HouseAdsCloseOnlyWhenTheyMayAndTheVideoPaysAtItsEnd) {
     ASSERT_TRUE(ad.is_ready());
     ad.show();
     steps(1);
-    mouse(SDL_MOUSEBUTTONDOWN, cx, cy);   // too soon to close
-    mouse(SDL_MOUSEBUTTONDOWN, 60, 500);  // and nothing behind the ad takes a press
+    click(cx, cy);   // too soon to close
+    click(60, 500);  // and nothing behind the ad takes a press
     steps(1);
     EXPECT_NE(client.showing(), nullptr);
     EXPECT_EQ(stamps(), before);
     steps(60);
     mouse(SDL_MOUSEBUTTONDOWN, cx, cy);
+    steps(1);
+    EXPECT_NE(client.showing(), nullptr) << "the close acts on release";
+    mouse(SDL_MOUSEBUTTONUP, cx, cy);
     steps(1);
     EXPECT_EQ(client.showing(), nullptr);
 }

@@ -1,6 +1,8 @@
 // Pictures drawn by the program (`irontap --screenshot`), read back for relational checks:
 // regions that differ, colours that are present. No stored reference images.
 #pragma once
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +57,22 @@ struct Picture {
         return n;
     }
     static float luma(Rgb c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+    // Relative luminance, from the sRGB channels made linear.
+    static float luminance(Rgb c) {
+        auto lin = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+        return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+    }
+    // How far apart the light and the dark of a region are: the contrast ratio between its 90th
+    // and 10th percentile of relative luminance. A text that reads has 3 or more against what
+    // touches it; a white label on a white fill has about 1.
+    float spread(float fx0, float fy0, float fx1, float fy1) const {
+        std::vector<float> l;
+        for (int y = int(fy0 * h); y < int(fy1 * h); ++y)
+            for (int x = int(fx0 * w); x < int(fx1 * w); ++x) l.push_back(luminance(at(x, y)));
+        if (l.empty()) return 0.f;
+        std::sort(l.begin(), l.end());
+        return (l[l.size() * 9 / 10] + 0.05f) / (l[l.size() / 10] + 0.05f);
+    }
 };
 
 // Runs the program to draw one picture; empty picture if it failed.

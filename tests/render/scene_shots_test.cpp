@@ -1,4 +1,5 @@
 // The 3D scene as drawn: the character, the lift, the loads, the time of day, rage and rings.
+#include <array>
 #include <fstream>
 #include "tests/render/picture.h"
 #include "ui/scene_names.h"
@@ -57,10 +58,15 @@ TEST_F(Shots, LoadsLookDifferent) {
     EXPECT_GT(three.diff(zero, 0.35f, 0.45f, 0.75f, 0.62f), 0.01f);  // behind the character
 }
 
-TEST_F(Shots, NightIsDarkerThanNoon) {
+TEST_F(Shots, NightIsDarkerThanNoonBehindTheCharacter) {
     Picture noon = shot("noon", saved("a", R"("weather_manager":{"time_of_day":0.25})"), 5);
     Picture night = shot("night", saved("b", R"("weather_manager":{"time_of_day":0.75})"), 5);
     if (!noon.w || !night.w) return;
+    // The wall above the character's head and either side of the body, below the HUD's lines.
+    for (auto [x0, y0, x1, y1] : {std::array{0.36f, 0.19f, 0.64f, 0.28f}, std::array{0.05f, 0.45f, 0.35f, 0.52f},
+                                  std::array{0.62f, 0.45f, 0.95f, 0.52f}})
+        EXPECT_LT(Picture::luma(night.mean(x0, y0, x1, y1)), Picture::luma(noon.mean(x0, y0, x1, y1)) - 0.15f)
+            << x0 << "," << y0;
     EXPECT_LT(Picture::luma(night.mean(0, 0.15f, 1, 0.7f)), Picture::luma(noon.mean(0, 0.15f, 1, 0.7f)) - 0.05f);
 }
 
@@ -86,16 +92,21 @@ TEST_F(Shots, TheChallengeMenuShowsThePictureOfTheLoad) {
     std::ofstream(dir / "open.jsonl") << "{\"frame\":40,\"action\":\"click\",\"target\":\""
                                       << names::path::CHALLENGE_BUTTON << "\"}\n";
     const std::string open = " --script " + (dir / "open.jsonl").string();
-    Picture none = shot("icon0", saved("a", "") + open, 45);
+    Picture bar = shot("icon0", saved("a", "") + open, 45);
     Picture tv = shot("icon3",
                       saved("b", R"("game_manager":{"challenges_completed":3},
                                           "incremental_logic":{"current_load_level":3})") +
                           open,
                       45);
-    if (!none.w || !tv.w) return;
-    // The picture frame of the menu: plain at the first load (it has no model), the tv at load 3.
-    float plain = Picture::luma(none.mean(0.33f, 0.28f, 0.67f, 0.46f));
-    float model = Picture::luma(tv.mean(0.33f, 0.28f, 0.67f, 0.46f));
-    EXPECT_GT(plain, 0.85f);
-    EXPECT_LT(model, plain - 0.1f);
+    if (!bar.w || !tv.w) return;
+    // The picture frame of the menu is white under its model: the empty bar at the first load, the
+    // tv at load 3.
+    const float x0 = 0.33f, y0 = 0.27f, x1 = 0.67f, y1 = 0.46f;
+    for (const Picture* p : {&bar, &tv}) EXPECT_GT(p->bright(0.9f, x0, y0, x1, y1), 2000) << "the white card";
+    long dark = 0;  // the bar's black collars
+    for (int y = int(y0 * float(bar.h)); y < int(y1 * float(bar.h)); ++y)
+        for (int x = int(x0 * float(bar.w)); x < int(x1 * float(bar.w)); ++x)
+            dark += Picture::luma(bar.at(x, y)) < 0.3f;
+    EXPECT_GT(dark, 30) << "the empty bar is drawn on the card";
+    EXPECT_GT(tv.diff(bar, x0, y0, x1, y1), 0.03f) << "each load its own picture";
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <unistd.h>
 #include "content/scenes.h"
+#include "driver/pointer.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
 #include "engine/web.h"
@@ -37,10 +38,8 @@ struct Gate : ::testing::Test {
         e->load_scene_now(content::GATE_SCENE);
         return e;
     }
-    static bool press(engine::Engine& e, const char* path) {
-        auto* o = engine::find_path(*e.scene(), path);
-        return o && o->get_component<engine::Button>()->press();
-    }
+    // A player's press on the button, through the routing a mouse's takes.
+    static bool press(engine::Engine& e, const char* path) { return driver::Pointer(e).click(path); }
 };
 
 }  // namespace

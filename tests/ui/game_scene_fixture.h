@@ -7,6 +7,7 @@
 #include "core/game_manager.h"
 #include "core/incremental_logic.h"
 #include "core/tap_manager.h"
+#include "driver/pointer.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/ui.h"
@@ -19,6 +20,7 @@ struct GameScene : ::testing::Test {
     static constexpr double DT = 1.0 / 30;
     std::filesystem::path dir;
     std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<driver::Pointer> pointer;  // presses as the window's mouse makes them
 
     void SetUp() override {
         dir =
@@ -33,9 +35,11 @@ struct GameScene : ::testing::Test {
         engine->clock().set_fixed(*engine::DateTime::parse_iso("2026-06-01T12:00:00"), 0.0);
         content::register_scenes(*engine);
         engine->load_scene_now(content::GAME_SCENE);
+        pointer = std::make_unique<driver::Pointer>(*engine);
         frames(1);  // start hooks; the tuning defaults arrive
     }
     void TearDown() override {
+        pointer.reset();
         engine.reset();
         std::filesystem::remove_all(dir);
     }
@@ -59,9 +63,7 @@ struct GameScene : ::testing::Test {
     }
     engine::Image& image(const std::string& path) { return *at(path)->get_component<engine::Image>(); }
     engine::Button& button(const std::string& path) { return *at(path)->get_component<engine::Button>(); }
-    bool click(const std::string& path) {
-        auto* o = at(path);
-        return o && o->get_component<engine::Button>() && o->get_component<engine::Button>()->press();
-    }
-    void tap() { button(names::TAP_AREA).press(); }
+    // A player's press on the middle of the element, through the same routing as a mouse's.
+    bool click(const std::string& path) { return pointer->click(path); }
+    void tap() { pointer->tap(1); }
 };
