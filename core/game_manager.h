@@ -7,6 +7,7 @@
 // Frame steps, in this order: updateAnimation, update_count_reps, update_stamina, update_boost,
 // update_rage, gold_mode_update, challenge_update.
 #pragma once
+#include <cfloat>
 #include <cstdint>
 #include "engine/animator.h"
 #include "engine/component.h"
@@ -81,6 +82,10 @@ public:
     bool challenge_mode = false;
     float challenge_timer = 0.f;  // seconds left
     std::int32_t challenge_reps = 0;
+    std::int32_t challenge_load = 0;  // the load the challenge was begun at: a win credits it
+    // The prize of the last win, fixed at the win and not paid yet (0: none). Saved, so that a game
+    // left with the result screen open pays it at the next start.
+    float challenge_prize = 0.f;
     float anim_time = 0.f;        // place in the lift cycle, 0 to 1 (exclusive)
     bool reps_cancount = false;   // armed: the cycle was seen in its first half
     std::int32_t reps_count = 0;  // repetitions in the current set
@@ -112,8 +117,11 @@ public:
     void gold_mode_startend(bool gold_mode_activate);
     // Challenges: begun by the HUD after its start (and the interstitial, if one showed); the
     // result screen opens WIN_SCREEN_DELAY after a win, next frame after a loss; the prize P (ten
-    // set rewards) is paid when the screen closes: P, or 2 x P then P with the rewarded video.
-    void challenge_begin();
+    // set rewards at the load of the win) is fixed at the win and paid when the screen closes: P,
+    // or 2 x P then P with the rewarded video; or P at the next start if the game was left first.
+    // No challenge begins while one runs or while a won prize waits (its screen open or to come).
+    bool challenge_can_begin() const { return !challenge_mode && !(challenge_prize > 0.f); }
+    bool challenge_begin();  // false, changing nothing, when it cannot begin
     void challenge_finish(bool success);
     engine::Routine challenge_end_screen_show(float delay, bool success);
     void challenge_end_screen_closed(bool is_rewarded);
@@ -168,6 +176,7 @@ public:
         services::saved("challenges_completed", &game_manager::challenges_completed, 0, INT32_MAX),
         services::saved("current_stamina", &game_manager::current_stamina),
         services::saved("close_utc_offset", &game_manager::close_utc_offset),
+        services::saved("challenge_prize", &game_manager::challenge_prize, 0.f, FLT_MAX),
         services::dumped("BASE_GOLD_DURATION", &game_manager::BASE_GOLD_DURATION),
         services::dumped("GOLD_MODE_FILL_TIME", &game_manager::GOLD_MODE_FILL_TIME),
         services::dumped("boost_timer", &game_manager::boost_timer),
@@ -178,6 +187,7 @@ public:
         services::dumped("challenge_mode", &game_manager::challenge_mode),
         services::dumped("challenge_timer", &game_manager::challenge_timer),
         services::dumped("challenge_reps", &game_manager::challenge_reps),
+        services::dumped("challenge_load", &game_manager::challenge_load),
         services::dumped("anim_time", &game_manager::anim_time),
         services::dumped("reps_cancount", &game_manager::reps_cancount),
         services::dumped("resting", &game_manager::resting),

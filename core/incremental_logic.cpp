@@ -93,8 +93,8 @@ float incremental_logic::get_boost_prob_cost(int level) const {
 float incremental_logic::get_set_reward() const {
     return set_cash_mult * std::pow(set_cash_factor, float(current_load_level));
 }
-float incremental_logic::get_set_reward_challenge() const {
-    return (set_cash_mult * std::pow(set_cash_factor, float(current_load_level))) * CHALLENGE_PRIZE_SETS;
+float incremental_logic::get_set_reward_challenge(int load_level) const {
+    return (set_cash_mult * std::pow(set_cash_factor, float(load_level))) * CHALLENGE_PRIZE_SETS;
 }
 float incremental_logic::get_stamina_tap_spend() const {
     return stamina_tap_mult * std::pow(stamina_tap_factor, float(current_load_level));

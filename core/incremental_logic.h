@@ -43,7 +43,8 @@ public:
     // Playback speed factor of the lift: taps per second against power and heaviness.
     float get_anim_speed() const;
     float get_set_reward() const;
-    float get_set_reward_challenge() const;
+    float get_set_reward_challenge() const { return get_set_reward_challenge(current_load_level); }
+    float get_set_reward_challenge(int load_level) const;  // the prize of the challenge of that load
     // Cash for a gold rush of rep_num repetitions.
     float get_rep_reward_gold(float rep_num) const;
     float get_stamina_max(int level) const;

@@ -276,12 +276,14 @@ bool hud_manager::update_load_canvas() {
     auto* value = text(child(lp, "value"));
     if (!value) return false;
     value->text = core::load_name(c);
+    // The load is held while a challenge runs (it credits the load it was begun at).
+    const bool held = game_manager::instance->challenge_mode;
     auto* minus = button(child(lp, names::MINUS_BUTTON));
     if (!minus) return false;
-    minus->interactable = c != 0;
+    minus->interactable = !held && c > 0;
     auto* plus = button(child(lp, names::PLUS_BUTTON));
     if (!plus) return false;
-    plus->interactable = c != core::LAST_LOAD;
+    plus->interactable = !held && c < core::LAST_LOAD;
     return true;
 }
 
@@ -322,7 +324,8 @@ bool hud_manager::update_upgrades_canvas() {
     upgrade_dot->color = any_affordable ? RED : TRANSPARENT;
     auto* load_dot = image(child(child(menus, names::LOAD_BUTTON), "dot"));
     if (!load_dot) return false;
-    load_dot->color = gm->challenges_completed > il->current_load_level ? RED : TRANSPARENT;
+    // A heavier load unlocked and not chosen; past the last load there is none.
+    load_dot->color = std::min(gm->challenges_completed, core::LAST_LOAD) > il->current_load_level ? RED : TRANSPARENT;
     for (const core::UpgradeRow& u : core::UPGRADE_ROWS) {
         if (!u.gated) continue;
         auto* row = child(list, u.row);
@@ -338,10 +341,13 @@ bool hud_manager::update_upgrades_canvas() {
 void hud_manager::pressload(int plusminus) {
     auto* gm = game_manager::instance;
     auto* il = incremental_logic::instance;
+    // Not the buttons alone: two presses in one frame come before their refresh.
+    if (gm->challenge_mode) return;
     int& c = il->current_load_level;
+    c = std::clamp(c, 0, core::LAST_LOAD);
     if (plusminus == -1) {
-        c -= 1;
-    } else if (plusminus == 1) {
+        c = std::max(c - 1, 0);
+    } else if (plusminus == 1 && c < core::LAST_LOAD) {
         if (gm->challenges_completed > c) {
             services::Analytics::current().log_event("next_load", "load_level", double(c));
             c += 1;
@@ -410,7 +416,15 @@ bool hud_manager::update_challenge_canvas() {
     auto* load_text = text(child(menu, "load.text"));
     if (!load_text) return false;
     load_text->text = core::load_name(c);
+    auto* start = button(child(menu, names::START_BUTTON));
+    if (!start) return false;
+    start->interactable = challenge_can_start();
     return true;
+}
+
+bool hud_manager::challenge_can_start() const {
+    const engine::GameObject* screen = challenge_end_screen.get();
+    return !(screen && screen->active_self()) && game_manager::instance->challenge_can_begin();
 }
 
 void hud_manager::press_challenge_menu(bool open) {
@@ -432,6 +446,7 @@ void hud_manager::press_challenge_menu(bool open) {
 }
 
 void hud_manager::press_challenge_start() {
+    if (!challenge_can_start()) return;  // and shows no interstitial for nothing
     auto* ads = services::AdsManager::Instance();
     if (!ads) engine::warn_missing_once("AdsManager");
     // With an interstitial on screen the ad manager begins the challenge when it closes.
@@ -439,6 +454,8 @@ void hud_manager::press_challenge_start() {
 }
 
 void hud_manager::challenge_start_callback(bool) {
+    // Also after the interstitial: the state may have changed while it showed.
+    if (!challenge_can_start()) return;
     auto* logic = incremental_logic::instance;
     services::Analytics::current().log_event("challenge_begin", "load_level", double(logic->current_load_level));
     press_challenge_menu(false);
@@ -457,7 +474,10 @@ engine::Routine hud_manager::challenge_start_countdown() {
 }
 
 void hud_manager::show_challenge_end(bool success) {
-    const float prize = incremental_logic::instance->get_set_reward_challenge();
+    auto* gm = game_manager::instance;
+    // A loss shown a frame late over a challenge begun meanwhile would only stand in its way.
+    if (!success && gm->challenge_mode) return;
+    const float prize = gm->challenge_prize;  // fixed at the win
     challenge_was_success = success;
     auto* screen = panel(challenge_end_screen, "challenge_end_screen");
     if (!screen) return;

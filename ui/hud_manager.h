@@ -60,6 +60,9 @@ public:
     static constexpr float COUNTDOWN_SECONDS = 1.3f;
     bool update_challenge_canvas();
     void press_challenge_menu(bool open);
+    // Whether a start would begin a challenge: not while a result screen is open, nor while
+    // game_manager refuses (a challenge runs, or a won prize waits).
+    bool challenge_can_start() const;
     // Starts the challenge through the ad manager's interstitial when one is ready.
     void press_challenge_start();
     // Begins the challenge (the argument is not used): at once, or when the interstitial closes.

@@ -9,8 +9,9 @@
 using SavedGame = Driver;
 
 namespace {
-const char* GM_KEYS[] = {"reps_count",   "close_time",   "current_level",        "current_cash",    "current_gems",
-                         "current_rage", "gold_counter", "challenges_completed", "current_stamina", "close_utc_offset"};
+const char* GM_KEYS[] = {"reps_count",      "close_time",       "current_level",  "current_cash",
+                         "current_gems",    "current_rage",     "gold_counter",   "challenges_completed",
+                         "current_stamina", "close_utc_offset", "challenge_prize"};
 const char* IL_KEYS[] = {"instance",       "lvl_power",      "lvl_stamina",       "lvl_stamina_reg",
                          "lvl_boost_mult", "lvl_boost_prob", "current_load_level"};
 }  // namespace
