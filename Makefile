@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 # The folders of the game's own code (tests, benchmarks and fuzz targets are left to the compiler).
 LINT_DIRS = app|front|sim|driver|render|content|core|ui|scene|services|engine
 
-.PHONY: run test bench build deps clean asan lint
+.PHONY: run test bench build deps clean asan lint web web-deps serve-web web-test web-bench
 
 deps:
 	@scripts/install-deps --check >/dev/null 2>&1 || scripts/install-deps
@@ -20,6 +20,8 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@if [ -f $(WEB_SITE)/index.html ]; then $(MAKE) --no-print-directory web web-test; \
+	else echo "make test: no web build here, so no browser test (make web builds it)"; fi
 
 bench: build
 	$(BUILD)/irontap_bench
@@ -34,5 +36,40 @@ asan: deps
 lint: build
 	run-clang-tidy -p $(BUILD) -j $(JOBS) -quiet "$(CURDIR)/($(LINT_DIRS))/"
 
+# --- the web build (README: "Play it in a browser or on a phone") ---
+# build-web/ is the site (page, .js, .wasm, .data, service worker); build-web-obj/ its objects;
+# build-web-deps/ the SDL2 and Bullet built for the web (kept between builds).
+WEB_SITE = build-web
+WEB_OBJ = build-web-obj
+HOST ?= 127.0.0.1
+PORT ?= 8080
+# emcc's link step finds Debian's acorn only through NODE_PATH.
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+
+web-deps:
+	@scripts/install-deps --check --web >/dev/null 2>&1 || scripts/install-deps --web
+	scripts/build-web-deps
+
+$(WEB_OBJ)/build.ninja: | web-deps
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_OBJ) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DIRONTAP_TESTS=OFF -DIRONTAP_BENCH=OFF -DIRONTAP_WEB_SITE=$(CURDIR)/$(WEB_SITE)
+
+web: web-deps $(WEB_OBJ)/build.ninja
+	$(WEB_ENV) cmake --build $(WEB_OBJ) -j $(JOBS) --target irontap_web
+
+serve-web:
+	@test -f $(WEB_SITE)/index.html || $(MAKE) --no-print-directory web
+	node front/web/serve.mjs $(WEB_SITE) $(HOST) $(PORT)
+
+# The browser test in Debian's headless Chromium (puppeteer-core, pinned by tests/web/package-lock.json).
+tests/web/node_modules/.package-lock.json: tests/web/package-lock.json
+	cd tests/web && npm ci --no-audit --no-fund
+
+web-test: tests/web/node_modules/.package-lock.json
+	cd tests/web && node --test --test-concurrency=1 browser.test.mjs
+
+web-bench: web tests/web/node_modules/.package-lock.json
+	node tests/web/web_bench.mjs
+
 clean:
-	rm -rf build build-debug build-asan
+	rm -rf build build-debug build-asan $(WEB_SITE) $(WEB_OBJ)

@@ -14,7 +14,7 @@ ParseResult parse_command_line(int argc, const char* const* argv) {
     cli.add_option("--screenshot", o.screenshot, "draw with the renderer and write the last frame as a PNG");
     cli.add_option("--size", o.size, "picture size for --screenshot, WxH")->capture_default_str();
     cli.add_option("--frames", o.frames, "number of frames to run (headless and screenshot)")
-        ->check(CLI::Range(0L, 1L << 40));
+        ->check(CLI::Range(0LL, 1LL << 40));
     cli.add_option("--fps", o.fps, "frames per second of game time")->check(CLI::Range(20, 240))->capture_default_str();
     cli.add_option("--seed", o.seed, "seed of the scene's random numbers")
         ->check(CLI::NonNegativeNumber)

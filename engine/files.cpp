@@ -8,6 +8,17 @@
 #include <unistd.h>
 
 namespace engine {
+namespace {
+FileChangedHook& changed_hook() {
+    static FileChangedHook hook;
+    return hook;
+}
+void changed(const std::filesystem::path& path) {
+    if (changed_hook()) changed_hook()(path);
+}
+}  // namespace
+
+void set_file_changed_hook(FileChangedHook hook) { changed_hook() = std::move(hook); }
 
 bool write_file_atomic(const std::filesystem::path& path, const std::string& content, const char* tag) {
     std::error_code ec;
@@ -49,6 +60,7 @@ bool write_file_atomic(const std::filesystem::path& path, const std::string& con
         ::fsync(dfd);
         ::close(dfd);
     }
+    changed(path);
     return true;
 }
 
@@ -66,6 +78,7 @@ std::filesystem::path move_aside(const std::filesystem::path& path, const std::s
     std::error_code ec;
     std::filesystem::rename(path, to, ec);
     if (ec) return {};
+    changed(to);
     return to;
 }
 

@@ -75,9 +75,11 @@ void GameWindow::handle(const SDL_Event& ev) {
         case SDL_WINDOWEVENT:
             switch (ev.window.event) {
                 case SDL_WINDOWEVENT_FOCUS_LOST:
-                case SDL_WINDOWEVENT_MINIMIZED: set_paused(true); break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN: set_paused(true); break;  // a browser tab in the background
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
-                case SDL_WINDOWEVENT_RESTORED: set_paused(false); break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN: set_paused(false); break;
                 case SDL_WINDOWEVENT_CLOSE: game_->quit(); break;
                 default: break;
             }
@@ -111,7 +113,11 @@ void GameWindow::handle(const SDL_Event& ev) {
                 case SDLK_KP_ENTER: game_->tap(1); break;
                 case SDLK_F12: want_picture_ = true; break;
                 case SDLK_ESCAPE:
+#ifdef __EMSCRIPTEN__
+                    escape();  // a page cannot close itself
+#else
                     if (!escape()) game_->quit();
+#endif
                     break;
                 default:
                     for (const auto& [k, path] : key_paths_)

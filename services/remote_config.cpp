@@ -1,12 +1,16 @@
 #include "services/remote_config.h"
 #include <cmath>
 #include <cstdio>
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 #include "engine/engine.h"
 #include "engine/files.h"
 #include "engine/log.h"
 #include "services/build_settings.h"
+#ifdef __EMSCRIPTEN__
+#include "services/browser_fetch.h"
+#else
+#include <httplib.h>
+#endif
 
 namespace services {
 namespace {
@@ -177,6 +181,10 @@ RemoteConfig::Fetched RemoteConfig::fetch_from(const std::string& source) {
         }
         return parse_document(*text, source);
     }
+#ifdef __EMSCRIPTEN__
+    engine::log_error("CONFIG: an http(s) address is fetched by the browser, not here");
+    return Fetched{};
+#else
     const std::string origin = loggable_origin(source);
     auto path_start = source.find('/', source.find("://") + 3);
     std::string path = path_start == std::string::npos ? "/" : source.substr(path_start);
@@ -200,13 +208,20 @@ RemoteConfig::Fetched RemoteConfig::fetch_from(const std::string& source) {
             body.append(data, len);
             return body.size() <= MAX_DOCUMENT_BYTES;
         });
+    std::string error;
+    if (!res) error = body.size() > MAX_DOCUMENT_BYTES ? "document too large" : httplib::to_string(res.error());
+    return from_answer(origin, status, body, error);
+#endif
+}
+
+RemoteConfig::Fetched RemoteConfig::from_answer(const std::string& origin, int status, const std::string& body,
+                                                const std::string& error) {
     if (status != 0 && status != 200) {
         engine::log_error("CONFIG: fetch from {} answered HTTP {}", origin, status);
         return Fetched{};
     }
-    if (!res) {
-        engine::log_error("CONFIG: fetch from {} failed: {}", origin,
-                          body.size() > MAX_DOCUMENT_BYTES ? "document too large" : httplib::to_string(res.error()));
+    if (!error.empty()) {
+        engine::log_error("CONFIG: fetch from {} failed: {}", origin, error);
         return Fetched{};
     }
     return parse_document(body, origin);
@@ -230,12 +245,21 @@ Task RemoteConfig::fetch_async() {
     }
     engine::Engine* eng = engine::Engine::current();
     if (eng) eng->begin_background_work();
+#ifdef __EMSCRIPTEN__
+    // In a browser: its fetch, no thread; the answer arrives on the main loop.
+    browser_fetch(source, TIMEOUT_SECONDS, MAX_DOCUMENT_BYTES,
+                  [finish, origin = loggable_origin(source), eng](int status, std::string body, std::string error) {
+                      finish(from_answer(origin, status, body, error));
+                      if (eng) eng->end_background_work();
+                  });
+#else
     // The worker writes fetched_ and then status_; the main loop reads fetched_ only once status_
     // has left Pending, and fetch_async joins the worker before starting another.
     worker_ = std::thread([source, finish, eng] {
         finish(fetch_from(source));
         if (eng) eng->end_background_work();
     });
+#endif
     return task;
 }
 

@@ -1,9 +1,10 @@
 // The remote-configuration client: registered defaults, a fetch of remote values, activation, and
 // typed reads of a key's current value. The remote document is a JSON object of key -> number,
 // read from the "remote_config_url" build setting: an http:// or https:// address (fetched on a
-// worker thread, 5 s timeouts) or a file path; no address means no remote values. Activated values
-// are kept in remote_config.json in the data directory and are the current values of later runs
-// until another fetch is activated. Everything but the network wait happens on the main loop.
+// worker thread, or by the browser's fetch in the web build; 5 s timeouts) or a file path; no
+// address means no remote values. Activated values are kept in remote_config.json in the data
+// directory and are the current values of later runs until another fetch is activated. Everything
+// but the network wait happens on the main loop.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -77,6 +78,9 @@ private:
     };
     static Fetched fetch_from(const std::string& source);
     static Fetched parse_document(const std::string& text, const std::string& origin);
+    // An HTTP answer (`error` "" when the transfer completed) as fetched values, failures logged.
+    static Fetched from_answer(const std::string& origin, int status, const std::string& body,
+                               const std::string& error);
     void load_activated();
     // The values of `values` that are declared and pass the check, the others logged.
     std::map<std::string, ConfigValue> usable(const std::map<std::string, ConfigValue>& values,

@@ -1,0 +1,162 @@
+// The game in a browser page: the desktop's game window on emscripten's SDL, its frame loop handed
+// to the browser, the data directory in the browser's storage (page/pre.js mounts and loads it
+// before main), and three functions the page and its tests call: the headless dump, where an
+// element is on the page, and frame figures.
+#include <SDL.h>
+#include <emscripten.h>
+#include <algorithm>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+#include "engine/files.h"
+#include "engine/ui.h"
+#include "front/window.h"
+#include "render/ui_renderer.h"
+
+namespace {
+
+std::unique_ptr<front::GameWindow> window;
+double last_step_ms = 0;  // performance.now() of the last game frame
+
+// How long each game frame's work took (events, game, drawing) and how far apart frames came, for
+// the figures. Milliseconds.
+struct FrameFigures {
+    static constexpr std::size_t KEEP = 900;  // 30 s of frames
+    double first_frame_ms = -1;               // page load to the first drawn frame
+    long frames = 0;
+    std::vector<double> work_ms, interval_ms;
+
+    void add(double start_ms, double end_ms, double interval) {
+        if (first_frame_ms < 0) first_frame_ms = end_ms;
+        ++frames;
+        keep(work_ms, end_ms - start_ms);
+        if (frames > 1) keep(interval_ms, interval);
+    }
+    static void keep(std::vector<double>& v, double x) {
+        if (v.size() == KEEP) v.erase(v.begin());
+        v.push_back(x);
+    }
+    static nlohmann::json summary(std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        auto at = [&](double q) { return v.empty() ? 0.0 : v[std::size_t(q * double(v.size() - 1))]; };
+        double sum = 0;
+        for (double x : v) sum += x;
+        return {{"count", v.size()},
+                {"mean", v.empty() ? 0.0 : sum / double(v.size())},
+                {"p50", at(0.5)},
+                {"p95", at(0.95)},
+                {"max", at(1.0)}};
+    }
+    nlohmann::json json() const {
+        return {{"first_frame_ms", first_frame_ms},
+                {"frames", frames},
+                {"work_ms", summary(work_ms)},
+                {"interval_ms", summary(interval_ms)}};
+    }
+} figures;
+
+// Called by the browser at its display rate (60 or 120 times a second); the game steps at its own
+// target rate, 30 frames a second, so some calls only wait.
+void tick() {
+    const double now = emscripten_get_now();
+    const int fps = std::max(1, window->game().engine().time().target_frame_rate);
+    const double period_ms = 1000.0 / fps;
+    // A display frame early is still this frame: 60 Hz gives every second call, 120 Hz every fourth.
+    if (now - last_step_ms < period_ms - 4.0) return;
+    const double interval = now - last_step_ms;
+    last_step_ms = now;
+    window->step(interval / 1000.0);  // the engine clamps a long stall
+    figures.add(now, emscripten_get_now(), interval);
+}
+
+// Going to the background, or the page closing, must be answered at once: the browser may give the
+// page no further frame. SDL's filter sees its events as they happen; the queue gets none of these.
+int urgent_events(void*, SDL_Event* ev) {
+    if (!window) return 1;
+    if (ev->type == SDL_WINDOWEVENT &&
+        (ev->window.event == SDL_WINDOWEVENT_HIDDEN || ev->window.event == SDL_WINDOWEVENT_SHOWN)) {
+        window->handle(*ev);
+        return 0;
+    }
+    if (ev->type == SDL_APP_TERMINATING) {
+        // The page is being closed or reloaded: save as going to the background does.
+        SDL_Event hidden{};
+        hidden.type = SDL_WINDOWEVENT;
+        hidden.window.event = SDL_WINDOWEVENT_HIDDEN;
+        window->handle(hidden);
+        return 0;
+    }
+    return 1;
+}
+
+// A game element's place on the page, in CSS pixels from the canvas's top-left corner.
+nlohmann::json locate(const std::string& path) {
+    engine::Scene* s = window->game().engine().scene();
+    engine::GameObject* o = s ? engine::find_path(*s, path) : nullptr;
+    if (!o || !o->active_in_hierarchy()) return nullptr;
+    SDL_Window* w = SDL_GL_GetCurrentWindow();
+    int ww, wh, pw, ph;
+    SDL_GetWindowSize(w, &ww, &wh);
+    SDL_GL_GetDrawableSize(w, &pw, &ph);
+    const render::Letterbox box = render::Letterbox::fit(pw, ph);
+    const engine::UiRect r = engine::ui_rect(o);
+    const float sx = float(box.w) / engine::Canvas::WIDTH, sy = float(box.h) / engine::Canvas::HEIGHT;
+    const float css = float(ww) / float(std::max(pw, 1));
+    const float cx = float(box.x) + (r.x + r.w / 2) * sx;
+    const float cy = float(ph) - (float(box.y) + (r.y + r.h / 2) * sy);  // y down, as the page counts
+    return {{"x", cx * css}, {"y", cy * css}, {"w", r.w * sx * css}, {"h", r.h * sy * css}};
+}
+
+std::string& answer() {
+    static std::string s;
+    return s;
+}
+
+}  // namespace
+
+extern "C" {
+
+// The same document as `irontap --headless --dump`, for the page's tests.
+EMSCRIPTEN_KEEPALIVE const char* irontap_dump() {
+    answer() = window ? window->game().dump().dump() : "null";
+    return answer().c_str();
+}
+
+// {"x", "y", "w", "h"}: the centre and size of the element at `path` on the page, or null.
+EMSCRIPTEN_KEEPALIVE const char* irontap_locate(const char* path) {
+    answer() = window ? locate(path).dump() : "null";
+    return answer().c_str();
+}
+
+// Frame figures: page load to the first drawn frame, the work of the recent frames and the time
+// between them (ms).
+// `reset` 1 forgets the frames so far (the first frame's figure stays).
+EMSCRIPTEN_KEEPALIVE const char* irontap_stats(int reset) {
+    answer() = figures.json().dump();
+    if (reset) {
+        figures.work_ms.clear();
+        figures.interval_ms.clear();
+    }
+    return answer().c_str();
+}
+
+}  // extern "C"
+
+int main() {
+    driver::Options options;
+    options.data_dir = "/data";           // IndexedDB, mounted and loaded by page/pre.js
+    options.settings = "/settings.json";  // fetched beside the page by page/pre.js
+    // Every change to the data directory goes on into the browser's storage.
+    engine::set_file_changed_hook([](const std::filesystem::path&) { EM_ASM(Module.irontapStored()); });
+    window = std::make_unique<front::GameWindow>(options);
+    if (auto err = window->open(false); !err.empty()) {
+        EM_ASM({ Module.irontapNotice("The game cannot start in this browser: " + UTF8ToString($0)); }, err.c_str());
+        window.reset();
+        return 1;
+    }
+    SDL_SetEventFilter(urgent_events, nullptr);
+    last_step_ms = emscripten_get_now() - 1000.0 / 30;
+    emscripten_set_main_loop(tick, 0, 0);
+    return 0;
+}
