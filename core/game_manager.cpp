@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <utility>
 #include "core/incremental_logic.h"
 #include "core/tap_manager.h"
 #include "engine/engine.h"
@@ -30,6 +31,11 @@ namespace core {
 
 void game_manager::on_start() {
     calculate_offline_gold();
+    // Won before the game was left, with its result screen open: the plain prize, once.
+    if (challenge_prize > 0.f) {
+        add_cash(std::exchange(challenge_prize, 0.f));
+        services::request_save();
+    }
     find_player();
     if (auto* tap = tap_manager::instance) {
         tap_source_ = tap;
@@ -131,10 +137,10 @@ void game_manager::complete_normal_set() {
 }
 
 void game_manager::add_xp() {
-    const float L = std::floor(current_level);
-    current_level += BASE_XP_REWARD / (BASE_XP_TARGET * (L * L + 1.f));
+    const float L = float(std::floor(current_level));
+    current_level += BASE_XP_REWARD / (BASE_XP_TARGET * (L * L + 1.f));  // a float share, summed in double
     if (std::floor(current_level) > L) {
-        services::Analytics::current().log_event("level_up", "player_level", double(current_level));
+        services::Analytics::current().log_event("level_up", "player_level", current_level);
         present_scene_levelup();
     }
     present_hud_glow_xp();
@@ -223,13 +229,27 @@ void game_manager::add_rage(float value) {
 
 void game_manager::calculate_offline_gold() {
     if (close_time.is_never()) return;
-    const double away = engine().clock().now().seconds_since(close_time);
+    const engine::ZonedTime now = engine().clock().now_zoned();
+    double away = 0.0;
+    if (close_utc_offset != NO_UTC_OFFSET && std::abs(close_utc_offset) <= engine::MAX_UTC_OFFSET) {
+        // Both ends in UTC: the real time away, whatever the offsets in force at either end.
+        away = double(now.utc_ms() - engine::ZonedTime{close_time, close_utc_offset}.utc_ms()) / 1000.0;
+    } else {
+        if (close_utc_offset != NO_UTC_OFFSET)
+            engine::log_warn(
+                "SAVE: game_manager.close_utc_offset = {} is not an offset from UTC; the time away "
+                "is measured on the local clock",
+                close_utc_offset);
+        away = now.local.seconds_since(close_time);
+    }
     gold_counter += static_cast<float>(away) / GOLD_MODE_FILL_TIME;  // clamped by the first frame step
 }
 
 void game_manager::gold_mode_update() {
     const float dt = delta_time();
-    close_time = engine().clock().now();
+    const engine::ZonedTime now = engine().clock().now_zoned();
+    close_time = now.local;
+    close_utc_offset = now.utc_offset;
     if (gold_mode) {
         gold_counter -= dt / BASE_GOLD_DURATION;
         if (gold_counter <= 0.f) {
@@ -254,7 +274,10 @@ void game_manager::gold_mode_startend(bool gold_mode_activate) {
 
 // --- challenges ---
 
-void game_manager::challenge_begin() {
+bool game_manager::challenge_begin() {
+    if (!challenge_can_begin()) return false;
+    auto* logic = incremental_logic::instance;
+    challenge_load = logic ? logic->current_load_level : 0;
     challenge_mode = true;
     rage_mode = false;  // the rage meter keeps its value
     challenge_timer = CHALLENGE_SECONDS;
@@ -265,6 +288,7 @@ void game_manager::challenge_begin() {
         anim->play("pushup", 0.0, 0);
     }
     if (auto* tap = tap_manager::instance) tap->ResetClicks();
+    return true;
 }
 
 void game_manager::challenge_update() {
@@ -286,7 +310,10 @@ void game_manager::challenge_finish(bool success) {
     challenge_mode = false;
     if (auto* anim = animator.get()) anim->set_bool("challenge", false);
     if (success) {
-        challenges_completed += 1;
+        // The load the challenge was begun at: its win unlocks the next load and sets the prize.
+        challenges_completed = std::max(challenges_completed, challenge_load + 1);
+        auto* logic = incremental_logic::instance;
+        challenge_prize = logic ? logic->get_set_reward_challenge(challenge_load) : 0.f;
         present_scene_spawn_challenge_rewards();
         present_scene_confetti();
         start_routine(challenge_end_screen_show(WIN_SCREEN_DELAY, true));
@@ -302,9 +329,9 @@ engine::Routine game_manager::challenge_end_screen_show(float delay, bool succes
 }
 
 void game_manager::challenge_end_screen_closed(bool is_rewarded) {
-    challenge_mode = false;
-    auto* logic = incremental_logic::instance;
-    const float prize = logic ? logic->get_set_reward_challenge() : 0.f;
+    // The prize of the win, once. A challenge running meanwhile is left alone.
+    if (!(challenge_prize > 0.f)) return;
+    const float prize = std::exchange(challenge_prize, 0.f);
     if (is_rewarded) {
         present_scene_spawn_challenge_rewards();
         present_scene_collect_cups(DOUBLED_CUPS_DELAY);

@@ -7,6 +7,7 @@
 // Frame steps, in this order: updateAnimation, update_count_reps, update_stamina, update_boost,
 // update_rage, gold_mode_update, challenge_update.
 #pragma once
+#include <cfloat>
 #include <cstdint>
 #include "engine/animator.h"
 #include "engine/component.h"
@@ -35,6 +36,7 @@ public:
     static constexpr float DOUBLED_CUPS_DELAY = 1.5f;   // the same after the rewarded video's extra cups
     static constexpr float VIDEO_PRIZE_EXTRA = 2.f;     // the rewarded video adds twice the prize
     static constexpr double RINGS_DELAY = 0.01;         // seconds from a set's end to its rings' flight
+    static constexpr std::int32_t NO_UTC_OFFSET = INT32_MIN;
 
     // The lift's cycle, anim_time 0 to 1: at rest at the bottom up to REST_PHASE, a repetition
     // counted as it passes MID_CYCLE. Speeds are factors of the clip's own playback speed.
@@ -63,9 +65,11 @@ public:
     // --- data model, in declaration order (FIELDS below says what is saved and dumped) ---
     float BASE_GOLD_DURATION = 13.33f;  // seconds a full gold meter lasts in a rush
     float GOLD_MODE_FILL_TIME = 900.f;  // seconds that fill the gold meter, in play or away
-    float current_level = 0.f;          // integer part = level, fraction = progress
-    float current_cash = 0.f;
-    float current_gems = 0.f;               // nothing in the game changes it
+    // The running totals are doubles: in single precision, from 2^27 on a reward of 5 would add
+    // nothing. The rewards and prices that change them keep the single precision of their formulas.
+    double current_level = 0.0;  // integer part = level, fraction = progress
+    double current_cash = 0.0;
+    double current_gems = 0.0;              // nothing in the game changes it
     float current_rage = 0.f;               // 0 to BASE_RAGE_TARGET
     float boost_timer = 0.f;                // seconds to the next boost draw
     bool boost_mode = false;                // "locked in"
@@ -78,6 +82,10 @@ public:
     bool challenge_mode = false;
     float challenge_timer = 0.f;  // seconds left
     std::int32_t challenge_reps = 0;
+    std::int32_t challenge_load = 0;  // the load the challenge was begun at: a win credits it
+    // The prize of the last win, fixed at the win and not paid yet (0: none). Saved, so that a game
+    // left with the result screen open pays it at the next start.
+    float challenge_prize = 0.f;
     float anim_time = 0.f;        // place in the lift cycle, 0 to 1 (exclusive)
     bool reps_cancount = false;   // armed: the cycle was seen in its first half
     std::int32_t reps_count = 0;  // repetitions in the current set
@@ -87,8 +95,12 @@ public:
     float current_stamina = 100.f;
     bool stamina_critical = false;           // exhausted until stamina climbs above 10 % of the maximum
     engine::Ref<engine::Animator> animator;  // of the object tagged "player", found at start
-    engine::DateTime close_time = engine::DateTime::never();  // wall clock of the last frame
-    bool demo_mode = false;                                   // fixed lift speed; only the build sets it
+    engine::DateTime close_time = engine::DateTime::never();  // local wall clock of the last frame
+    // Seconds east of UTC in force at close_time, so that the time away is measured in UTC and a
+    // change of offset between two runs (daylight saving, travel) credits nothing and takes nothing.
+    // NO_UTC_OFFSET: unknown (a document from before it was kept), the time away is then local.
+    std::int32_t close_utc_offset = NO_UTC_OFFSET;
+    bool demo_mode = false;  // fixed lift speed; only the build sets it
 
     // --- operations ---
     void trigger_tap() { use_stamina_tap(); }
@@ -105,8 +117,11 @@ public:
     void gold_mode_startend(bool gold_mode_activate);
     // Challenges: begun by the HUD after its start (and the interstitial, if one showed); the
     // result screen opens WIN_SCREEN_DELAY after a win, next frame after a loss; the prize P (ten
-    // set rewards) is paid when the screen closes: P, or 2 x P then P with the rewarded video.
-    void challenge_begin();
+    // set rewards at the load of the win) is fixed at the win and paid when the screen closes: P,
+    // or 2 x P then P with the rewarded video; or P at the next start if the game was left first.
+    // No challenge begins while one runs or while a won prize waits (its screen open or to come).
+    bool challenge_can_begin() const { return !challenge_mode && !(challenge_prize > 0.f); }
+    bool challenge_begin();  // false, changing nothing, when it cannot begin
     void challenge_finish(bool success);
     engine::Routine challenge_end_screen_show(float delay, bool success);
     void challenge_end_screen_closed(bool is_rewarded);
@@ -160,6 +175,8 @@ public:
         services::saved("gold_counter", &game_manager::gold_counter),
         services::saved("challenges_completed", &game_manager::challenges_completed, 0, INT32_MAX),
         services::saved("current_stamina", &game_manager::current_stamina),
+        services::saved("close_utc_offset", &game_manager::close_utc_offset),
+        services::saved("challenge_prize", &game_manager::challenge_prize, 0.f, FLT_MAX),
         services::dumped("BASE_GOLD_DURATION", &game_manager::BASE_GOLD_DURATION),
         services::dumped("GOLD_MODE_FILL_TIME", &game_manager::GOLD_MODE_FILL_TIME),
         services::dumped("boost_timer", &game_manager::boost_timer),
@@ -170,6 +187,7 @@ public:
         services::dumped("challenge_mode", &game_manager::challenge_mode),
         services::dumped("challenge_timer", &game_manager::challenge_timer),
         services::dumped("challenge_reps", &game_manager::challenge_reps),
+        services::dumped("challenge_load", &game_manager::challenge_load),
         services::dumped("anim_time", &game_manager::anim_time),
         services::dumped("reps_cancount", &game_manager::reps_cancount),
         services::dumped("resting", &game_manager::resting),

@@ -1,5 +1,6 @@
 #include "core/incremental_logic.h"
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <variant>
 #include <nlohmann/json.hpp>
@@ -14,48 +15,85 @@ namespace core {
 
 // --- the tuning keys ---
 
-// One row per tuning key, in registration order (which is also the order of reading back): the
-// default registered with the remote-configuration client and the field's value until tuning is
-// first applied.
-struct incremental_logic::TuningKey {
-    const char* key;
-    services::DefaultValue default_value;
-    float incremental_logic::*field;  // null for reps_per_set, the one integer (0 until applied)
-};
+bool TuningRange::allows(double v) const {
+    if (!std::isfinite(v) || v > hi || v < lo || (above_lo && v == lo)) return false;
+    return !whole || v == std::floor(v);
+}
+
+std::string TuningRange::words() const {
+    auto num = [](double d) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.10g", d);
+        return std::string(buf);
+    };
+    if (whole) return "a whole number from " + num(above_lo ? lo + 1 : lo) + " to " + num(hi);
+    return (above_lo ? "above " : "from ") + num(lo) + (above_lo ? " and at most " : " to ") + num(hi);
+}
+
+namespace {
+// The kinds of tuning value, and what they may be. A scale or a divisor at 0 stops the lift, the
+// pay or the regeneration, or divides by zero; a base of a power of the load must be above 0
+// (a negative one is not a number at a fractional power); a curve's exponent may be 0 (a flat
+// curve) but not negative. The upper ends keep every figure of the game well within a float.
+constexpr TuningRange EXPONENT{0, 10, false, false};
+constexpr TuningRange SCALE{0, 1e6, true, false};
+constexpr TuningRange PRICE_SCALE{0, 1e9, true, false};
+constexpr TuningRange LOAD_BASE{0, 100, true, false};
+constexpr TuningRange ADDED{0, 10, false, false};
+constexpr TuningRange COUNT{0, 1000, true, true};
+}  // namespace
 
 std::span<const incremental_logic::TuningKey> incremental_logic::tuning_keys() {
     using L = incremental_logic;
     using I = std::int32_t;
     static const TuningKey keys[] = {
-        {"up_p_factor", 2.8, &L::up_p_factor},
-        {"up_p_mult", I(10), &L::up_p_mult},
-        {"stamina_factor", 1.8, &L::stamina_factor},
-        {"stamina_mult", I(100), &L::stamina_mult},
-        {"up_stam_factor", 2.9, &L::up_stam_factor},
-        {"up_stam_mult", I(40), &L::up_stam_mult},
-        {"stamina_regen_factor", 1.8, &L::stamina_regen_factor},
-        {"stamina_regen_mult", 2.5, &L::stamina_regen_mult},
-        {"up_stam_regen_factor", I(3), &L::up_stam_regen_factor},
-        {"up_stam_regen_mult", I(200), &L::up_stam_regen_mult},
-        {"boost_mult_base", 1.5, &L::boost_mult_base},
-        {"boost_mult_add", 0.05, &L::boost_mult_add},
-        {"up_boost_mult_factor", 3.3, &L::up_boost_mult_factor},
-        {"up_boost_mult_mult", I(10000), &L::up_boost_mult_mult},
-        {"up_boost_prob_factor", I(4), &L::up_boost_prob_factor},
-        {"up_boost_prob_mult", I(10000), &L::up_boost_prob_mult},
-        {"stamina_tap_factor", 1.8, &L::stamina_tap_factor},
-        {"stamina_tap_mult", I(1), &L::stamina_tap_mult},
-        {"set_cash_factor", I(4), &L::set_cash_factor},
-        {"set_cash_mult", I(5), &L::set_cash_mult},
-        {"click_demult_factor", I(11), &L::click_demult_factor},
-        {"p_factor", 1.01, &L::p_factor},
-        {"p_mult", I(1), &L::p_mult},
-        {"l_factor", 1.8, &L::l_factor},
+        {"up_p_factor", 2.8, &L::up_p_factor, EXPONENT, "exponent of the power upgrade's price"},
+        {"up_p_mult", I(10), &L::up_p_mult, PRICE_SCALE, "price of the power upgrade at level 1"},
+        {"stamina_factor", 1.8, &L::stamina_factor, EXPONENT, "exponent of the maximum stamina"},
+        {"stamina_mult", I(100), &L::stamina_mult, SCALE, "maximum stamina at level 1 (the bar divides by it)"},
+        {"up_stam_factor", 2.9, &L::up_stam_factor, EXPONENT, "exponent of the stamina upgrade's price"},
+        {"up_stam_mult", I(40), &L::up_stam_mult, PRICE_SCALE, "price of the stamina upgrade at level 1"},
+        {"stamina_regen_factor", 1.8, &L::stamina_regen_factor, EXPONENT, "exponent of the stamina recovery"},
+        {"stamina_regen_mult", 2.5, &L::stamina_regen_mult, SCALE, "stamina recovered per second at level 1"},
+        {"up_stam_regen_factor", I(3), &L::up_stam_regen_factor, EXPONENT,
+         "exponent of the stamina recovery upgrade's price"},
+        {"up_stam_regen_mult", I(200), &L::up_stam_regen_mult, PRICE_SCALE,
+         "price of the stamina recovery upgrade at level 1"},
+        {"boost_mult_base", 1.5, &L::boost_mult_base, SCALE, "lift speed factor while locked in, before upgrades"},
+        {"boost_mult_add", 0.05, &L::boost_mult_add, ADDED, "lock-in speed factor added per upgrade level"},
+        {"up_boost_mult_factor", 3.3, &L::up_boost_mult_factor, EXPONENT,
+         "exponent of the lock-in multiplier upgrade's price"},
+        {"up_boost_mult_mult", I(10000), &L::up_boost_mult_mult, PRICE_SCALE,
+         "price of the lock-in multiplier upgrade at level 1"},
+        {"up_boost_prob_factor", I(4), &L::up_boost_prob_factor, EXPONENT,
+         "exponent of the lock-in probability upgrade's price"},
+        {"up_boost_prob_mult", I(10000), &L::up_boost_prob_mult, PRICE_SCALE,
+         "price of the lock-in probability upgrade at level 1"},
+        {"stamina_tap_factor", 1.8, &L::stamina_tap_factor, LOAD_BASE, "stamina per tap grows by this per load"},
+        {"stamina_tap_mult", I(1), &L::stamina_tap_mult, SCALE, "stamina per tap at the first load"},
+        {"set_cash_factor", I(4), &L::set_cash_factor, LOAD_BASE, "cash per set grows by this per load"},
+        {"set_cash_mult", I(5), &L::set_cash_mult, SCALE, "cash per set at the first load"},
+        {"click_demult_factor", I(11), &L::click_demult_factor, SCALE, "divides the tap rate in the lift speed"},
+        {"p_factor", 1.01, &L::p_factor, EXPONENT, "exponent of the power curve"},
+        {"p_mult", I(1), &L::p_mult, SCALE, "power at level 1"},
+        {"l_factor", 1.8, &L::l_factor, LOAD_BASE, "heaviness grows by this per load"},
         // Not 5/9 as a double, but the same float.
-        {"l_mult", 0.5555555556, &L::l_mult},
-        {"reps_per_set", I(10), nullptr},
+        {"l_mult", 0.5555555556, &L::l_mult, SCALE, "heaviness of the first load (the lift speed divides by it)"},
+        {"reps_per_set", I(10), nullptr, COUNT, "repetitions that make a set"},
     };
     return keys;
+}
+
+const incremental_logic::TuningKey* incremental_logic::tuning_key(std::string_view key) {
+    for (const TuningKey& k : tuning_keys())
+        if (key == k.key) return &k;
+    return nullptr;
+}
+
+std::string incremental_logic::tuning_check(std::string_view key, double value) {
+    const TuningKey* k = tuning_key(key);
+    if (!k || k->range.allows(value)) return "";
+    return k->range.words();
 }
 
 incremental_logic::incremental_logic() {
@@ -93,8 +131,8 @@ float incremental_logic::get_boost_prob_cost(int level) const {
 float incremental_logic::get_set_reward() const {
     return set_cash_mult * std::pow(set_cash_factor, float(current_load_level));
 }
-float incremental_logic::get_set_reward_challenge() const {
-    return (set_cash_mult * std::pow(set_cash_factor, float(current_load_level))) * CHALLENGE_PRIZE_SETS;
+float incremental_logic::get_set_reward_challenge(int load_level) const {
+    return (set_cash_mult * std::pow(set_cash_factor, float(load_level))) * CHALLENGE_PRIZE_SETS;
 }
 float incremental_logic::get_stamina_tap_spend() const {
     return stamina_tap_mult * std::pow(stamina_tap_factor, float(current_load_level));
@@ -144,7 +182,8 @@ void incremental_logic::on_destroy() {
 void incremental_logic::InitDefaultValues() {
     std::map<std::string, services::DefaultValue> defaults;
     for (const TuningKey& k : tuning_keys()) defaults.emplace(k.key, k.default_value);
-    auto task = services::RemoteConfig::current().set_defaults_async(std::move(defaults));
+    auto task = services::RemoteConfig::current().set_defaults_async(
+        std::move(defaults), [](const std::string& key, double value) { return tuning_check(key, value); });
     engine::Ref<incremental_logic> self(this);
     services::continue_with_on_main_thread(task, [self](const services::Task&) {
         if (auto* s = self.get()) s->setValuesFromRemoteConfig();

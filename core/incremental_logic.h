@@ -1,14 +1,17 @@
 // incremental_logic: the game's economy. Five upgrade levels, the current load, the repetitions per
 // set and 25 tuning parameters, from which every reward, price, stamina figure and lift speed is
 // computed in single precision. The 26 tuning values come from the remote-configuration client
-// (defaults registered at creation, remote values after a fetch and activation); their keys and
-// defaults are one table in incremental_logic.cpp.
+// (defaults registered at creation, remote values after a fetch and activation); their keys,
+// defaults, allowed ranges and meanings are one table, tuning_keys() in incremental_logic.cpp.
 #pragma once
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include "core/loads.h"
 #include "engine/component.h"
 #include "services/fields.h"
+#include "services/remote_config.h"
 #include "services/task.h"
 
 namespace services {
@@ -17,6 +20,17 @@ struct SaveMember;
 }  // namespace services
 
 namespace core {
+
+// The values a tuning key allows: finite, from `lo` to `hi`, and whole numbers only where `whole`.
+// `above_lo` refuses lo itself, for what the formulas divide by, count to or scale with.
+struct TuningRange {
+    double lo, hi;
+    bool above_lo;
+    bool whole;
+
+    bool allows(double v) const;
+    std::string words() const;  // "above 0 and at most 1000000", "a whole number from 1 to 1000"
+};
 
 class incremental_logic : public engine::Component, public engine::Singleton<incremental_logic> {
 public:
@@ -43,7 +57,8 @@ public:
     // Playback speed factor of the lift: taps per second against power and heaviness.
     float get_anim_speed() const;
     float get_set_reward() const;
-    float get_set_reward_challenge() const;
+    float get_set_reward_challenge() const { return get_set_reward_challenge(current_load_level); }
+    float get_set_reward_challenge(int load_level) const;  // the prize of the challenge of that load
     // Cash for a gold rush of rep_num repetitions.
     float get_rep_reward_gold(float rep_num) const;
     float get_stamina_max(int level) const;
@@ -57,6 +72,21 @@ public:
     float get_boost_mult_cost(int level) const;
     float get_boost_prob_cost(int level) const;
 
+    // One row per tuning key, in registration order (which is also the order of reading back): the
+    // default registered with the remote-configuration client, which is also the field's value
+    // until tuning is first applied, the values a remote value may take, and what the key does.
+    struct TuningKey {
+        const char* key;
+        services::DefaultValue default_value;
+        float incremental_logic::*field;  // null for reps_per_set, the one integer (0 until applied)
+        TuningRange range;
+        const char* what;
+    };
+    static std::span<const TuningKey> tuning_keys();
+    static const TuningKey* tuning_key(std::string_view key);  // nullptr for no such key
+    // "" when `value` may be used for `key`, else the rule it breaks, in words.
+    static std::string tuning_check(std::string_view key, double value);
+
     // Asks the client for remote values; FetchComplete runs on the main loop when they arrive.
     // Returns the task of that continuation.
     services::Task FetchDataAsync();
@@ -69,9 +99,6 @@ public:
     void write_fields(nlohmann::json& out) const override;
 
 private:
-    struct TuningKey;
-    static std::span<const TuningKey> tuning_keys();
-
     float get_l_value(int level) const;
     void InitDefaultValues();
     void FetchComplete(const services::Task& fetchTask);

@@ -33,12 +33,10 @@ GameApp::GameApp(const Options& options, bool fixed_clock)
     engine_->set_seed(options.seed);
     engine_->set_data_dir(resolve_data_dir(options));
     if (fixed_clock) {
-        engine::DateTime start = engine::DateTime::real_now();
-        if (!options.clock.empty()) {
-            // Checked by the caller; a bad value never reaches here.
-            start = *engine::DateTime::parse_iso(options.clock);
-        }
-        engine_->clock().set_fixed(start, 0.0);
+        // UTC inside; local time follows TZ as on the player's machine. A bad --clock never reaches here.
+        std::int64_t start = engine::Clock{}.utc_ms();
+        if (!options.clock.empty()) start = *engine::DateTime::parse_iso_utc(options.clock);
+        engine_->clock().set_fixed_utc(start, 0.0);
     }
     if (options.consented) engine_->prefs().set_int("GDPR", 1);
 

@@ -32,6 +32,7 @@ long run_frames(GameApp& game, const std::vector<Action>& actions, long frames, 
         if (hooks.before) hooks.before(f);
         game.frame(dt);
         if (hooks.after) hooks.after(f);
+        if (hooks.until && hooks.until(f)) return f + 1;
     }
     return f;
 }

@@ -18,11 +18,12 @@ bool load_script(const std::string& file, std::vector<Action>& actions);
 struct FrameHooks {
     std::function<void(long frame)> before;  // input between frames, after the script's actions
     std::function<void(long frame)> after;   // once the frame has run
+    std::function<bool(long frame)> until;   // once the frame has run: true ends the run there
 };
 
 // Runs frames 0 .. frames - 1 of `dt` seconds (game time), each after the actions of its frame
-// (`actions` sorted by frame, as parse_script gives them). Stops early once the game quits.
-// Returns how many frames ran.
+// (`actions` sorted by frame, as parse_script gives them). Stops early once the game quits or
+// `until` says so. Returns how many frames ran.
 long run_frames(GameApp& game, const std::vector<Action>& actions, long frames, double dt,
                 const FrameHooks& hooks = {});
 

@@ -22,7 +22,9 @@ ParseResult parse_command_line(int argc, const char* const* argv) {
     cli.add_option("--data-dir", o.data_dir, "where the saved game and preferences live");
     cli.add_option("--script", o.script, "JSON Lines file of input actions")->check(CLI::ExistingFile);
     cli.add_option("--dump", o.dump, "write the final state as JSON to this file");
-    cli.add_option("--clock", o.clock, "start the local wall clock at this ISO date-time (2026-06-01T12:00:00)");
+    cli.add_option("--clock", o.clock,
+                   "start the wall clock at this ISO local date-time (2026-06-01T12:00:00, read in the time "
+                   "zone of TZ), or at the instant it names with an offset (2026-06-01T12:00:00+02:00)");
     cli.add_option("--ads", o.ads, "ads in a headless run: ready, none or auto")
         ->check(CLI::IsMember({"ready", "none", "auto"}))
         ->capture_default_str();
@@ -45,8 +47,10 @@ ParseResult parse_command_line(int argc, const char* const* argv) {
     if ((o.headless || !o.screenshot.empty()) && o.frames < 0) {
         std::cerr << "irontap: --frames N is needed with --headless and --screenshot\n";
         r.exit_code = 2;
-    } else if (!o.clock.empty() && !engine::DateTime::parse_iso(o.clock)) {
-        std::cerr << "irontap: --clock wants a local date-time like 2026-06-01T12:00:00, not \"" << o.clock << "\"\n";
+    } else if (!o.clock.empty() && !engine::DateTime::parse_iso_utc(o.clock)) {
+        std::cerr << "irontap: --clock wants a local date-time like 2026-06-01T12:00:00, with an offset such as "
+                     "+02:00 or Z if you like, not \""
+                  << o.clock << "\"\n";
         r.exit_code = 2;
     }
     return r;

@@ -19,7 +19,7 @@ struct Options {
     std::string data_dir;  // default: $XDG_DATA_HOME/irontap or ~/.local/share/irontap
     std::string script;
     std::string dump;
-    std::string clock;          // ISO local date-time; default: the real local time
+    std::string clock;          // ISO local date-time, optionally with an offset; default: the real time
     std::string ads = "ready";  // ready | none | auto
     std::string remote_config;  // FILE or "fail"
     bool consented = false;

@@ -27,6 +27,24 @@ void civil_from_days(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) 
     m = mp + (mp < 10 ? 3 : -9);
     y += (m <= 2);
 }
+
+// A date-time's fields: the civil date and the milliseconds into its day.
+struct Civil {
+    std::int64_t y;
+    unsigned m, d;
+    int h, mi, s, milli;
+};
+Civil civil_of(std::int64_t t) {
+    const std::int64_t days = t >= 0 ? t / 86400000 : -((-t + 86399999) / 86400000);
+    const std::int64_t rem = t - days * 86400000;
+    Civil c{};
+    civil_from_days(days, c.y, c.m, c.d);
+    c.h = int(rem / 3600000);
+    c.mi = int(rem / 60000 % 60);
+    c.s = int(rem / 1000 % 60);
+    c.milli = int(rem % 1000);
+    return c;
+}
 }  // namespace
 
 DateTime DateTime::from_civil(int y, int mo, int d, int h, int mi, int s, int milli) {
@@ -36,15 +54,10 @@ DateTime DateTime::from_civil(int y, int mo, int d, int h, int mi, int s, int mi
 
 std::string DateTime::iso() const {
     if (is_never()) return "";
-    std::int64_t t = ms;
-    std::int64_t days = t >= 0 ? t / 86400000 : -((-t + 86399999) / 86400000);
-    std::int64_t rem = t - days * 86400000;
-    std::int64_t y;
-    unsigned m, d;
-    civil_from_days(days, y, m, d);
+    const Civil c = civil_of(ms);
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02d:%02d:%02d.%03d", (long long)y, m, d, int(rem / 3600000),
-                  int(rem / 60000 % 60), int(rem / 1000 % 60), int(rem % 1000));
+    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02d:%02d:%02d.%03d", (long long)c.y, c.m, c.d, c.h, c.mi, c.s,
+                  c.milli);
     return buf;
 }
 
@@ -70,25 +83,70 @@ std::optional<DateTime> DateTime::parse_iso(const std::string& s) {
     return from_civil(y, mo, d, h, mi, sec, milli);
 }
 
-DateTime DateTime::real_now() {
-    using namespace std::chrono;
-    auto now = system_clock::now();
-    std::time_t tt = system_clock::to_time_t(now);
+std::optional<std::int64_t> DateTime::parse_iso_utc(const std::string& s) {
+    // The offset, if any, is the text after the seconds (and their fraction).
+    std::size_t cut = s.size();
+    if (!s.empty() && (s.back() == 'Z' || s.back() == 'z')) {
+        cut = s.size() - 1;
+    } else if (s.size() > 6 && (s[s.size() - 6] == '+' || s[s.size() - 6] == '-') && s[s.size() - 3] == ':') {
+        cut = s.size() - 6;
+    }
+    auto local = parse_iso(s.substr(0, cut));
+    if (!local) return std::nullopt;
+    if (cut == s.size()) return utc_from_local(*local);
+    if (cut == s.size() - 1) return local->ms;
+    int h = 0, m = 0, n = 0;
+    if (std::sscanf(s.c_str() + cut + 1, "%2d:%2d%n", &h, &m, &n) != 2 || cut + 1 + std::size_t(n) != s.size() ||
+        h > 18 || m > 59)
+        return std::nullopt;
+    const std::int64_t offset = (std::int64_t(h) * 60 + m) * 60000 * (s[cut] == '-' ? -1 : 1);
+    return local->ms - offset;
+}
+
+// --- time zone: the C library's, from TZ ---
+// tzset() first: localtime_r need not look at TZ again once it has read it.
+
+ZonedTime local_from_utc(std::int64_t utc_ms) {
+    const std::int64_t whole = utc_ms >= 0 ? utc_ms / 1000 : -((-utc_ms + 999) / 1000);
+    const std::time_t tt = static_cast<std::time_t>(whole);
     std::tm lt{};
-    localtime_r(&tt, &lt);
-    int milli = int(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-    return from_civil(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec, milli);
+    ::tzset();
+    if (!localtime_r(&tt, &lt)) return {DateTime{utc_ms}, 0};  // outside the C library's years: UTC
+    const DateTime local = DateTime::from_civil(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min,
+                                                lt.tm_sec, int(utc_ms - whole * 1000));
+    return {local, std::int32_t((local.ms - utc_ms) / 1000)};
 }
 
-DateTime Clock::now() const {
-    if (!fixed_) return DateTime::real_now().plus_ms(offset_ms_);
+std::int64_t utc_from_local(DateTime local) {
+    const Civil c = civil_of(local.ms);
+    std::tm lt{};
+    lt.tm_year = int(c.y - 1900);
+    lt.tm_mon = int(c.m) - 1;
+    lt.tm_mday = int(c.d);
+    lt.tm_hour = c.h;
+    lt.tm_min = c.mi;
+    lt.tm_sec = c.s;
+    lt.tm_isdst = -1;  // let the zone's rules say
+    ::tzset();
+    const std::time_t tt = std::mktime(&lt);
+    if (tt == std::time_t(-1)) return local.ms;  // not a time the C library can place: read as UTC
+    return std::int64_t(tt) * 1000 + c.milli;
+}
+
+DateTime DateTime::real_now() { return local_from_utc(Clock{}.utc_ms()).local; }
+
+std::int64_t Clock::utc_ms() const {
+    if (!fixed_) {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() + offset_ms_;
+    }
     double elapsed = game_time_ - start_game_time_;
-    return start_.plus_ms(std::int64_t(std::llround(elapsed * 1000.0)) + offset_ms_);
+    return start_utc_ms_ + std::int64_t(std::llround(elapsed * 1000.0)) + offset_ms_;
 }
 
-void Clock::set_fixed(DateTime start, double game_time) {
+void Clock::set_fixed_utc(std::int64_t start_utc_ms, double game_time) {
     fixed_ = true;
-    start_ = start;
+    start_utc_ms_ = start_utc_ms;
     start_game_time_ = game_time;
     game_time_ = game_time;
     offset_ms_ = 0;

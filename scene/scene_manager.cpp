@@ -137,7 +137,7 @@ void scene_manager::set_player_buff() {
     if (meshes.empty()) return;
     auto* gm = game_manager::instance;
     if (!gm) return;
-    const float L = std::floor(gm->current_level);
+    const float L = float(std::floor(gm->current_level));
     for (auto* mesh : meshes) {
         const int n = mesh->blend_shape_count();
         for (int i = 0; i < n; ++i) {

@@ -1,5 +1,6 @@
 #include "services/remote_config.h"
 #include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include "engine/engine.h"
 #include "engine/files.h"
@@ -83,6 +84,13 @@ std::int64_t ConfigValue::long_value() const {
     return std::int64_t(d_);
 }
 
+std::string ConfigValue::text() const {
+    if (is_int_) return std::to_string(i_);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.17g", d_);
+    return buf;
+}
+
 RemoteConfig& RemoteConfig::current() {
     static RemoteConfig client;
     return client;
@@ -96,8 +104,9 @@ void RemoteConfig::wait_idle() {
 
 void RemoteConfig::set_source_override(std::string source) { source_override() = std::move(source); }
 
-Task RemoteConfig::set_defaults_async(std::map<std::string, DefaultValue> defaults) {
+Task RemoteConfig::set_defaults_async(std::map<std::string, DefaultValue> defaults, ValueCheck check) {
     defaults_ = std::move(defaults);
+    check_ = std::move(check);
     load_activated();
     return Task::done(true);
 }
@@ -115,7 +124,28 @@ void RemoteConfig::load_activated() {
                          to.empty() ? "" : " to " + to.filename().string());
         return;
     }
-    active_ = std::move(f.values);
+    active_ = usable(f.values, "the stored remote values");
+}
+
+std::map<std::string, ConfigValue> RemoteConfig::usable(const std::map<std::string, ConfigValue>& values,
+                                                        const std::string& origin) const {
+    std::map<std::string, ConfigValue> out;
+    for (auto& [k, v] : values) {
+        // Remote values may only override names that are declared.
+        if (!defaults_.count(k)) {
+            engine::log_warn("CONFIG: unknown key \"{}\" in {} is ignored", k, origin);
+            continue;
+        }
+        const std::string broken = check_ ? check_(k, v.double_value()) : "";
+        if (broken.empty()) {
+            out[k] = v;
+            continue;
+        }
+        engine::warn_once("config.refused." + k + "=" + v.text(),
+                          "CONFIG: \"{}\" = {} in {} is not used: it must be {}; its default stays", k, v.text(),
+                          origin, broken);
+    }
+    return out;
 }
 
 RemoteConfig::Fetched RemoteConfig::parse_document(const std::string& text, const std::string& origin) {
@@ -235,12 +265,7 @@ Task RemoteConfig::fetch_async() {
 
 Task RemoteConfig::activate_async() {
     if (status_.load(std::memory_order_acquire) != LastFetchStatus::Success || !fetched_.ok) return Task::done(false);
-    std::map<std::string, ConfigValue> next;
-    for (auto& [k, v] : fetched_.values) {
-        // Remote values may only override names that are declared.
-        if (defaults_.count(k)) next[k] = v;
-        else engine::log_warn("CONFIG: unknown key \"{}\" in the remote values is ignored", k);
-    }
+    std::map<std::string, ConfigValue> next = usable(fetched_.values, "the remote values");
     fetched_ = Fetched{};
     bool changed = next.size() != active_.size();
     for (auto& [k, v] : next) {

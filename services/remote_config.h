@@ -8,6 +8,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +24,9 @@ const char* status_name(LastFetchStatus s);
 
 // A registered default: boxed as a double or as a 32-bit integer.
 using DefaultValue = std::variant<double, std::int32_t>;
+// Whether a remote value may be used for a key: "" if so, else the rule it breaks, in words
+// ("above 0", "a whole number from 1 to 1000").
+using ValueCheck = std::function<std::string(const std::string& key, double value)>;
 
 // A key's value, readable either way. A missing key reads 0.
 class ConfigValue {
@@ -34,6 +38,7 @@ public:
     // Whole numbers as they are; a fraction is cut towards zero; out of range or not a number: 0.
     std::int64_t long_value() const;
     bool is_int() const { return is_int_; }
+    std::string text() const;  // as the document gave it, for the log
 
 private:
     bool is_int_ = true;
@@ -48,7 +53,9 @@ public:
 
     // Registers the defaults (replacing earlier ones) and reloads the values activated by an
     // earlier run from the data directory: registering defaults begins a run of the client.
-    Task set_defaults_async(std::map<std::string, DefaultValue> defaults);
+    // `check` rules on every remote value, stored or fetched, before it is used or kept: a value
+    // it refuses is logged once and dropped, so its key reads its default.
+    Task set_defaults_async(std::map<std::string, DefaultValue> defaults, ValueCheck check = {});
     // Fetches the remote document; the values wait for activate_async. Status is Pending while it runs.
     Task fetch_async();
     LastFetchStatus last_fetch_status() const { return status_.load(std::memory_order_acquire); }
@@ -75,8 +82,12 @@ private:
     static Fetched from_answer(const std::string& origin, int status, const std::string& body,
                                const std::string& error);
     void load_activated();
+    // The values of `values` that are declared and pass the check, the others logged.
+    std::map<std::string, ConfigValue> usable(const std::map<std::string, ConfigValue>& values,
+                                              const std::string& origin) const;
 
     std::map<std::string, DefaultValue> defaults_;
+    ValueCheck check_;
     std::map<std::string, ConfigValue> active_;
     // Written by the worker before status_ leaves Pending; read on the main loop after.
     Fetched fetched_;

@@ -48,6 +48,20 @@ bool SaveValue<float>::read(const SaveDoc& j, float& out) {
     return true;
 }
 
+// A double is written in its shortest decimal that reads back as the same double.
+SaveDoc SaveValue<double>::write(double v) {
+    if (!std::isfinite(v)) return nullptr;
+    return v;
+}
+
+bool SaveValue<double>::read(const SaveDoc& j, double& out) {
+    if (!j.is_number()) return false;
+    const double d = j.get<double>();
+    if (!std::isfinite(d)) return false;
+    out = d;
+    return true;
+}
+
 bool SaveValue<bool>::read(const SaveDoc& j, bool& out) {
     if (!j.is_boolean()) return false;
     out = j.get<bool>();
@@ -114,6 +128,13 @@ void SaveHandlerBase::warn_wrong_type(const std::string& key, const char* type_n
     std::string shown = v.dump();
     if (shown.size() > 40) shown = shown.substr(0, 37) + "...";
     engine::log_warn("SAVE: {}.{} holds {}, which is not {}; keeping the current value", kind_, key, shown, type_name);
+}
+
+void SaveHandlerBase::warn_unstorable(const std::string& key, const std::string& value, bool kept,
+                                      const SaveDoc& written) const {
+    engine::warn_once("save.unstorable." + kind_ + "." + key,
+                      "SAVE: {}.{} is {}, which a saved game cannot hold; saving {} instead ({})", kind_, key, value,
+                      kept ? "what the saved game holds" : "its initial value", written.dump());
 }
 
 // --- the save system ----------------------------------------------------------------------------
@@ -277,7 +298,8 @@ SaveDoc SaveSystem::build_document(const engine::Scene& scene) const {
     for (auto& h : handlers_) {
         if (auto* c = h->locate(scene)) {
             SaveDoc obj = SaveDoc::object();
-            h->write_component(*c, obj, refs);
+            const SaveDoc* held = stored && stored->contains(h->kind()) ? &(*stored)[h->kind()] : nullptr;
+            h->write_component(*c, obj, refs, held);
             comps[h->kind()] = std::move(obj);
         } else if (stored && stored->contains(h->kind())) {
             // Not in this scene: what was saved of it stays saved.

@@ -7,9 +7,11 @@
 //   { "format": 1,
 //     "components": { "<kind>": { "<key>": value, ... }, ... } }
 //
-// Values: int32 and float as JSON numbers (floats read back as the same float), bool, text, a
+// Values: int32, float and double as JSON numbers (each reads back as the same value), bool, text, a
 // date-time as "2026-06-01T12:00:00.000" (null for never), and a component reference as
 // {"object": "<full path>", "kind": "<kind>"} (null for none), resolved through SaveRefs.
+// A number that is not finite is never written: its key keeps what the saved game holds, or the
+// field's initial value, with a warning.
 //
 // Moments: SaveSystem restores every scene the engine creates, after its components are created and
 // before their start hooks. save_point (save_point.h) saves on pause, on quit and every 30 s of play;
@@ -93,6 +95,12 @@ struct SaveValue<float> {
     static bool read(const SaveDoc& j, float& out);
 };
 template <>
+struct SaveValue<double> {
+    static constexpr const char* name = "a number";
+    static SaveDoc write(double v);
+    static bool read(const SaveDoc& j, double& out);
+};
+template <>
 struct SaveValue<bool> {
     static constexpr const char* name = "true or false";
     static SaveDoc write(bool v) { return v; }
@@ -113,6 +121,15 @@ struct SaveValue<engine::DateTime> {
 
 // --- members ------------------------------------------------------------------------------------
 
+// A value that no document may hold, a float that is not finite, as text for the log; nullopt for
+// any other.
+template <typename V>
+std::optional<std::string> unstorable(const V& v) {
+    if constexpr (std::is_floating_point_v<V>)
+        if (!std::isfinite(v)) return std::to_string(v);
+    return std::nullopt;
+}
+
 // One saved key of a component kind: how it is written and how it is read back.
 template <typename T>
 struct SaveMember {
@@ -121,27 +138,57 @@ struct SaveMember {
     std::function<SaveDoc(const T&, const SaveRefs&)> write;
     // False when the stored value has the wrong type; the field is then left as it was.
     std::function<bool(const SaveDoc&, T&, const SaveRefs&)> read;
+    // For a value that a document cannot hold (unstorable): its text. Such a value is never
+    // written; the save keeps what the saved game holds for the key if read would take it, else
+    // `initial`. Empty for members whose values can always be written.
+    std::function<std::optional<std::string>(const T&)> refuse = {};
+    std::function<bool(const SaveDoc&)> accepts = {};  // whether read would take a stored value
+    SaveDoc initial = nullptr;                         // the field's initial value, as written
 };
+
+// The initial value of a field, as written: what a fresh component holds.
+template <typename T, typename V>
+SaveDoc initial_value(V T::*field) {
+    if constexpr (std::is_default_constructible_v<T>) {
+        const T fresh{};
+        if (!unstorable(fresh.*field)) return SaveValue<V>::write(fresh.*field);
+    }
+    return nullptr;
+}
+
+// Whether read would take a stored value of type V.
+template <typename V>
+bool accepts_stored(const SaveDoc& j) {
+    V v{};
+    return SaveValue<V>::read(j, v);
+}
 
 // A field written and read directly. Private fields work from code the component befriends.
 template <typename T, typename V>
 SaveMember<T> save_field(std::string key, V T::*field) {
-    return {std::move(key), SaveValue<V>::name,
+    return {std::move(key),
+            SaveValue<V>::name,
             [field](const T& c, const SaveRefs&) { return SaveValue<V>::write(c.*field); },
-            [field](const SaveDoc& j, T& c, const SaveRefs&) { return SaveValue<V>::read(j, c.*field); }};
+            [field](const SaveDoc& j, T& c, const SaveRefs&) { return SaveValue<V>::read(j, c.*field); },
+            [field](const T& c) { return unstorable(c.*field); },
+            accepts_stored<V>,
+            initial_value(field)};
 }
 
 // A value reached through a getter and a setter (a property, or a class-wide value).
 template <typename T, typename V>
 SaveMember<T> save_value(std::string key, std::function<V(const T&)> get, std::function<void(T&, V)> set) {
-    return {std::move(key), SaveValue<V>::name,
+    return {std::move(key),
+            SaveValue<V>::name,
             [get](const T& c, const SaveRefs&) { return SaveValue<V>::write(get(c)); },
             [set](const SaveDoc& j, T& c, const SaveRefs&) {
                 V v{};
                 if (!SaveValue<V>::read(j, v)) return false;
                 set(c, v);
                 return true;
-            }};
+            },
+            [get](const T& c) { return unstorable(get(c)); },
+            accepts_stored<V>};
 }
 
 // A reference to a component of kind U. `set` receives the component the stored reference
@@ -205,9 +252,11 @@ public:
     // The component of this kind that `scene` saves: the registered `instance` when the kind has
     // one in this scene, else the first of the kind in creation order; nullptr if none.
     virtual engine::Component* locate(const engine::Scene& scene) const = 0;
-    // Writes the member keys into `out` (an object), in member order. A component of another kind
-    // is the caller's error: asserts, logs and returns false.
-    virtual bool write_component(const engine::Component& c, SaveDoc& out, const SaveRefs& refs) const = 0;
+    // Writes the member keys into `out` (an object), in member order; `stored` is what the saved
+    // game holds of this kind (an object, or nullptr). A component of another kind is the caller's
+    // error: asserts, logs and returns false.
+    virtual bool write_component(const engine::Component& c, SaveDoc& out, const SaveRefs& refs,
+                                 const SaveDoc* stored = nullptr) const = 0;
     // Reads a stored object into the component (see SaveHandler::read).
     virtual bool read_component(const SaveDoc& in, engine::Component& c, const SaveRefs& refs) const = 0;
     virtual std::vector<std::string> keys() const = 0;
@@ -216,6 +265,7 @@ protected:
     bool wrong_kind(const char* op) const;
     void warn_not_object(const SaveDoc& in) const;
     void warn_wrong_type(const std::string& key, const char* type_name, const SaveDoc& v) const;
+    void warn_unstorable(const std::string& key, const std::string& value, bool kept, const SaveDoc& written) const;
 
 private:
     std::string kind_;
@@ -233,10 +283,22 @@ public:
         return *this;
     }
 
-    // Each member's key once, in member order.
-    void write(const T& c, SaveDoc& out, const SaveRefs& refs) const {
+    // Each member's key once, in member order. A value no document may hold is not written: the
+    // key keeps what `stored` (the saved game's object of this kind) holds, or the initial value.
+    void write(const T& c, SaveDoc& out, const SaveRefs& refs, const SaveDoc* stored = nullptr) const {
         if (!out.is_object()) out = SaveDoc::object();
-        for (auto& m : members_) out[m.key] = m.write(c, refs);
+        for (auto& m : members_) {
+            const auto refused = m.refuse ? m.refuse(c) : std::nullopt;
+            if (!refused) {
+                out[m.key] = m.write(c, refs);
+                continue;
+            }
+            const SaveDoc* held = nullptr;
+            if (stored && stored->is_object())
+                if (auto it = stored->find(m.key); it != stored->end() && m.accepts && m.accepts(*it)) held = &*it;
+            out[m.key] = held ? *held : m.initial;
+            warn_unstorable(m.key, *refused, held != nullptr, out[m.key]);
+        }
     }
 
     // Goes through the stored properties in stored order: a known key is read and assigned at
@@ -268,10 +330,11 @@ public:
         return scene.find_component<T>();
     }
 
-    bool write_component(const engine::Component& c, SaveDoc& out, const SaveRefs& refs) const override {
+    bool write_component(const engine::Component& c, SaveDoc& out, const SaveRefs& refs,
+                         const SaveDoc* stored = nullptr) const override {
         auto* t = dynamic_cast<const T*>(&c);
         if (!t) return wrong_kind("write");
-        write(*t, out, refs);
+        write(*t, out, refs, stored);
         return true;
     }
 

@@ -101,7 +101,7 @@ int Bot::choose_row() const {
     const auto* gm = game_manager::instance;
     const auto* il = incremental_logic::instance;
     const auto* um = upgrades_manager::instance;
-    const float cash = gm->current_cash;
+    const double cash = gm->current_cash;
     // Only the rows on the menu: the gated ones wait for the player level.
     float price[core::UPGRADE_ROWS.size() + 1] = {};
     for (const auto& u : core::UPGRADE_ROWS)
@@ -121,7 +121,7 @@ int Bot::choose_row() const {
 bool Bot::shop() {
     const int row = choose_row();
     if (!row) return false;
-    const float cash = game_manager::instance->current_cash;
+    const double cash = game_manager::instance->current_cash;
     if (!press(core::upgrade_row(row)->buy_button())) return false;
     ++tally_.purchases;
     tally_.spent += cash - game_manager::instance->current_cash;

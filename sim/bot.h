@@ -57,10 +57,10 @@ struct Tally {
     long taps = 0;  // presses of the tap control
     long sets = 0;  // normal sets completed
     int gold_rushes = 0;
-    float gold_cash = 0.f;  // paid at the end of the rushes
+    double gold_cash = 0.0;  // paid at the end of the rushes
     int challenges_started = 0;
     long purchases = 0;
-    float spent = 0.f;               // cash paid for upgrades
+    double spent = 0.0;              // cash paid for upgrades
     double exhausted_seconds = 0.0;  // game time with stamina critical
     double last_purchase_seconds = -1.0;
     std::vector<ChallengeTry> challenges;
@@ -123,7 +123,7 @@ private:
     bool was_gold_ = false;
     bool was_challenge_ = false;
     int completed_before_ = 0;
-    float cash_before_ = 0.f;
+    double cash_before_ = 0.0;
 };
 
 }  // namespace sim

@@ -46,11 +46,17 @@ std::string shortest(T v) {
 
 }  // namespace
 
-std::string clean(double v) { return shortest(v); }
-std::string clean(float v) { return shortest(v); }
-double clean_json(double v) { return v; }
+// A running total (cash, the level) is a double that sums float shares: to twelve significant
+// digits, whole cash stays as it is and the level loses the noise of those shares.
+double clean_json(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.12g", v);
+    return std::strtod(buf, nullptr);
+}
 // The double of the float's shortest decimal form: the report then writes that form.
 double clean_json(float v) { return std::strtod(shortest(v).c_str(), nullptr); }
+std::string clean(double v) { return shortest(clean_json(v)); }
+std::string clean(float v) { return shortest(v); }
 
 // --- milestones ---
 

@@ -118,7 +118,8 @@ struct BotRun {
 BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedule& schedule, std::uint64_t seed,
                const std::function<void(const Row&)>& on_row = {});
 
-// Numbers written as short as they can be and still read back as the same number.
+// Numbers written as short as they can be and still read back as the same number (a double to
+// twelve significant digits first).
 std::string clean(double v);
 std::string clean(float v);
 double clean_json(double v);

@@ -1,9 +1,28 @@
 #include "sim/tuning.h"
+#include <cstdio>
+#include <variant>
+#include "core/incremental_logic.h"
 #include "engine/files.h"
+#include "sim/simulator.h"
 
 namespace sim {
 
-std::string tuning_value_error(const std::string&, double) { return ""; }
+using core::incremental_logic;
+
+namespace {
+
+double default_of(const incremental_logic::TuningKey& k) {
+    return std::visit([](auto v) { return double(v); }, k.default_value);
+}
+
+}  // namespace
+
+std::string tuning_value_error(const std::string& key, double value) {
+    const auto* k = incremental_logic::tuning_key(key);
+    if (!k) return "\"" + key + "\" is not a tuning key (irontap sim --list-tuning lists them)";
+    if (k->range.allows(value)) return "";
+    return key + " " + clean(value) + ": wants " + k->range.words();
+}
 
 std::optional<nlohmann::json> read_tuning_file(const std::string& file, std::string& error) {
     auto text = engine::read_file(file);
@@ -11,15 +30,51 @@ std::optional<nlohmann::json> read_tuning_file(const std::string& file, std::str
         error = "cannot be read";
         return std::nullopt;
     }
-    auto j = nlohmann::json::parse(*text, nullptr, false);
-    if (!j.is_object()) {
-        error = "is not a JSON object of tuning keys and values";
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(*text);
+    } catch (const nlohmann::json::parse_error& e) {
+        error = "is not JSON (" + std::string(e.what()) + ")";
         return std::nullopt;
+    }
+    if (!j.is_object()) {
+        error = "is not a JSON object of tuning keys and their values";
+        return std::nullopt;
+    }
+    for (const auto& [key, value] : j.items()) {
+        if (!incremental_logic::tuning_key(key)) {
+            error = tuning_value_error(key, 0.0);
+            return std::nullopt;
+        }
+        if (!value.is_number()) {
+            error = key + " " + value.dump() + ": wants a number";
+            return std::nullopt;
+        }
+        if (auto why = tuning_value_error(key, value.get<double>()); !why.empty()) {
+            error = why;
+            return std::nullopt;
+        }
     }
     return j;
 }
 
-std::string tuning_list_text() { return ""; }
-std::vector<std::pair<std::string, double>> tuning_defaults() { return {}; }
+std::string tuning_list_text() {
+    std::string out = "The tuning keys, their defaults, the values they allow and what they do:\n";
+    char line[512];
+    std::snprintf(line, sizeof line, "%-22s %13s  %-38s %s\n", "key", "default", "allowed", "what it does");
+    out += line;
+    for (const auto& k : incremental_logic::tuning_keys()) {
+        std::snprintf(line, sizeof line, "%-22s %13s  %-38s %s\n", k.key, clean(default_of(k)).c_str(),
+                      k.range.words().c_str(), k.what);
+        out += line;
+    }
+    return out;
+}
+
+std::vector<std::pair<std::string, double>> tuning_defaults() {
+    std::vector<std::pair<std::string, double>> all;
+    for (const auto& k : incremental_logic::tuning_keys()) all.emplace_back(k.key, default_of(k));
+    return all;
+}
 
 }  // namespace sim

@@ -38,9 +38,16 @@ namespace {
 
 // --- number forms ---
 
-std::string whole(float v) { return std::to_string(static_cast<long long>(std::nearbyint(v))); }
+// The whole number a float holds, in full digits: from 2^63 on it fits no 64-bit integer.
+std::string digits(float whole_value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.0f", double(whole_value) + 0.0);  // + 0.0: no "-0"
+    return buf;
+}
 
-std::string shortest(float v) {
+std::string whole(float v) { return digits(std::nearbyint(v)); }
+
+std::string shortest(double v) {
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
@@ -127,6 +134,9 @@ void hud_manager::write_fields(nlohmann::json& out) const { services::dump_field
 // --- number format ---
 
 std::string hud_manager::stringify(float value) {
+    // Amounts on screen are never below 0: a negative amount, -0 and NaN show as 0.
+    if (!(value > 0.f)) value = 0.f;
+    if (std::isinf(value)) return "inf";
     struct Row {
         float threshold, divisor;
         const char* suffix;
@@ -143,18 +153,19 @@ std::string hud_manager::stringify(float value) {
             float q = value / r.divisor;
             float w = std::floor(q);
             float d = std::floor((q - w) * r.scale);
-            return std::to_string(static_cast<long long>(w)) + r.suffix + std::to_string(static_cast<long long>(d));
+            return digits(w) + r.suffix + digits(d);
         }
     }
-    return std::to_string(static_cast<long long>(std::floor(value)));
+    return digits(std::floor(value));
 }
 
 // --- main HUD ---
 
 void hud_manager::update_cash() {
     const float dt = delta_time();
-    const float cash = game_manager::instance->current_cash;
-    if (hud_cash < cash) hud_cash += std::max((cash - hud_cash) * dt * 3.f, 0.35f);
+    const double cash = game_manager::instance->current_cash;
+    // The step in single precision, as ever; the sum in double, where a step of 0.35 still counts.
+    if (hud_cash < cash) hud_cash += std::max(float(cash - hud_cash) * dt * 3.f, 0.35f);
     hud_cash = std::min(hud_cash, cash);
 }
 
@@ -179,12 +190,12 @@ bool hud_manager::update_game_canvas() {
     level_text->text = "lv." + std::to_string(level);
     auto* level_fill = image(child(level_obj, "fill"));
     if (!level_fill) return false;
-    level_fill->fill = gm->current_level - float(level);
+    level_fill->fill = float(gm->current_level - double(level));
 
     update_cash();
     auto* cash_text = text(child(child(counter, "rings"), "text"));
     if (!cash_text) return false;
-    cash_text->text = stringify(hud_cash);
+    cash_text->text = stringify(float(hud_cash));
     auto* gems_text = text(child(child(counter, "gems"), "text"));
     if (!gems_text) return false;
     gems_text->text = shortest(gm->current_gems);
@@ -265,12 +276,14 @@ bool hud_manager::update_load_canvas() {
     auto* value = text(child(lp, "value"));
     if (!value) return false;
     value->text = core::load_name(c);
+    // The load is held while a challenge runs (it credits the load it was begun at).
+    const bool held = game_manager::instance->challenge_mode;
     auto* minus = button(child(lp, names::MINUS_BUTTON));
     if (!minus) return false;
-    minus->interactable = c != 0;
+    minus->interactable = !held && c > 0;
     auto* plus = button(child(lp, names::PLUS_BUTTON));
     if (!plus) return false;
-    plus->interactable = c != core::LAST_LOAD;
+    plus->interactable = !held && c < core::LAST_LOAD;
     return true;
 }
 
@@ -282,7 +295,7 @@ bool hud_manager::update_upgrades_canvas() {
         missing("upgrades_manager is not in the scene");
         return false;
     }
-    const float m = gm->current_cash;
+    const double m = gm->current_cash;
     auto* list = child(panel(upgrades_menu, "upgrades_menu"), names::UPGRADES_LIST);
     bool any_affordable = false;
     for (const core::UpgradeRow& u : core::UPGRADE_ROWS) {
@@ -311,7 +324,8 @@ bool hud_manager::update_upgrades_canvas() {
     upgrade_dot->color = any_affordable ? RED : TRANSPARENT;
     auto* load_dot = image(child(child(menus, names::LOAD_BUTTON), "dot"));
     if (!load_dot) return false;
-    load_dot->color = gm->challenges_completed > il->current_load_level ? RED : TRANSPARENT;
+    // A heavier load unlocked and not chosen; past the last load there is none.
+    load_dot->color = std::min(gm->challenges_completed, core::LAST_LOAD) > il->current_load_level ? RED : TRANSPARENT;
     for (const core::UpgradeRow& u : core::UPGRADE_ROWS) {
         if (!u.gated) continue;
         auto* row = child(list, u.row);
@@ -327,10 +341,13 @@ bool hud_manager::update_upgrades_canvas() {
 void hud_manager::pressload(int plusminus) {
     auto* gm = game_manager::instance;
     auto* il = incremental_logic::instance;
+    // Not the buttons alone: two presses in one frame come before their refresh.
+    if (gm->challenge_mode) return;
     int& c = il->current_load_level;
+    c = std::clamp(c, 0, core::LAST_LOAD);
     if (plusminus == -1) {
-        c -= 1;
-    } else if (plusminus == 1) {
+        c = std::max(c - 1, 0);
+    } else if (plusminus == 1 && c < core::LAST_LOAD) {
         if (gm->challenges_completed > c) {
             services::Analytics::current().log_event("next_load", "load_level", double(c));
             c += 1;
@@ -399,7 +416,15 @@ bool hud_manager::update_challenge_canvas() {
     auto* load_text = text(child(menu, "load.text"));
     if (!load_text) return false;
     load_text->text = core::load_name(c);
+    auto* start = button(child(menu, names::START_BUTTON));
+    if (!start) return false;
+    start->interactable = challenge_can_start();
     return true;
+}
+
+bool hud_manager::challenge_can_start() const {
+    const engine::GameObject* screen = challenge_end_screen.get();
+    return !(screen && screen->active_self()) && game_manager::instance->challenge_can_begin();
 }
 
 void hud_manager::press_challenge_menu(bool open) {
@@ -421,6 +446,7 @@ void hud_manager::press_challenge_menu(bool open) {
 }
 
 void hud_manager::press_challenge_start() {
+    if (!challenge_can_start()) return;  // and shows no interstitial for nothing
     auto* ads = services::AdsManager::Instance();
     if (!ads) engine::warn_missing_once("AdsManager");
     // With an interstitial on screen the ad manager begins the challenge when it closes.
@@ -428,6 +454,8 @@ void hud_manager::press_challenge_start() {
 }
 
 void hud_manager::challenge_start_callback(bool) {
+    // Also after the interstitial: the state may have changed while it showed.
+    if (!challenge_can_start()) return;
     auto* logic = incremental_logic::instance;
     services::Analytics::current().log_event("challenge_begin", "load_level", double(logic->current_load_level));
     press_challenge_menu(false);
@@ -446,7 +474,10 @@ engine::Routine hud_manager::challenge_start_countdown() {
 }
 
 void hud_manager::show_challenge_end(bool success) {
-    const float prize = incremental_logic::instance->get_set_reward_challenge();
+    auto* gm = game_manager::instance;
+    // A loss shown a frame late over a challenge begun meanwhile would only stand in its way.
+    if (!success && gm->challenge_mode) return;
+    const float prize = gm->challenge_prize;  // fixed at the win
     challenge_was_success = success;
     auto* screen = panel(challenge_end_screen, "challenge_end_screen");
     if (!screen) return;

@@ -28,7 +28,7 @@ public:
     bool challenge_was_success = false;
     engine::RoutineHandle coin_glow;  // the coin glow started last; none before the first
     // The load names are core::load_stack_desc (core/loads.h).
-    float hud_cash = 0.f;              // the cash on screen; trails current_cash
+    double hud_cash = 0.0;             // the cash on screen; trails current_cash (a double, as the cash is)
     bool challenge_mode_lock = false;  // the challenge countdown (COUNTDOWN_SECONDS) is running
     float rest_color = 0.f;            // 0 to 1: fade of the resting notice
     bool did_tutorial = false;
@@ -60,6 +60,9 @@ public:
     static constexpr float COUNTDOWN_SECONDS = 1.3f;
     bool update_challenge_canvas();
     void press_challenge_menu(bool open);
+    // Whether a start would begin a challenge: not while a result screen is open, nor while
+    // game_manager refuses (a challenge runs, or a won prize waits).
+    bool challenge_can_start() const;
     // Starts the challenge through the ad manager's interstitial when one is ready.
     void press_challenge_start();
     // Begins the challenge (the argument is not used): at once, or when the interstitial closes.

@@ -95,6 +95,33 @@ TEST_F(Challenge, PrizesAtTheFirstLoad) {
     }
 }
 
+// What the screen shows is not the guard: the operations refuse by themselves.
+TEST_F(Challenge, NoStartOverAResultAndNoCloseEndsARunningChallenge) {
+    lose();
+    hud().press_challenge_start();  // as a key or a script could reach it under the loss screen
+    EXPECT_FALSE(gm().challenge_mode);
+    EXPECT_TRUE(click(names::path::RESULT_DOUBLE));  // "OK"
+
+    begin_running();
+    EXPECT_FALSE(gm().challenge_begin()) << "one challenge at a time";
+    gm().challenge_end_screen_closed(false);  // an old screen's close
+    hud().press_challenge_close(false);
+    frames(1);
+    EXPECT_TRUE(gm().challenge_mode);
+    EXPECT_EQ(anim().current_state(), "pushup");
+    EXPECT_FALSE(at("ring.pool"));
+    EXPECT_EQ(gm().current_cash, 0.0);
+
+    // A loss whose screen would open a frame late, over a challenge begun in between, opens none.
+    gm().challenge_timer = 0.01f;
+    frames(1);
+    ASSERT_FALSE(gm().challenge_mode);
+    hud().challenge_start_callback(false);
+    frames(1);
+    EXPECT_TRUE(gm().challenge_mode);
+    EXPECT_FALSE(shown("challenge.end.screen"));
+}
+
 TEST_F(Challenge, ALostChallengePaysNothing) {
     lose();
     EXPECT_EQ(text("challenge.end.screen/title.text"), "Challenge fail");

@@ -182,15 +182,17 @@ TEST_F(Loop, EventsComeBeforeTheCountersChange) {
     EXPECT_EQ(gm->current_cash, 5.f);
 }
 
-TEST_F(Loop, LevelSumsInSinglePrecision) {
+TEST_F(Loop, LevelSumsFloatSharesInDoublePrecision) {
     auto& analytics = services::Analytics::current();
     struct Step {
         int sets;
-        float level;
+        double level;
         std::size_t level_ups;
     };
-    // Exact float figures: 0.1 is not exact in binary, so ten tenths fall short of 3.
-    const Step steps[] = {{1, 0.5f, 0}, {2, 1.f, 1}, {6, 2.f, 2}, {16, 2.99999905f, 2}, {17, 3.09999895f, 3}};
+    // Exact figures: each share is a float (0.1 is a hair above a tenth), the sum a double, so ten
+    // of them reach 3 (in a float sum they fell short of it until the 17th set).
+    const Step steps[] = {
+        {1, 0.5, 0}, {2, 1.0, 1}, {6, 2.0, 2}, {16, 2.0 + 10 * double(0.1f), 3}, {17, 3.0500000156462193, 3}};
     int done = 0;
     for (const auto& s : steps) {
         for (; done < s.sets; ++done) gm->complete_normal_set();
@@ -200,7 +202,7 @@ TEST_F(Loop, LevelSumsInSinglePrecision) {
     const auto& last = analytics.events().back();
     EXPECT_EQ(last.event, "level_up");
     EXPECT_EQ(last.param, "player_level");
-    EXPECT_EQ(last.value, double(3.09999895f));
+    EXPECT_EQ(last.value, 2.0 + 10 * double(0.1f));
     EXPECT_EQ(gm->current_cash, 17 * 5.f);
 }
 

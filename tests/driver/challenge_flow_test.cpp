@@ -7,12 +7,12 @@ using ChallengeFlow = Driver;
 
 namespace {
 
-// How many sets lead from level 0 to `level` (the single-precision sums of a set's experience).
-int sets_for_level(float level) {
-    float l = 0.f;
+// How many sets lead from level 0 to `level` (a set's experience, a float, summed in double).
+int sets_for_level(double level) {
+    double l = 0.0;
     for (int n = 0; n < 1000; ++n) {
         if (l == level) return n;
-        const float whole = std::floor(l);
+        const float whole = float(std::floor(l));
         l += 50.f / (100.f * (whole * whole + 1.f));
     }
     return -1;
@@ -53,9 +53,9 @@ TEST_F(ChallengeFlow, FirstRunWinsTheFirstChallengeAndDoublesItsPrize) {
     EXPECT_EQ(gm["challenges_completed"], 1);
     EXPECT_EQ(gm["challenge_mode"], false);
     EXPECT_GT(gm["challenge_timer"].get<float>(), 0.f) << "won before the time ran out";
-    const int sets = sets_for_level(gm["current_level"].get<float>());
+    const int sets = sets_for_level(gm["current_level"].get<double>());
     ASSERT_GE(sets, 1);
-    EXPECT_EQ(gm["current_cash"].get<float>(), 5.f * float(sets) + 150.f) << sets << " sets and the doubled prize";
+    EXPECT_EQ(gm["current_cash"].get<double>(), 5.0 * sets + 150.0) << sets << " sets and the doubled prize";
 
     struct Shown {
         const char* kind;

@@ -41,7 +41,8 @@ TEST_F(Driver, BadScriptsStopBeforeTheFirstFrameNamingTheLine) {
 TEST_F(Driver, BadArgumentsExitWithTwo) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(run({"--headless", "--frames", "3", "--fps", "10"}), 2);
-    EXPECT_EQ(run({"--headless", "--frames", "3", "--clock", "noon"}), 2);
+    for (const char* clock : {"noon", "2026-06-01T12:00:00+2", "2026-06-01T12:00:00+19:00", "2026-06-01T12:00:00 Z"})
+        EXPECT_EQ(run({"--headless", "--frames", "3", "--clock", clock}), 2) << clock;
     EXPECT_EQ(run({"--headless", "--frames", "3", "--seed", "-1"}), 2);  // not wrapped round to a huge seed
     EXPECT_EQ(run({"--headless"}), 2);
     testing::internal::GetCapturedStderr();

@@ -11,15 +11,15 @@ TEST_F(Flow, TwoMinutesOfSteadyTappingPayForTheSets) {
     ASSERT_EQ(run(args), 0);
     auto d = read_json(dir / "d.json");
     auto gm = d["game_manager"];
-    float level = gm["current_level"].get<float>();
-    float cash = gm["current_cash"].get<float>();
-    int sets = int(cash / 5.f);
+    double level = gm["current_level"].get<double>();
+    double cash = gm["current_cash"].get<double>();
+    int sets = int(cash / 5.0);
     EXPECT_GE(sets, 3);
-    EXPECT_EQ(cash, 5.f * float(sets));  // 5 a set at the first load
-    // The level those sets give: 2 sets per level at 0, 4 at 1, 10 at 2.
-    float expect_level = 0.f;
+    EXPECT_EQ(cash, 5.0 * sets);  // 5 a set at the first load
+    // The level those sets give: 2 sets per level at 0, 4 at 1, 10 at 2 (float shares, a double sum).
+    double expect_level = 0.0;
     for (int i = 0; i < sets; ++i) {
-        float l = std::floor(expect_level);
+        float l = float(std::floor(expect_level));
         expect_level += 50.f / (100.f * (l * l + 1.f));
     }
     EXPECT_EQ(level, expect_level);

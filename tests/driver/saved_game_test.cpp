@@ -1,4 +1,7 @@
 // The saved game across runs of the program: what is kept, what restarts, and damaged files.
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <random>
 #include "core/loads.h"
 #include "tests/driver/driver_fixture.h"
@@ -6,8 +9,9 @@
 using SavedGame = Driver;
 
 namespace {
-const char* GM_KEYS[] = {"reps_count",   "close_time",   "current_level",        "current_cash",   "current_gems",
-                         "current_rage", "gold_counter", "challenges_completed", "current_stamina"};
+const char* GM_KEYS[] = {"reps_count",      "close_time",       "current_level",  "current_cash",
+                         "current_gems",    "current_rage",     "gold_counter",   "challenges_completed",
+                         "current_stamina", "close_utc_offset", "challenge_prize"};
 const char* IL_KEYS[] = {"instance",       "lvl_power",      "lvl_stamina",       "lvl_stamina_reg",
                          "lvl_boost_mult", "lvl_boost_prob", "current_load_level"};
 }  // namespace
@@ -107,5 +111,64 @@ TEST_F(SavedGame, DamagedDocumentsNeverStopTheGame) {
         // The game saved over the damage only after moving it aside.
         auto saved = nlohmann::json::parse(*engine::read_file(dir / "data" / "save.json"), nullptr, false);
         EXPECT_FALSE(saved.is_discarded()) << c.name;
+    }
+}
+
+// The time away is real time: the local clock jumps at a change of daylight saving, the credit
+// does not. A POSIX rule in TZ needs no zone files; the offsets on --clock pin the instants, as the
+// local times inside the autumn's repeated hour name two of them.
+TEST_F(SavedGame, AwayTimeIsRealTimeAcrossAChangeOfOffset) {
+    struct ZoneGuard {
+        std::string old;
+        bool had;
+        ZoneGuard() : had(std::getenv("TZ") != nullptr) {
+            if (had) old = std::getenv("TZ");
+            ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+        }
+        ~ZoneGuard() {
+            if (had) ::setenv("TZ", old.c_str(), 1);
+            else ::unsetenv("TZ");
+            ::tzset();
+        }
+    } zone;
+    struct Case {
+        const char* name;
+        const char* left;     // the first run starts here and runs 30 frames (1 s)
+        const char* back;     // the second run starts here
+        bool older_document;  // the saved game lacks the offset, as before it was kept
+        float credit;         // gold meter added at the start of the second run
+    };
+    constexpr float TEN_MINUTES = 600.f / 900.f;
+    const Case cases[] = {
+        {"summer", "2026-06-01T12:00:00", "2026-06-01T12:10:01", false, TEN_MINUTES},
+        {"spring forward", "2026-03-29T01:50:00+01:00", "2026-03-29T03:00:01+02:00", false, TEN_MINUTES},
+        {"fall back", "2026-10-25T02:50:00+02:00", "2026-10-25T02:00:01+01:00", false, TEN_MINUTES},
+        // The local clock says 70 minutes, as it did before the offset was kept.
+        {"spring, older document", "2026-03-29T01:50:00+01:00", "2026-03-29T03:00:01+02:00", true, 1.f},
+        // A clock really set back still loses that share; the meter stops at 0.
+        {"set back", "2026-06-01T12:10:00", "2026-06-01T12:00:01", false, -1.f},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir / "data");
+        auto first = base("data", "a.json");
+        first[6] = c.left;
+        first.insert(first.end(), {"--frames", "30"});
+        ASSERT_EQ(run(first), 0) << c.name;
+        const float before = read_json(dir / "a.json")["game_manager"]["gold_counter"].get<float>();
+        if (c.older_document) {
+            auto doc = nlohmann::ordered_json::parse(*engine::read_file(dir / "data" / "save.json"));
+            ASSERT_TRUE(doc["components"]["game_manager"].contains("close_utc_offset"));
+            doc["components"]["game_manager"].erase("close_utc_offset");
+            write("data/save.json", doc.dump(2));
+        }
+        auto second = base("data", "b.json");
+        second[6] = c.back;
+        second.insert(second.end(), {"--frames", "2"});
+        ASSERT_EQ(run(second), 0) << c.name;
+        const auto gm = read_json(dir / "b.json")["game_manager"];
+        const float expect = std::clamp(before + c.credit, 0.f, 1.f);
+        EXPECT_NEAR(gm["gold_counter"].get<float>(), expect, 0.002f) << c.name;
+        EXPECT_EQ(gm["close_time"].get<std::string>().substr(0, 16), std::string(c.back).substr(0, 16))
+            << c.name << ": kept in local time, as before";
     }
 }

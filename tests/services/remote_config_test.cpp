@@ -6,7 +6,9 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <variant>
 #include <unistd.h>
+#include "engine/files.h"
 #include "tests/core/workout_fixture.h"
 
 namespace irontap_test {
@@ -150,6 +152,66 @@ TEST_F(RemoteTuning, ValuesThatAreNotNumbersAreIgnoredWithAWarning) {
     EXPECT_TRUE(logged("warning", "CONFIG: \"set_cash_mult\""));
     EXPECT_TRUE(logged("warning", "no_such_key"));
     EXPECT_FALSE(logged("error", "FetchComplete"));
+}
+
+// What the rules divide by, count to or scale with must be usable: a value outside its range keeps
+// the key's default, is named once in the log with the rule it breaks, and is not kept for the
+// next run; the rest of the document serves.
+TEST_F(RemoteTuning, ValuesOutsideTheirRangeKeepTheDefaultAndAreNotKept) {
+    using core::incremental_logic;
+    for (const auto& k : incremental_logic::tuning_keys()) {
+        const double d = std::visit([](auto v) { return double(v); }, k.default_value);
+        EXPECT_EQ(incremental_logic::tuning_check(k.key, d), "") << k.key << ": its own default";
+    }
+    struct Case {
+        const char* key;
+        const char* value;  // as the document writes it
+        const char* rule;
+    };
+    const Case cases[] = {
+        {"reps_per_set", "0", "a whole number from 1 to 1000"},
+        {"reps_per_set", "-3", "a whole number from 1 to 1000"},
+        {"reps_per_set", "12.5", "a whole number from 1 to 1000"},
+        {"reps_per_set", "4294967308", "a whole number from 1 to 1000"},  // its low 32 bits are 12
+        {"click_demult_factor", "0", "above 0 and at most 1000000"},
+        {"l_mult", "-0.5", "above 0 and at most 1000000"},
+        {"set_cash_mult", "0", "above 0 and at most 1000000"},
+        {"stamina_mult", "1e300", "above 0 and at most 1000000"},  // infinite as a float
+        {"set_cash_factor", "-4", "above 0 and at most 100"},
+        {"p_factor", "-1", "from 0 to 10"},
+        {"up_boost_prob_mult", "1e12", "above 0 and at most 1000000000"},
+    };
+    const fs::path file = dir / "tuning.json";
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.key) + " = " + c.value;
+        std::ofstream(file) << "{\"" << c.key << "\": " << c.value << ", \"p_mult\": 2}";
+        fs::remove(dir / "remote_config.json");
+        rebuild_with(file.string());
+        settle();
+        const auto* k = incremental_logic::tuning_key(c.key);
+        ASSERT_NE(k, nullptr) << what;
+        EXPECT_EQ(field(c.key), std::visit([](auto v) { return float(v); }, k->default_value)) << what;
+        EXPECT_EQ(field("p_mult"), 2.f) << what << ": the rest serves";
+        const auto kept = nlohmann::json::parse(*engine::read_file(dir / "remote_config.json"));
+        EXPECT_FALSE(kept.contains(c.key)) << what;
+        EXPECT_EQ(kept["p_mult"], 2) << what;
+        int said = 0;
+        for (auto& e : engine::captured_log()) {
+            said += e.level == "warning" && e.message.find(std::string("\"") + c.key + "\" = ") != std::string::npos &&
+                    e.message.find(std::string("must be ") + c.rule) != std::string::npos;
+        }
+        EXPECT_EQ(said, 1) << what;
+    }
+
+    // A stored document from before the checks is checked the same way when it is read (the fetch
+    // fails, so the stored values are the ones in force).
+    std::ofstream(dir / "remote_config.json") << R"({"l_mult": 0, "reps_per_set": 12})";
+    services::RemoteConfig::set_source_override("fail");
+    rebuild_with("");
+    settle();
+    EXPECT_EQ(field("l_mult"), 0.5555556f);
+    EXPECT_EQ(logic->reps_per_set, 12);
+    EXPECT_TRUE(logged("warning", "\"l_mult\" = 0 in the stored remote values is not used"));
 }
 
 TEST_F(RemoteTuning, DocumentThatIsNotAnObjectFailsTheFetch) {

@@ -1,7 +1,9 @@
 // The save package: the document's shape, reading rules, references, damage and backups, and the
 // moments of saving and restoring.
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include "services/save_point.h"
 #include "tests/services/save_test_kinds.h"
@@ -63,24 +65,79 @@ TEST_F(SaveFixture, RoundTripWritesTheMemberKeysInOrderAndReadsThemBackExactly) 
     EXPECT_TRUE(engine::captured_log().empty());
 }
 
-TEST_F(SaveFixture, FloatsReadBackAsTheSameFloat) {
-    const float values[] = {0.f,        -0.f, 1e-45f,      1.17549435e-38f, 3.40282347e+38f,
-                            16777217.f, 0.3f, 123456.789f, -2.5e-7f,        9.99999944e-11f};
+namespace {
+// Every value of `fixed`, then random finite values of both signs (`Bits` wide, up to `max_bits`),
+// written as a document holds them and read back: the same bits.
+template <typename V, typename Bits>
+void same_number_back(std::vector<V> all, Bits max_bits) {
     std::mt19937 gen(7);
-    std::vector<float> all(std::begin(values), std::end(values));
-    std::uniform_int_distribution<std::uint32_t> bits(0, 0x7f7fffff);
+    std::uniform_int_distribution<Bits> bits(0, max_bits);
     for (int i = 0; i < 2000; ++i) {
-        std::uint32_t b = bits(gen);
-        float f;
-        std::memcpy(&f, &b, sizeof f);
-        all.push_back(i % 2 ? f : -f);
+        Bits b = bits(gen);
+        V v;
+        std::memcpy(&v, &b, sizeof v);
+        all.push_back(i % 2 ? v : -v);
     }
-    for (float v : all) {
-        SaveDoc j = SaveDoc::parse(services::SaveValue<float>::write(v).dump());
-        float back = -1.f;
-        ASSERT_TRUE(services::SaveValue<float>::read(j, back)) << v;
+    for (V v : all) {
+        SaveDoc j = SaveDoc::parse(services::SaveValue<V>::write(v).dump());
+        ASSERT_TRUE(j.is_number()) << v;
+        V back = -1;
+        ASSERT_TRUE(services::SaveValue<V>::read(j, back)) << v;
         EXPECT_EQ(std::memcmp(&back, &v, sizeof v), 0) << j.dump();
     }
+}
+}  // namespace
+
+TEST_F(SaveFixture, FloatsAndDoublesReadBackAsTheSameNumber) {
+    same_number_back<float, std::uint32_t>(
+        {0.f, -0.f, 1e-45f, 1.17549435e-38f, 3.40282347e+38f, 16777217.f, 0.3f, 123456.789f, -2.5e-7f, 9.99999944e-11f},
+        0x7f7fffff);
+    // The running totals: plain numbers in the document, the same double back.
+    same_number_back<double, std::uint64_t>(
+        {0.0, 134217733.0, 1073741829.0, 0.1, 2.0 + 10 * double(0.1f), 1.7976931348623157e308}, 0x7fefffffffffffffull);
+    EXPECT_EQ(services::SaveValue<double>::write(134217733.0).dump(), "134217733.0");
+}
+
+// A value that is not finite never reaches the document (it used to be written as null and read
+// back as the initial value: cash 0): the key keeps what the saved game holds, else the field's
+// initial value, and the log says so once.
+TEST_F(SaveFixture, AValueThatIsNotFiniteIsNeverSaved) {
+    const float inf = std::numeric_limits<float>::infinity();
+    {
+        GameRun run(dir);
+        run.load();
+        run.stats().stamina = inf;  // nothing saved yet
+        ASSERT_TRUE(run.save.save_now());
+        EXPECT_EQ(read_doc(file())["components"]["test_stats"]["stamina"], 100.0) << "the initial value";
+        EXPECT_EQ(count_log("warning",
+                            "test_stats.stamina is inf, which a saved game cannot hold; saving its "
+                            "initial value instead (100.0)"),
+                  1);
+        run.stats().stamina = 40.f;
+        run.stats().cash = 12.f;
+        ASSERT_TRUE(run.save.save_now());
+        run.stats().cash = std::nanf("");
+        run.stats().stamina = -inf;
+        run.stats().reps = 5;
+        ASSERT_TRUE(run.save.save_now());
+        run.stats().reps = 6;
+        ASSERT_TRUE(run.save.save_now());
+        EXPECT_EQ(count_log("warning",
+                            "test_stats.cash is nan, which a saved game cannot hold; saving what the "
+                            "saved game holds instead (12.0)"),
+                  1)
+            << "once";
+    }
+    const SaveDoc stats = read_doc(file())["components"]["test_stats"];
+    EXPECT_EQ(stats["cash"], 12.0);
+    EXPECT_EQ(stats["stamina"], 40.0);
+    EXPECT_EQ(stats["reps"], 6) << "the rest is saved as ever";
+    engine::clear_captured_log();
+    GameRun run(dir);
+    run.load();
+    EXPECT_EQ(run.stats().cash, 12.f);
+    EXPECT_EQ(run.stats().stamina, 40.f);
+    EXPECT_TRUE(engine::captured_log().empty());
 }
 
 // What a stored object can hold, and what reading makes of it; the scene starts at the initial values.

@@ -313,3 +313,50 @@ TEST(Simulator, BadArgumentsExitWithStatusTwoNamingThem) {
     }
     EXPECT_EQ(run_cli({"sim", "--help"}), 0);
 }
+
+TEST(Simulator, RefusedTuningStopsBeforeAnyRunNamingTheKey) {
+    Folder dir;
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"", "not JSON"},
+        {"set_cash_mult = 6", "not JSON"},
+        {R"({"set_cash_mult": 6)", "not JSON"},
+        {"[5, 6]", "object"},
+        {R"({"set_cash_mul": 6})", "set_cash_mul"},
+        {R"({"set_cash_mult": "6"})", "set_cash_mult"},
+        {R"({"set_cash_mult": null})", "set_cash_mult"},
+        {R"({"set_cash_mult": true})", "set_cash_mult"},
+        {R"({"set_cash_mult": 0})", "set_cash_mult"},
+        {R"({"set_cash_mult": -5})", "set_cash_mult"},
+        {R"({"l_mult": 5, "l_factor": 1e9})", "l_factor"},
+        {R"({"reps_per_set": 10.5})", "reps_per_set"},
+    };
+    std::vector<std::pair<std::vector<std::string>, std::string>> cases;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string f = dir / ("tuning-" + std::to_string(i) + ".json");
+        std::ofstream(f) << files[i].first;
+        cases.push_back({{"sim", "--bot", "casual", "--minutes", "1", "--tuning", f}, files[i].second});
+    }
+    // Swept values meet the same rules.
+    for (const auto& [sweep, named] : std::vector<std::pair<std::string, std::string>>{
+             {"reps_per_set=10,12.5", "reps_per_set"}, {"set_cash_mult=0,5", "set_cash_mult"}, {"nokey=1", "nokey"}})
+        cases.push_back({{"sim", "--bot", "casual", "--minutes", "1", "--sweep", sweep}, named});
+    for (const auto& [args, named] : cases) {
+        const std::string& what = args.back();
+        ::testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStdout();
+        const int code = run_cli(args);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        const std::string printed = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(code, 2) << what;
+        EXPECT_NE(said.find(named), std::string::npos) << what << "\nsaid: " << said;
+        EXPECT_EQ(printed, "") << what << ": no run starts";
+    }
+
+    // The keys a file may hold, with their defaults and ranges, in the game's own words.
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(run_cli({"sim", "--list-tuning"}), 0);
+    const std::string list = ::testing::internal::GetCapturedStdout();
+    for (const char* line : {"set_cash_mult", "cash per set at the first load", "reps_per_set", "a whole number"})
+        EXPECT_NE(list.find(line), std::string::npos) << line << "\n" << list;
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 28) << "a title, a heading and a line a key";
+}

@@ -61,7 +61,7 @@ TEST_F(ChallengeScreen, ResultScreenAfterAWinAndAfterALoss) {
         EXPECT_EQ(text("challenge.end.screen/extra.text"), c.extra);
         EXPECT_EQ(text("challenge.end.screen/double.btn/text"), c.main_label);
         EXPECT_EQ(shown("challenge.end.screen/no.btn"), c.won);
-        hud().challenge_end_screen->set_active(false);
+        EXPECT_TRUE(click(c.won ? names::path::RESULT_NO : names::path::RESULT_DOUBLE));
     }
 }
 

@@ -1,6 +1,7 @@
 // The HUD as the player sees it: the number format, the main refresh, the menus, the toasts,
 // the glows and the tutorial.
 #include <cmath>
+#include <limits>
 #include "core/loads.h"
 #include "tests/ui/game_scene_fixture.h"
 
@@ -34,6 +35,16 @@ TEST(Stringify, WorkedExamplesAndThresholds) {
         {1000000000.f, "10C0"},
         {1009.f, "1A0"},
         {10000000000.f, "100C0"},
+        // The whole part in full, as the float holds it: no 64-bit wrap to "-9223372036854775808C0".
+        {1e27f, "9999999980506447872C0"},
+        {3e38f, "2999999894026671207801419726848C0"},
+        {std::numeric_limits<float>::max(), "3402823346297367662189621542912C0"},
+        // Never a sign.
+        {-5.f, "0"},
+        {-0.f, "0"},
+        {-2e9f, "0"},
+        {std::nanf(""), "0"},
+        {std::numeric_limits<float>::infinity(), "inf"},
     };
     for (auto [v, want] : cases) EXPECT_EQ(hud_manager::stringify(v), want) << v;
 }
@@ -98,6 +109,19 @@ TEST_F(Hud, TrailingCashDropsAtOnceAndRisesWithinFrames) {
         ++n;
     }
     EXPECT_NEAR(n, 130, 6);
+}
+
+// In single precision a reward of 5 was rounded to 8 from 2^26 and to nothing from 2^27, and the
+// counter froze at 2^27; both are hours of play away.
+TEST_F(Hud, ASetRewardStillArrivesOnALargeSum) {
+    for (double start : {67108864.0, 134217728.0, 1073741824.0}) {  // 2^26, 2^27, 2^30
+        gm().current_cash = start;
+        hud().hud_cash = start;
+        gm().complete_normal_set();
+        EXPECT_EQ(gm().current_cash, start + 5.0) << start;
+        frames(15);  // at least 0.35 a frame
+        EXPECT_EQ(hud().hud_cash, start + 5.0) << start << ": the counter catches up";
+    }
 }
 
 TEST_F(Hud, ModesAndBarsFollowTheirPrecedence) {
