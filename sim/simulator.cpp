@@ -370,6 +370,10 @@ BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedu
     o.demo = false;
     engine::clear_captured_log();
 
+    // With TZ unset the C library looks at /etc/localtime again on every read of the local time (a
+    // file system call each frame); named, the same zone is read once.
+    ::setenv("TZ", ":/etc/localtime", 0);
+
     const double dt = 1.0 / SIM_FPS;
     const long per_minute = 60L * SIM_FPS;
     const long frames = std::max(1L, std::lround(schedule.minutes * double(per_minute)));

@@ -94,8 +94,8 @@ struct Milestones {
 // When a bot plays: `minutes` of play in all, in sessions of `session` minutes with `away` minutes
 // closed between them (session 0: in one go). Time away counts for the game's wall clock only.
 struct Schedule {
-    Schedule(double minutes_ = 60.0, double session_ = 0.0,
-             double away_ = 0.0)  // NOLINT: a plain figure reads as one go
+    // Not explicit: a plain number of minutes is a run in one go.
+    Schedule(double minutes_ = 60.0, double session_ = 0.0, double away_ = 0.0)
         : minutes(minutes_), session(session_), away(away_) {}
     double minutes;
     double session;
