@@ -109,6 +109,7 @@ Results gather(const std::vector<nlohmann::json>& entries, const std::vector<Com
     r.bots = args.bots;
     r.sweep = args.sweep;
     r.tuning = args.tuning_values;
+    r.tuning_file = args.tuning;
     r.minutes = args.minutes;
     r.seed_first = args.seed_first;
     r.seed_last = args.seed_last;
@@ -411,7 +412,10 @@ std::string html_page(const Results& r) {
     }
     h << "</div>\n";
 
-    h << "<h2>Tuning</h2>\n<table>\n<tr><th>key</th><th>value</th><th>default</th></tr>\n";
+    h << "<h2>Tuning</h2>\n<p>"
+      << (r.tuning_file.empty() ? std::string("The defaults") : "The values of " + escape(r.tuning_file))
+      << (r.sweep.empty() ? "" : ", with the swept keys marked") << "; a value that is not the default in bold.</p>\n";
+    h << "<table>\n<tr><th>key</th><th>value</th><th>default</th></tr>\n";
     for (const auto& [key, def] : tuning_defaults()) {
         std::string value = r.tuning.contains(key) ? clean(r.tuning[key].get<double>()) : clean(def);
         bool swept = false;
@@ -421,8 +425,9 @@ std::string html_page(const Results& r) {
                 value.clear();
                 for (double v : k.values) value += (value.empty() ? "" : ", ") + clean(v);
             }
-        h << "<tr" << (swept ? " class=\"swept\"" : "") << "><td>" << key << "</td><td>" << value << "</td><td>"
-          << clean(def) << "</td></tr>\n";
+        const bool changed = !swept && value != clean(def);
+        h << "<tr" << (swept ? " class=\"swept\"" : "") << "><td>" << key << "</td><td>" << (changed ? "<b>" : "")
+          << value << (changed ? "</b>" : "") << "</td><td>" << clean(def) << "</td></tr>\n";
     }
     h << "</table>\n</body>\n</html>\n";
     return h.str();

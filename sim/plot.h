@@ -28,7 +28,8 @@ struct Results {
     std::vector<Combination> combinations;
     std::vector<std::string> bots;
     std::vector<SweepKey> sweep;
-    nlohmann::json tuning;  // the tuning file's values
+    nlohmann::json tuning;    // the tuning file's values
+    std::string tuning_file;  // "" for none
     double minutes = 0.0;
     std::uint64_t seed_first = 1, seed_last = 1;
 };
