@@ -31,6 +31,19 @@ int run_cli(const std::vector<std::string>& args) {
     return parsed.exit_code >= 0 ? parsed.exit_code : sim::run(parsed.options);
 }
 
+// A command line's exit status and what it printed.
+struct Outcome {
+    int code;
+    std::string err, out;
+};
+Outcome run_captured(const std::vector<std::string>& args) {
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    const int code = run_cli(args);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    return {code, std::move(err), ::testing::internal::GetCapturedStdout()};
+}
+
 // A folder of the test's own, removed at its end.
 struct Folder {
     fs::path path = fs::temp_directory_path() / ("irontap-sim-test-" + std::to_string(::getpid()) + "-" +
@@ -304,12 +317,9 @@ TEST(Simulator, BadArgumentsExitWithStatusTwoNamingThem) {
     for (const auto& [args, named] : bad) {
         std::string line;
         for (const auto& a : args) line += a + " ";
-        ::testing::internal::CaptureStderr();
-        ::testing::internal::CaptureStdout();
-        const int code = run_cli(args);
-        const std::string said = ::testing::internal::GetCapturedStderr() + ::testing::internal::GetCapturedStdout();
+        const auto [code, err, out] = run_captured(args);
         EXPECT_EQ(code, 2) << line;
-        EXPECT_NE(said.find(named), std::string::npos) << line << "\nsaid: " << said;
+        EXPECT_NE((err + out).find(named), std::string::npos) << line << "\nsaid: " << err << out;
     }
     EXPECT_EQ(run_cli({"sim", "--help"}), 0);
 }
@@ -342,20 +352,16 @@ TEST(Simulator, RefusedTuningStopsBeforeAnyRunNamingTheKey) {
         cases.push_back({{"sim", "--bot", "casual", "--minutes", "1", "--sweep", sweep}, named});
     for (const auto& [args, named] : cases) {
         const std::string& what = args.back();
-        ::testing::internal::CaptureStderr();
-        ::testing::internal::CaptureStdout();
-        const int code = run_cli(args);
-        const std::string said = ::testing::internal::GetCapturedStderr();
-        const std::string printed = ::testing::internal::GetCapturedStdout();
+        const auto [code, err, out] = run_captured(args);
         EXPECT_EQ(code, 2) << what;
-        EXPECT_NE(said.find(named), std::string::npos) << what << "\nsaid: " << said;
-        EXPECT_EQ(printed, "") << what << ": no run starts";
+        EXPECT_NE(err.find(named), std::string::npos) << what << "\nsaid: " << err;
+        EXPECT_EQ(out, "") << what << ": no run starts";
     }
 
     // The keys a file may hold, with their defaults and ranges, in the game's own words.
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(run_cli({"sim", "--list-tuning"}), 0);
-    const std::string list = ::testing::internal::GetCapturedStdout();
+    const auto listed = run_captured({"sim", "--list-tuning"});
+    EXPECT_EQ(listed.code, 0);
+    const std::string& list = listed.out;
     for (const char* line : {"set_cash_mult", "cash per set at the first load", "reps_per_set", "a whole number"})
         EXPECT_NE(list.find(line), std::string::npos) << line << "\n" << list;
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 28) << "a title, a heading and a line a key";
