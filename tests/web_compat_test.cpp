@@ -1,5 +1,5 @@
-// The web build's float to_chars (front/web/compat/) against the desktop's library: the HUD and
-// the saved game write floats with it, and must read the same in a browser.
+// The web build's float and double to_chars (front/web/compat/) against the desktop's library:
+// the HUD and the saved game write numbers with it, and must read the same in a browser.
 #include <gtest/gtest.h>
 #include <charconv>
 #include <cstdint>
@@ -10,7 +10,8 @@
 
 namespace {
 
-std::string desktop(float f) {
+template <typename T>
+std::string desktop(T f) {
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, f);
     return std::string(buf, r.ptr);
@@ -45,6 +46,35 @@ TEST(WebCompat, ShortestFloatWritesWhatTheDesktopWrites) {
         std::memcpy(&f, &bits, sizeof f);
         if (std::isnan(f)) continue;
         if (compat::shortest_float(f) != desktop(f) && ++differ < 10) ADD_FAILURE() << desktop(f);
+    }
+    EXPECT_EQ(differ, 0);
+}
+
+TEST(WebCompat, ShortestDoubleWritesWhatTheDesktopWrites) {
+    const double edge[] = {0.0,
+                           -0.0,
+                           0.1,
+                           1.0 / 3,
+                           100.0,
+                           1e15,
+                           1e16,
+                           1e17,
+                           123456789012345678.0,
+                           134217728.0 + 5,
+                           1e-5,
+                           3.0000000149011612,
+                           std::numeric_limits<double>::max(),
+                           std::numeric_limits<double>::min(),
+                           std::numeric_limits<double>::denorm_min()};
+    for (double d : edge) EXPECT_EQ(compat::shortest(d), desktop(d)) << d;
+    std::mt19937_64 rng(17);
+    int differ = 0;
+    for (int i = 0; i < 100000; ++i) {
+        std::uint64_t bits = rng();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        if (std::isnan(d)) continue;
+        if (compat::shortest(d) != desktop(d) && ++differ < 10) ADD_FAILURE() << desktop(d);
     }
     EXPECT_EQ(differ, 0);
 }

@@ -1,5 +1,5 @@
-// The shortest decimal text of a float that reads back as the same float, written as the
-// desktop's std::to_chars(first, last, float) writes it: fixed or scientific, whichever is
+// The shortest decimal text of a float (or a double) that reads back as the same value, written
+// as the desktop's std::to_chars(first, last, value) writes it: fixed or scientific, whichever is
 // shorter (fixed on a tie), a whole number with its exact digits. For the web build's C++
 // library, which lacks it (compat/charconv); the desktop's tests hold it against the real one.
 #pragma once
@@ -8,22 +8,26 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace compat {
 
-inline std::string shortest_float(float value) {
+template <typename T>
+std::string shortest(T value) {
+    static_assert(std::is_same_v<T, float> || std::is_same_v<T, double>);
+    constexpr int MAX_DIGITS = std::is_same_v<T, float> ? 9 : 17;
     std::string out;
     if (std::signbit(value)) out = "-";
-    const float a = std::fabs(value);
+    const T a = std::fabs(value);
     if (std::isnan(value)) return out.append("nan");
     if (std::isinf(value)) return out.append("inf");
-    if (a == 0.f) return out.append("0");
-    // The fewest significant digits that read back as the same float (at most 9).
+    if (a == T(0)) return out.append("0");
+    // The fewest significant digits that read back as the same value.
     char sci[40];
     int p = 1;
-    for (; p < 9; ++p) {
+    for (; p < MAX_DIGITS; ++p) {
         std::snprintf(sci, sizeof sci, "%.*e", p - 1, double(a));
-        if (std::strtof(sci, nullptr) == a) break;
+        if (T(std::strtod(sci, nullptr)) == a && (std::is_same_v<T, double> || std::strtof(sci, nullptr) == a)) break;
     }
     std::snprintf(sci, sizeof sci, "%.*e", p - 1, double(a));
     std::string digits(1, sci[0]);
@@ -34,7 +38,7 @@ inline std::string shortest_float(float value) {
     std::string fixed;
     if (x >= p - 1) {
         // A whole number: its exact digits.
-        char whole[48];
+        char whole[400];
         std::snprintf(whole, sizeof whole, "%.0f", double(a));
         fixed = whole;
     } else if (x >= 0) {
@@ -47,5 +51,7 @@ inline std::string shortest_float(float value) {
     scientific.append(e);
     return out.append(fixed.size() <= scientific.size() ? fixed : scientific);
 }
+
+inline std::string shortest_float(float value) { return shortest(value); }
 
 }  // namespace compat
