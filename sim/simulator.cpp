@@ -410,10 +410,11 @@ BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedu
                 if (on_row) on_row(now);
             }
         };
-        driver::run_frames(game, {}, std::min(per_session, frames - done), dt, hooks);
+        const long ran = driver::run_frames(game, {}, std::min(per_session, frames - done), dt, hooks);
         driver::Action quit;
         quit.kind = driver::ActionKind::quit;
         game.apply(quit);
+        if (ran == 0) break;  // a game that quits by itself before its first frame would never end the run
         away_seconds += away_minutes * 60.0;
     }
     run.tally = bot.tally();
