@@ -32,7 +32,7 @@ constexpr double RATE_MINUTES = 10.0;              // the cash per hour is measu
 constexpr std::size_t MAX_SIMULATIONS = 10000;     // a sweep larger than this is surely a typo
 
 std::string format(const char* fmt, auto... args) {
-    char buf[256];
+    char buf[512];
     std::snprintf(buf, sizeof buf, fmt, args...);
     return buf;
 }
@@ -110,6 +110,7 @@ nlohmann::json Milestones::to_json() const {
 namespace {
 
 double minute_of(long frames) { return std::round(double(frames) / (60.0 * SIM_FPS) * 100.0) / 100.0; }
+long frames_of(double minutes) { return std::max(1L, std::lround(minutes * 60.0 * SIM_FPS)); }
 
 Row take_row(double minute, const Tally& t) {
     Row r;
@@ -376,7 +377,7 @@ BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedu
 
     const double dt = 1.0 / SIM_FPS;
     const long per_minute = 60L * SIM_FPS;
-    const long frames = std::max(1L, std::lround(schedule.minutes * double(per_minute)));
+    const long frames = frames_of(schedule.minutes);
     const double session_minutes = schedule.session > 0.0 ? schedule.session : profile.session_minutes;
     const double away_minutes = schedule.session > 0.0 ? schedule.away : profile.away_minutes;
     const long per_session =
@@ -467,7 +468,7 @@ std::optional<nlohmann::json> play_job(const driver::Options& base, const Job& j
     print_table_header(head, job.bot, a.minutes, job.seed);
     table.put(head.str());
     const long every = TABLE_EVERY;
-    const double end = a.minutes;
+    const double end = minute_of(frames_of(a.minutes));
     BotRun run =
         run_bot(base, *find_profile(job.bot), Schedule(a.minutes, a.session, a.away), job.seed, [&](const Row& r) {
             if (std::lround(r.minute) % every != 0 && r.minute != end) return;
