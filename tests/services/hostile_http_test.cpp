@@ -1,0 +1,165 @@
+// Remote tuning against a server that misbehaves, on the loopback interface: whatever it does, the
+// fetch ends as a failure by its deadline, the game goes on with the values it had, and quitting
+// does not wait for the network.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+#include "engine/files.h"
+#include "tests/core/workout_fixture.h"
+
+namespace irontap_test {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// A raw socket server: for each connection, reads the request, then runs `answer` on the socket
+// until it returns or the server is dropped.
+class RawServer {
+public:
+    using Answer = std::function<void(int fd, const std::atomic<bool>& stopping)>;
+    explicit RawServer(Answer answer) : answer_(std::move(answer)) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 8) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            throw std::runtime_error("no loopback socket");
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] {
+            while (!stopping_) {
+                int c = ::accept(fd_, nullptr, nullptr);
+                if (c < 0) return;
+                char buf[4096];
+                ::recv(c, buf, sizeof buf, 0);  // the request; its content does not matter here
+                answer_(c, stopping_);
+                ::close(c);
+            }
+        });
+    }
+    ~RawServer() {
+        stopping_ = true;
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+        thread_.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/config"; }
+    int port() const { return port_; }
+
+private:
+    Answer answer_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+void send_text(int fd, const std::string& s) { ::send(fd, s.data(), s.size(), MSG_NOSIGNAL); }
+
+// Sends `s` a byte at a time, each well inside the per-read timeout, until done or stopped.
+void drip(int fd, const std::string& s, const std::atomic<bool>& stopping) {
+    for (char ch : s) {
+        if (stopping) return;
+        if (::send(fd, &ch, 1, MSG_NOSIGNAL) != 1) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+}
+
+void hang(const std::atomic<bool>& stopping) {
+    while (!stopping) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+class HostileHttp : public Workout {
+public:
+    fs::path dir;
+    static constexpr double DEADLINE = 1.0;
+
+    void configure() override {
+        run_first_frame = false;
+        dir = fs::temp_directory_path() / ("irontap-hostile-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        eng.set_data_dir(dir);
+        // A value activated by an earlier run: in force while the fetch fails.
+        ASSERT_TRUE(engine::write_file_atomic(dir / "remote_config.json", R"({"reps_per_set": 12})"));
+    }
+    void TearDown() override {
+        services::RemoteConfig::current().cancel();
+        services::RemoteConfig::current().wait_idle();
+        services::RemoteConfig::set_deadline_seconds(services::RemoteConfig::DEFAULT_DEADLINE_SECONDS);
+        services::BuildSettings::current().set("remote_config_url", "");
+        fs::remove_all(dir);
+    }
+};
+
+TEST_F(HostileHttp, EveryMisbehaviourEndsAsAFailureByTheDeadline) {
+    const std::string big(2u << 20, '1');
+    struct Case {
+        const char* name;
+        RawServer::Answer answer;
+    };
+    const Case cases[] = {
+        {"hangs", [](int, const auto& stop) { hang(stop); }},
+        {"drips the headers",
+         [](int fd, const auto& stop) { drip(fd, "HTTP/1.1 200 OK\r\nContent-Type: x\r\n", stop); }},
+        {"drips the body",
+         [](int fd, const auto& stop) {
+             send_text(fd, "HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n");
+             drip(fd, R"({"reps_per_set": 11                    })", stop);
+         }},
+        {"answers 500", [](int fd, const auto&) { send_text(fd, "HTTP/1.1 500 Oops\r\nContent-Length: 0\r\n\r\n"); }},
+        {"sends garbage", [](int fd, const auto&) { send_text(fd, "\xff\xfe garbage \x01\x02\r\n\r\n\xff"); }},
+        {"sends a body that is not JSON",
+         [](int fd, const auto&) { send_text(fd, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n{\"\xff\"}"); }},
+        {"sends a huge body",
+         [&big](int fd, const auto&) {
+             send_text(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(big.size()) + "\r\n\r\n");
+             send_text(fd, big);
+         }},
+        {"redirects",
+         [](int fd, const auto&) {
+             send_text(fd, "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:9/x\r\nContent-Length: 0\r\n\r\n");
+         }},
+    };
+    services::RemoteConfig::set_deadline_seconds(DEADLINE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawServer server(c.answer);
+        services::BuildSettings::current().set("remote_config_url", server.url());
+        engine::clear_captured_log();
+        const auto t0 = Clock::now();
+        build();
+        services::RemoteConfig::current().wait_idle();
+        const double took = std::chrono::duration<double>(Clock::now() - t0).count();
+        EXPECT_LT(took, DEADLINE + 10) << "the fetch outlived its deadline";
+        EXPECT_EQ(services::RemoteConfig::current().last_fetch_status(), services::LastFetchStatus::Failure);
+        settle();
+        EXPECT_EQ(logic->reps_per_set, 12) << "the stored value stays in force";
+        bool logged = false;
+        for (auto& e : engine::captured_log())
+            logged |= e.level == "error" && e.message.find("CONFIG: ") != std::string::npos;
+        EXPECT_TRUE(logged);
+    }
+}
+
+TEST_F(HostileHttp, QuittingDoesNotWaitForAFetchInFlight) {
+    RawServer server([](int, const auto& stop) { hang(stop); });
+    services::BuildSettings::current().set("remote_config_url", server.url());
+    build();  // the 10 s deadline of a real run
+    eng.quit();
+    const auto t0 = Clock::now();
+    services::RemoteConfig::current().wait_idle();  // what the scene's teardown does
+    const double took = std::chrono::duration<double>(Clock::now() - t0).count();
+    EXPECT_LT(took, services::RemoteConfig::DEFAULT_DEADLINE_SECONDS);
+    EXPECT_EQ(services::RemoteConfig::current().last_fetch_status(), services::LastFetchStatus::Failure);
+}
+
+}  // namespace
+}  // namespace irontap_test
