@@ -415,7 +415,8 @@ bool SaveSystem::save(const engine::Scene& scene) {
     // holds now, unless its restore met damage. It is kept by a link, not copied.
     const bool rotate = !main_text_.empty() && main_text_ != backup_text_ && !main_damaged_;
     const std::filesystem::path bak = backup_file();
-    if (!engine::write_file_atomic(file(), text, "SAVE", rotate ? &bak : nullptr)) return false;
+    last_write_failed_ = !engine::write_file_atomic(file(), text, "SAVE", rotate ? &bak : nullptr);
+    if (last_write_failed_) return false;
     if (rotate) backup_text_ = main_text_;
     main_text_ = std::move(text);
     main_damaged_ = false;
