@@ -238,9 +238,10 @@ void SaveSystem::met_damage(const std::vector<std::string>& damage) {
     // next save, so that one damaged restore does not make every later one damaged too.
     if (last_doc_.is_object() && last_doc_.contains("components")) {
         SaveDoc kept = SaveDoc::object();
+        std::unordered_set<std::string_view> known;
+        for (auto& h : handlers_) known.insert(h->kind());
         for (auto& [kind, obj] : last_doc_["components"].items())
-            if (std::any_of(handlers_.begin(), handlers_.end(), [&](auto& h) { return h->kind() == kind; }))
-                kept.get_ref<SaveDoc::object_t&>().emplace_back(kind, obj);
+            if (known.count(kind)) kept.get_ref<SaveDoc::object_t&>().emplace_back(kind, obj);
         last_doc_["components"] = std::move(kept);
     }
 }
