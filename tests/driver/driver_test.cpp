@@ -1,5 +1,7 @@
 // The headless driver as a maintainer uses it: exit codes, scripts, dumps, reproducibility.
+#include "services/remote_config.h"
 #include "tests/driver/driver_fixture.h"
+#include "tests/services/raw_server.h"
 
 TEST_F(Driver, RunsTheRequestedFramesAndDumps) {
     auto args = base("data", "d.json");
@@ -121,4 +123,22 @@ TEST_F(Driver, HostileFilesStillGiveAValidDumpAndAFailedFinalSaveExitsWithOne) {
     EXPECT_EQ(run(blocked), 1);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("could not be saved"), std::string::npos) << err;
+}
+
+// A tuning server that never answers held the headless run for good; now the fetch fails at its
+// deadline and the run ends on the default values.
+TEST_F(Driver, AHeadlessRunEndsWhateverTheTuningServerDoes) {
+    irontap_test::RawServer server([](int, const auto& stop) { irontap_test::hang(stop); });
+    services::RemoteConfig::set_deadline_seconds(1.0);
+    auto args = base("data", "d.json");
+    args.insert(args.end(), {"--frames", "5", "--remote-config", server.url()});
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(run(args), 0);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1.0 + 10);
+    services::RemoteConfig::set_deadline_seconds(services::RemoteConfig::DEFAULT_DEADLINE_SECONDS);
+    services::RemoteConfig::set_source_override("");
+    bool failed = false;
+    const auto d = read_json(dir / "d.json");
+    for (auto& e : d["log"]) failed |= e["message"].get<std::string>().find("CONFIG: fetch from") != std::string::npos;
+    EXPECT_TRUE(failed);
 }
