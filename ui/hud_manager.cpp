@@ -288,6 +288,7 @@ bool hud_manager::update_load_canvas() {
 }
 
 bool hud_manager::update_upgrades_canvas() {
+    static_assert(std::extent_v<decltype(upgrade_rows_shown_)> == core::UPGRADE_ROWS.size());
     auto* gm = game_manager::instance;
     auto* il = incremental_logic::instance;
     auto* um = upgrades_manager::instance;
@@ -303,15 +304,21 @@ bool hud_manager::update_upgrades_canvas() {
         auto* row = child(list, u.row);
         auto* title = text(child(row, "title.txt"));
         if (!title) return false;
-        title->text = u.title + std::to_string(l + 1);
         auto cur = um->getCostValue(u.row, l);
         auto next = um->getCostValue(u.row, l + 1);
         auto* deets = text(child(row, "deets.txt"));
         if (!deets) return false;
-        deets->text = upgrade_value(u.format, cur.value) + " -> " + upgrade_value(u.format, next.value);
         auto* price = text(child(row, "price.txt"));
         if (!price) return false;
-        price->text = stringify(next.cost);
+        auto& shown = upgrade_rows_shown_[u.row - 1];
+        const UpgradeRowShown now{title, l, cur.value, next.value, next.cost};
+        if (shown.title != now.title || shown.level != now.level || shown.value != now.value ||
+            shown.next_value != now.next_value || shown.next_cost != now.next_cost) {
+            title->text = u.title + std::to_string(l + 1);
+            deets->text = upgrade_value(u.format, cur.value) + " -> " + upgrade_value(u.format, next.value);
+            price->text = stringify(next.cost);
+            shown = now;
+        }
         auto* buy = button(child(row, names::ROW_BUTTON));
         if (!buy) return false;
         bool affordable = m >= next.cost;

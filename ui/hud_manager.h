@@ -91,6 +91,14 @@ public:
     void write_fields(nlohmann::json& out) const override;
 
 private:
+    // What each upgrade row's texts were last made from: they are made again only when it changes,
+    // so a steady frame builds no text.
+    struct UpgradeRowShown {
+        const engine::TextLabel* title = nullptr;  // another element is a new row: made again
+        int level = 0;
+        float value = 0.f, next_value = 0.f, next_cost = 0.f;
+    };
+    UpgradeRowShown upgrade_rows_shown_[5] = {};
     // Lookups: nullptr for a missing element, reported once; nullptr in gives nullptr out.
     static void missing(const std::string& what);
     engine::GameObject* top(const char* name) const;
