@@ -221,6 +221,7 @@ void SaveSystem::restore(engine::Scene& scene) {
     engine::log_info("SAVE: restored {} of {} saved components", restored, targets.size());
     const bool reported = detail::clamped_values + detail::mistyped_values != reported_before;
     if (reported || !damage.empty()) met_damage(damage);
+    if (on_restored_text) on_restored_text(loaded_from_ == file() ? main_text_ : backup_text_, last_restore_damaged_);
 }
 
 void SaveSystem::met_damage(const std::vector<std::string>& damage) {
@@ -318,17 +319,23 @@ namespace {
 // A saved game is a few hundred bytes; a file this size is not one, and is not read whole.
 constexpr std::size_t MAX_SAVE_BYTES = 4u << 20;
 
+// Why the text is not a saved game, or "" when `doc` now holds it.
+std::string parse_save_text(const std::string& content, SaveDoc& doc) {
+    std::string why = engine::parse_json_limited(content, doc);
+    if (!why.empty()) return why;  // the log keeps it valid UTF-8
+    auto comps = doc.is_object() ? doc.find("components") : doc.end();
+    if (!doc.is_object() || comps == doc.end() || !comps->is_object()) return "it holds no \"components\" object";
+    return "";
+}
+
 // Why the file is not a saved game, or "" when `doc` and `text` now hold it.
 std::string parse_save_file(const std::filesystem::path& path, SaveDoc& doc, std::string& text) {
     std::string why;
     auto content = engine::read_file(path, MAX_SAVE_BYTES, &why);
     if (!content) return why.empty() ? "it cannot be read" : why;
-    why = engine::parse_json_limited(*content, doc);
-    if (!why.empty()) return why;  // the log keeps it valid UTF-8
-    auto comps = doc.is_object() ? doc.find("components") : doc.end();
-    if (!doc.is_object() || comps == doc.end() || !comps->is_object()) return "it holds no \"components\" object";
-    text = std::move(*content);
-    return "";
+    why = parse_save_text(*content, doc);
+    if (why.empty()) text = std::move(*content);
+    return why;
 }
 }  // namespace
 
@@ -400,6 +407,7 @@ SaveDoc SaveSystem::build_document(const engine::Scene& scene) const {
 
 bool SaveSystem::save(const engine::Scene& scene) {
     if (!have_data_dir()) return false;
+    if (&scene == replaced_scene_) return false;  // a newer saved game replaced what it shows
     if (&scene != restored_scene_) {
         // Saving a scene whose fields were never restored would put initial values over progress.
         engine::log_error("SAVE: the scene was not restored from the saved game; not saving over it");
@@ -412,6 +420,10 @@ bool SaveSystem::save(const engine::Scene& scene) {
     std::string text = doc.dump(2, ' ', false, SaveDoc::error_handler_t::replace);
     text += '\n';
     if (text == main_text_) return true;
+    return write_saved_text(std::move(text), std::move(doc));
+}
+
+bool SaveSystem::write_saved_text(std::string text, SaveDoc doc) {
     // save.json.bak only ever receives a document known to be whole and sound: the one save.json
     // holds now, unless its restore met damage. It is kept by a link, not copied.
     const bool rotate = !main_text_.empty() && main_text_ != backup_text_ && !main_damaged_;
@@ -422,6 +434,35 @@ bool SaveSystem::save(const engine::Scene& scene) {
     main_text_ = std::move(text);
     main_damaged_ = false;
     last_doc_ = std::move(doc);
+    if (on_written_text) on_written_text(main_text_);
+    return true;
+}
+
+std::vector<std::string> SaveSystem::check_text(const std::string& text) const {
+    SaveDoc doc;
+    std::string why = parse_save_text(text, doc);
+    if (!why.empty()) return {why};
+    return check_document(doc);
+}
+
+std::optional<std::string> SaveSystem::read_checked_text(const std::filesystem::path& path, std::string& why) const {
+    SaveDoc doc;
+    std::string text;
+    why = parse_save_file(path, doc, text);
+    if (why.empty()) return text;
+    why = "That backup cannot be used (" + why + ").";
+    return std::nullopt;
+}
+
+bool SaveSystem::replace_saved_game(const std::string& text) {
+    if (!have_data_dir()) return false;
+    SaveDoc doc;
+    if (!parse_save_text(text, doc).empty()) return false;
+    if (!write_saved_text(text, std::move(doc))) return false;
+    if (engine::Scene* s = engine_->scene()) {
+        replaced_scene_ = s;
+        engine_->request_load_scene(s->build_index());
+    }
     return true;
 }
 

@@ -10,6 +10,7 @@
 //   toasts, glows, tutorial
 #include "ui/hud_manager.h"
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -47,6 +48,9 @@ std::string digits(double whole_value) {
 }
 
 std::string whole(float v) { return digits(std::nearbyint(v)); }
+
+// The level after `l`, which no + 1 may carry past INT_MAX (a restored level is far below it).
+int next_level(int l) { return l < INT_MAX ? l + 1 : l; }
 
 std::string shortest(double v) {
     char buf[32];
@@ -299,20 +303,30 @@ bool hud_manager::update_upgrades_canvas() {
     const double m = gm->current_cash;
     auto* list = child(panel(upgrades_menu, "upgrades_menu"), names::UPGRADES_LIST);
     bool any_affordable = false;
+    // A menu coming into view is written afresh (a change of number format shows there at once).
+    const bool in_view = list && list->active_in_hierarchy();
+    const bool opened = in_view && !upgrades_were_shown_;
+    upgrades_were_shown_ = in_view;
     for (const core::UpgradeRow& u : core::UPGRADE_ROWS) {
         const int l = il->*u.level;
         auto* row = child(list, u.row);
         auto* title = text(child(row, "title.txt"));
         if (!title) return false;
-        title->text = u.title + std::to_string(std::int64_t(l) + 1);
         auto cur = um->getCostValue(u.row, l);
-        auto next = um->getCostValue(u.row, l + 1);
+        auto next = um->getCostValue(u.row, next_level(l));
         auto* deets = text(child(row, "deets.txt"));
         if (!deets) return false;
-        deets->text = upgrade_value(u.format, cur.value) + " -> " + upgrade_value(u.format, next.value);
         auto* price = text(child(row, "price.txt"));
         if (!price) return false;
-        price->text = stringify(next.cost);
+        auto& shown = upgrade_rows_shown_[u.row - 1];
+        const UpgradeRowShown now{title, l, cur.value, next.value, next.cost};
+        if (opened || shown.title != now.title || shown.level != now.level || shown.value != now.value ||
+            shown.next_value != now.next_value || shown.next_cost != now.next_cost) {
+            title->text = u.title + std::to_string(std::int64_t(l) + 1);
+            deets->text = upgrade_value(u.format, cur.value) + " -> " + upgrade_value(u.format, next.value);
+            price->text = stringify(next.cost);
+            shown = now;
+        }
         auto* buy = button(child(row, names::ROW_BUTTON));
         if (!buy) return false;
         bool affordable = m >= next.cost;
@@ -391,13 +405,13 @@ void hud_manager::press_upgrade(int row) {
     const core::UpgradeRow* u = core::upgrade_row(row);
     if (!u) return;
     std::int32_t* level = &(il->*u->level);
-    const float price = um->getCostValue(row, *level + 1).cost;
+    const float price = um->getCostValue(row, next_level(*level)).cost;
     // Only a purchase that was paid for raises the level: two presses in one frame, before the
     // button is refreshed, must not give the second level for free.
     const bool paid = price <= gm->current_cash;
     gm->spend_cash(price);
     if (paid) {
-        *level += 1;
+        *level = next_level(*level);
         services::request_save();
     }
 }

@@ -31,6 +31,7 @@ TEST_F(Driver, BadScriptsStopBeforeTheFirstFrameNamingTheLine) {
         // A shift beyond 100 years overflowed the dates.
         {"{\"frame\":0,\"action\":\"tap\"}\n{\"frame\":1,\"action\":\"clock\",\"seconds\":1e300}\n", "line 2"},
         {"{\"frame\":1,\"action\":\"clock\",\"seconds\":-3155760001}\n", "line 1"},
+        {"{\"frame\":0,\"action\":\"import\",\"code\":7}\n", "line 1"},
     };
     for (auto& c : cases) {
         auto script = write("bad.jsonl", c.script);
