@@ -426,9 +426,17 @@ bool SaveSystem::save(const engine::Scene& scene) {
 bool SaveSystem::write_saved_text(std::string text, SaveDoc doc) {
     // save.json.bak only ever receives a document known to be whole and sound: the one save.json
     // holds now, unless its restore met damage. It is kept by a link, not copied.
-    const bool rotate = !main_text_.empty() && main_text_ != backup_text_ && !main_damaged_;
+    bool rotate = !main_text_.empty() && main_text_ != backup_text_ && !main_damaged_;
     const std::filesystem::path bak = backup_file();
-    last_write_failed_ = !engine::write_file_atomic(file(), text, "SAVE", rotate ? &bak : nullptr);
+    // The link takes the file as it is on disk: only when that is the document known to be sound
+    // (reading a few hundred bytes costs far less than a sync); else the known text is written.
+    bool link = false;
+    if (rotate) {
+        auto on_disk = engine::read_file(file(), MAX_SAVE_BYTES);
+        link = on_disk && *on_disk == main_text_;
+        if (!link) rotate = engine::write_file_atomic(bak, main_text_, "SAVE");
+    }
+    last_write_failed_ = !engine::write_file_atomic(file(), text, "SAVE", link ? &bak : nullptr);
     if (last_write_failed_) return false;
     if (rotate) backup_text_ = main_text_;
     main_text_ = std::move(text);

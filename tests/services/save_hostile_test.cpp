@@ -174,5 +174,27 @@ TEST_F(SaveFixture, APlantedTemporaryLinkIsNotWrittenThrough) {
             EXPECT_EQ(e.path().filename(), "save.json.tmp-" + std::to_string(::getpid()) + "-0");
 }
 
+// The backup is kept by a hard link to save.json as it is on disk; a file changed behind the game's
+// back must not be what becomes the backup.
+TEST_F(SaveFixture, TheBackupIsTheDocumentKnownToBeSoundNotWhatIsOnDisk) {
+    GameRun run(dir);
+    run.load();
+    run.stats().reps = 1;
+    ASSERT_TRUE(run.save.save_now());
+    run.stats().reps = 2;
+    ASSERT_TRUE(run.save.save_now());
+    EXPECT_EQ(read_doc(backup())["components"]["test_stats"]["reps"], 1);
+    write(file(), "{ edited");
+    run.stats().reps = 3;
+    ASSERT_TRUE(run.save.save_now());
+    EXPECT_EQ(read_doc(backup())["components"]["test_stats"]["reps"], 2);
+    EXPECT_EQ(read_doc(file())["components"]["test_stats"]["reps"], 3);
+    // Unchanged on disk: linked, and save.json is a new file each time.
+    run.stats().reps = 4;
+    ASSERT_TRUE(run.save.save_now());
+    EXPECT_EQ(read_doc(backup())["components"]["test_stats"]["reps"], 3);
+    EXPECT_FALSE(std::filesystem::equivalent(file(), backup()));
+}
+
 }  // namespace
 }  // namespace save_test
