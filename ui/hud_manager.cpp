@@ -9,6 +9,7 @@
 //   challenge menu, countdown and result screen
 //   toasts, glows, tutorial
 #include "ui/hud_manager.h"
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -42,9 +43,9 @@ namespace {
 // The whole number a value holds, in full digits, with no conversion to an integer type: from 2^63
 // on it fits no 64-bit integer (cash reaches 1e28, a damaged level 2^31).
 std::string digits(double whole_value) {
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.0f", double(whole_value) + 0.0);  // + 0.0: no "-0"
-    return buf;
+    char buf[400];  // the largest double has 309 digits
+    const int n = std::snprintf(buf, sizeof buf, "%.0f", whole_value + 0.0);  // + 0.0: no "-0"
+    return std::string(buf, n > 0 ? std::min(std::size_t(n), sizeof buf - 1) : 0);
 }
 
 std::string whole(float v) { return digits(std::nearbyint(v)); }
