@@ -566,7 +566,7 @@ void hud_manager::toast_xp(float amount) {
     auto* t = child(child(top("counter.bar"), "level"), "toast");
     auto* label = text(t);
     if (!label) return;
-    label->text = "+" + stringify(amount);
+    label->text = stringify(amount).insert(0, 1, '+');
     start_routine(toast_tiny_text(t));
 }
 
@@ -574,7 +574,7 @@ void hud_manager::toast_coins(float amount) {
     auto* t = child(child(top("counter.bar"), "rings"), "toast");
     auto* label = text(t);
     if (!label) return;
-    label->text = "+" + stringify(amount);
+    label->text = stringify(amount).insert(0, 1, '+');
     start_routine(toast_tiny_text(t));
 }
 
