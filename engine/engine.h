@@ -1,5 +1,5 @@
 // The engine: the frame loop, time, the wall clock, the scene by build index, the key-value
-// store, the main-loop task queue, and the application's pause and quit notices.
+// store, the sound events, the main-loop task queue, and the application's pause and quit notices.
 #pragma once
 #include <condition_variable>
 #include <deque>
@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include "engine/audio.h"
 #include "engine/datetime.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
@@ -53,6 +54,8 @@ public:
     Clock& clock() { return clock_; }
 
     Prefs& prefs() { return prefs_; }
+    // The game raises its sound events here; a front-end with a device mixes them.
+    Audio& audio() { return audio_; }
 
     // --- the main-loop task queue: the only way another thread hands work to the game ---
     void post(std::function<void()> task);
@@ -84,6 +87,7 @@ private:
     Time time_;
     Clock clock_;
     Prefs prefs_;
+    Audio audio_;
     std::mutex tasks_mutex_;
     std::deque<std::function<void()>> tasks_;
     std::mutex bg_mutex_;

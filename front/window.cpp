@@ -1,11 +1,13 @@
 #include "front/window.h"
 #include <iostream>
 #include <thread>
+#include "driver/house_ads.h"
 #include "driver/pointer.h"
 #include "engine/log.h"
 #include "engine/ui.h"
 #include "front/front_ends.h"
 #include "render/gl.h"
+#include "ui/settings_manager.h"
 
 namespace front {
 
@@ -13,6 +15,7 @@ bool write_png(const std::string& file, int w, int h);  // screenshot.cpp
 
 GameWindow::GameWindow(const driver::Options& options) : options_(options) {}
 GameWindow::~GameWindow() {
+    sound_.close();
     if (game_) game_->quit();
     game_.reset();
 }
@@ -55,10 +58,19 @@ bool GameWindow::press_path(const std::string& path) {
     return o && o->active_in_hierarchy() && game_->click(path);
 }
 
-bool GameWindow::escape() {
+void GameWindow::escape() {
+    if (ads_.showing()) {
+        // Where the player would press to close it; an ad that cannot be closed yet stays.
+        const engine::UiRect r = driver::house_ads::close_rect();
+        game_->pointer().press({r.x + r.w / 2, r.y + r.h / 2});
+        return;
+    }
     for (const auto& path : game_->key_bindings().escape)
-        if (press_path(path)) return true;
-    return false;
+        if (press_path(path)) return;
+#ifndef __EMSCRIPTEN__  // a page cannot close itself
+    auto* settings = ui::settings_manager::instance;
+    if (!settings || !settings->ask_quit()) game_->quit();
+#endif
 }
 
 void GameWindow::set_paused(bool p) {
@@ -68,6 +80,11 @@ void GameWindow::set_paused(bool p) {
 }
 
 void GameWindow::handle(const SDL_Event& ev) {
+#ifdef __EMSCRIPTEN__
+    // Browsers let a page sound only after the player has pressed something.
+    if (!sound_.is_open() && (ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_FINGERDOWN || ev.type == SDL_KEYDOWN))
+        start_sound();
+#endif
     switch (ev.type) {
         case SDL_QUIT: game_->quit(); break;
         case SDL_APP_WILLENTERBACKGROUND: set_paused(true); break;
@@ -106,19 +123,14 @@ void GameWindow::handle(const SDL_Event& ev) {
         }
         case SDL_KEYDOWN:
             if (ev.key.repeat) break;
-            if (ads_.showing() && ev.key.keysym.sym != SDLK_F12) break;  // the ad has the screen
+            // The ad has the screen: only Escape (its close button) and the picture key.
+            if (ads_.showing() && ev.key.keysym.sym != SDLK_F12 && ev.key.keysym.sym != SDLK_ESCAPE) break;
             switch (ev.key.keysym.sym) {
                 case SDLK_SPACE:
                 case SDLK_RETURN:
                 case SDLK_KP_ENTER: game_->tap(1); break;
                 case SDLK_F12: want_picture_ = true; break;
-                case SDLK_ESCAPE:
-#ifdef __EMSCRIPTEN__
-                    escape();  // a page cannot close itself
-#else
-                    if (!escape()) game_->quit();
-#endif
-                    break;
+                case SDLK_ESCAPE: escape(); break;
                 default:
                     for (const auto& [k, path] : key_paths_)
                         if (k == ev.key.keysym.sym) press_path(path);
@@ -175,6 +187,7 @@ int run_window(const driver::Options& options) {
         }
         return 1;
     }
+    win.start_sound();
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     for (;;) {

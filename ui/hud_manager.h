@@ -11,6 +11,7 @@
 #include "engine/routine.h"
 #include "engine/ui.h"
 #include "services/fields.h"
+#include "ui/settings_manager.h"
 
 namespace ui {
 
@@ -41,7 +42,12 @@ public:
     static constexpr engine::Color TRANSPARENT{0.f, 0.f, 0.f, 0.f};
 
     // --- number format and main HUD ---
+    // An amount as the player's number format shows it (settings_manager::format()).
     static std::string stringify(float value);
+    static std::string stringify(float value, NumberFormat format);
+    // The notice over the character: exhaustion says what to do, resting only that it rests.
+    static constexpr const char* RESTING_TEXT = "resting...";
+    static constexpr const char* EXHAUSTED_TEXT = "exhausted: stop tapping to recover";
     // The refreshes return false when they stopped at a missing element.
     bool update_game_canvas();
     void update_cash();
@@ -102,9 +108,12 @@ private:
     static engine::Image* image(engine::GameObject* o);
     static engine::Button* button(engine::GameObject* o);
     engine::GameObject* panel(const engine::ObjectRef& ref, const char* field) const;
-    void close_panels_but(const engine::ObjectRef& keep);
 
 public:
+    // The panels stand over the same part of the screen: opening one closes the others (the
+    // three menus and settings_manager's panels).
+    void close_panels_but(const engine::ObjectRef& keep);
+
     static constexpr const char* KIND = "hud_manager";
     // Saved, then only dumped. Not saved: the trailing cash on screen and the resting fade (both
     // start from 0).
