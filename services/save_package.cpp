@@ -197,6 +197,7 @@ void SaveSystem::restore(engine::Scene& scene) {
         for (auto& [h, c] : targets)
             if (h->kind() == kind && h->read_component(obj, *c, refs)) ++restored;
     engine::log_info("SAVE: restored {} of {} saved components", restored, targets.size());
+    if (on_restored_text) on_restored_text(main_text_.empty() ? backup_text_ : main_text_, false);
 }
 
 std::optional<SaveDoc> SaveSystem::load_document() {
@@ -226,6 +227,8 @@ std::optional<SaveDoc> SaveSystem::load_document() {
 }
 
 namespace {
+std::string check_document_text(const std::string& content, SaveDoc& doc);
+
 // Why the file is not a saved game, or "" when `doc` and `text` now hold it.
 std::string check_document(const std::filesystem::path& path, SaveDoc& doc, std::string& text) {
     // A saved game is a few hundred bytes; a file this size is not one, and is not read whole.
@@ -235,8 +238,14 @@ std::string check_document(const std::filesystem::path& path, SaveDoc& doc, std:
         return "it is " + std::to_string(size) + " bytes, too large for a saved game";
     auto content = engine::read_file(path);
     if (!content) return "it cannot be read";
+    std::string why = check_document_text(*content, doc);
+    if (why.empty()) text = std::move(*content);
+    return why;
+}
+
+std::string check_document_text(const std::string& content, SaveDoc& doc) {
     try {
-        doc = SaveDoc::parse(*content);
+        doc = SaveDoc::parse(content);
     } catch (const SaveDoc::exception& e) {
         std::string why = e.what();
         // The parser quotes what it read last: raw bytes of a damaged file stay out of the log.
@@ -246,7 +255,6 @@ std::string check_document(const std::filesystem::path& path, SaveDoc& doc, std:
     }
     auto comps = doc.is_object() ? doc.find("components") : doc.end();
     if (!doc.is_object() || comps == doc.end() || !comps->is_object()) return "it holds no \"components\" object";
-    text = std::move(*content);
     return "";
 }
 }  // namespace
@@ -314,6 +322,7 @@ SaveDoc SaveSystem::build_document(const engine::Scene& scene) const {
 
 bool SaveSystem::save(const engine::Scene& scene) {
     if (!have_data_dir()) return false;
+    if (&scene == replaced_scene_) return false;  // a newer saved game replaced what it shows
     if (&scene != restored_scene_) {
         // Saving a scene whose fields were never restored would put initial values over progress.
         engine::log_error("SAVE: the scene was not restored from the saved game; not saving over it");
@@ -326,6 +335,10 @@ bool SaveSystem::save(const engine::Scene& scene) {
     std::string text = doc.dump(2);
     text += '\n';
     if (text == main_text_) return true;
+    return write_saved_text(std::move(text), std::move(doc));
+}
+
+bool SaveSystem::write_saved_text(std::string text, SaveDoc doc) {
     // save.json.bak only ever receives a document known to be whole: the one save.json holds now.
     if (!main_text_.empty() && main_text_ != backup_text_ &&
         engine::write_file_atomic(backup_file(), main_text_, "SAVE"))
@@ -333,6 +346,35 @@ bool SaveSystem::save(const engine::Scene& scene) {
     if (!engine::write_file_atomic(file(), text, "SAVE")) return false;
     main_text_ = std::move(text);
     last_doc_ = std::move(doc);
+    if (on_written_text) on_written_text(main_text_);
+    return true;
+}
+
+std::vector<std::string> SaveSystem::check_text(const std::string& text) const {
+    SaveDoc doc;
+    std::string why = check_document_text(text, doc);
+    if (!why.empty()) return {why};
+    return {};
+}
+
+std::optional<std::string> SaveSystem::read_checked_text(const std::filesystem::path& path, std::string& why) const {
+    SaveDoc doc;
+    std::string text;
+    why = check_document(path, doc, text);
+    if (why.empty()) return text;
+    why = "That backup cannot be used (" + why + ").";
+    return std::nullopt;
+}
+
+bool SaveSystem::replace_saved_game(const std::string& text) {
+    if (!have_data_dir()) return false;
+    SaveDoc doc;
+    if (!check_document_text(text, doc).empty()) return false;
+    if (!write_saved_text(text, std::move(doc))) return false;
+    if (engine::Scene* s = engine_->scene()) {
+        replaced_scene_ = s;
+        engine_->request_load_scene(s->build_index());
+    }
     return true;
 }
 

@@ -417,6 +417,21 @@ public:
     std::filesystem::path file() const;         // <data dir>/save.json
     std::filesystem::path backup_file() const;  // <data dir>/save.json.bak
 
+    // --- for the player's tools (save_tools.h) ---
+    // After the restore of each scene, with the text read (empty when none) and whether the
+    // restore met damage; after each write of save.json, with the text written.
+    std::function<void(const std::string& text, bool damaged)> on_restored_text;
+    std::function<void(const std::string& text)> on_written_text;
+    // What save.json holds as far as this run knows ("" when nothing was read or written).
+    const std::string& saved_text() const { return main_text_; }
+    // The damage a restore of this text would meet, one line each; empty when there is none.
+    std::vector<std::string> check_text(const std::string& text) const;
+    // A file read under the same limits as save.json; nullopt with `why` (for the player).
+    std::optional<std::string> read_checked_text(const std::filesystem::path& path, std::string& why) const;
+    // Puts a checked document in place of the saved game and reloads the current scene from it at
+    // the end of the frame; the scene in play is not saved over it. False if it was not written.
+    bool replace_saved_game(const std::string& text);
+
 private:
     void add_handler(std::unique_ptr<SaveHandlerBase> h);
     // The saved document: save.json, else the backup, else nothing (with the damage handled).
@@ -424,12 +439,14 @@ private:
     std::optional<SaveDoc> read_document(const std::filesystem::path& path, std::string& text);
     void remove_stale_temp_files() const;
     bool have_data_dir() const;
+    bool write_saved_text(std::string text, SaveDoc doc);
 
     static inline SaveSystem* current_ = nullptr;
     engine::Engine* engine_;
     std::shared_ptr<SaveSystem*> alive_;  // lets the engine hook and posted saves outlive us safely
     std::vector<std::unique_ptr<SaveHandlerBase>> handlers_;
     const engine::Scene* restored_scene_ = nullptr;
+    const engine::Scene* replaced_scene_ = nullptr;  // its state is no longer the saved game's
     SaveDoc last_doc_;         // the last good document read or written (kinds absent from a scene keep theirs)
     std::string main_text_;    // what save.json is known to hold ("" when unknown or absent)
     std::string backup_text_;  // what save.json.bak is known to hold

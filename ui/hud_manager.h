@@ -4,12 +4,14 @@
 // Elements are found by name every frame (nothing cached); a missing one is logged once and stops
 // this frame's refresh (or the press or presentation call that looked for it).
 #pragma once
+#include <array>
 #include <string>
 #include <vector>
 #include "engine/component.h"
 #include "engine/object.h"
 #include "engine/routine.h"
 #include "engine/ui.h"
+#include "core/upgrades_manager.h"
 #include "services/fields.h"
 #include "ui/settings_manager.h"
 
@@ -97,6 +99,15 @@ public:
     void write_fields(nlohmann::json& out) const override;
 
 private:
+    // What each upgrade row's texts were last written from.
+    struct UpgradeRowShown {
+        int level = -1;
+        float value = 0.f, next_value = 0.f, cost = -1.f;
+        bool operator==(const UpgradeRowShown&) const = default;
+    };
+    std::array<UpgradeRowShown, core::UPGRADE_ROWS.size()> upgrade_rows_shown_{};
+    bool upgrades_were_shown_ = false;
+
     // Lookups: nullptr for a missing element, reported once; nullptr in gives nullptr out.
     static void missing(const std::string& what);
     engine::GameObject* top(const char* name) const;
