@@ -94,8 +94,36 @@ GameObject* settings_panel(const Ui& ui, GameObject* canvas, engine::Ref<setting
     Ui::image(plus, BUTTON, Shape::disc, 50);
     Ui::button(plus, on_settings(s, [](settings_manager& m) { m.change_volume(1); }));
     Ui::text(ui.fill_parent(plus, "label"), "+", 72);
-    labelled_button(ui, p, names::STATS_BUTTON, {0.5f, 0}, {0, 110}, {520, 120}, "statistics", 52, GO_BUTTON,
+    labelled_button(ui, p, names::STATS_BUTTON, {0.5f, 0}, {-230, 110}, {420, 120}, "statistics", 48, GO_BUTTON,
                     on_settings(s, [](settings_manager& m) { m.show_stats(true); }));
+    labelled_button(ui, p, names::SAVES_BUTTON, {0.5f, 0}, {230, 110}, {420, 120}, "saved game", 48, GO_BUTTON,
+                    on_settings(s, [](settings_manager& m) { m.show_saves(true); }));
+    return p;
+}
+
+GameObject* saves_panel(const Ui& ui, GameObject* canvas, engine::Ref<settings_manager> s) {
+    auto* p = ui.panel(canvas, names::SAVES_MENU, "SAVED GAME", {1000, 1040});
+    ui.close_button(p, on_settings(s, [](settings_manager& m) { m.show_saves(false); }));
+    labelled_button(ui, p, names::EXPORT_BUTTON, {0.5f, 1}, {-230, -210}, {420, 110}, "export", 48, BUTTON,
+                    on_settings(s, [](settings_manager& m) { m.press_export(); }));
+    labelled_button(ui, p, names::PASTE_BUTTON, {0.5f, 1}, {230, -210}, {420, 110}, "paste a code", 48, BUTTON,
+                    on_settings(s, [](settings_manager& m) { m.press_paste(); }));
+    labelled_button(ui, p, names::RESET_BUTTON, {0.5f, 1}, {0, -340}, {520, 100}, "reset the game", 44, BUTTON_ALT,
+                    on_settings(s, [](settings_manager& m) { m.press_reset(); }));
+    // Below the buttons, clear of the spinning prop behind the panel's upper left.
+    Ui::text(ui.rect(p, "message", {0.5f, 1}, {0, -460}, {920, 110}), "", 36);
+    auto* list = ui.rect(p, "backups", {0.5f, 1}, {0, -530}, {920, 460}, {0.5f, 1});
+    Ui::text(ui.rect(list, "title", {0.5f, 1}, {0, -30}, {900, 60}), "backups", 44, SOFT);
+    Ui::text(ui.rect(list, "none", {0.5f, 1}, {0, -110}, {900, 60}), "", 40);
+    for (int k = 0; k < settings_manager::BACKUP_ROWS; ++k) {
+        auto* r = ui.rect(list, "backup" + std::to_string(k), {0.5f, 1}, {0, -110.f - 92.f * float(k)}, {920, 84});
+        Ui::image(r, {1, 1, 1, 0.07f}, Shape::rectangle, 18);
+        Ui::text(ui.rect(r, "when", {0, 0.5f}, {24, 0}, {620, 60}, {0, 0.5f}), "", 38, {1, 1, 1, 1},
+                 engine::TextAlign::left);
+        labelled_button(ui, r, names::RESTORE_BUTTON, {1, 0.5f}, {-125, 0}, {230, 72}, "restore", 38, GO_BUTTON,
+                        on_settings(s, [k](settings_manager& m) { m.press_restore(k); }));
+        r->set_active(false);
+    }
     return p;
 }
 
@@ -149,13 +177,17 @@ GameObject* welcome_card(const Ui& ui, GameObject* canvas, engine::Ref<settings_
     return c;
 }
 
-GameObject* quit_card(const Ui& ui, GameObject* canvas, engine::Ref<settings_manager> s) {
-    auto* c = ui.card(canvas, names::QUIT_CARD, {1000, 600});
-    Ui::text(ui.rect(c, "title.text", {0.5f, 1}, {0, -130}, {900, 100}), "quit the game?", 72);
-    labelled_button(ui, c, names::STAY_BUTTON, {0.5f, 0}, {-230, 150}, {420, 140}, "keep playing", 52, GO_BUTTON,
-                    on_settings(s, [](settings_manager& m) { m.answer_quit(false); }));
-    labelled_button(ui, c, names::QUIT_BUTTON, {0.5f, 0}, {230, 150}, {420, 140}, "quit", 52, BUTTON_ALT,
-                    on_settings(s, [](settings_manager& m) { m.answer_quit(true); }));
+// A question before something that cannot be taken back: go on (QUIT_BUTTON) or not (STAY_BUTTON).
+GameObject* question_card(const Ui& ui, GameObject* canvas, const char* name, const char* question, const char* note,
+                          const char* go, const char* stay, engine::Ref<settings_manager> s,
+                          void (settings_manager::*answer)(bool)) {
+    auto* c = ui.card(canvas, name, {1000, 600});
+    Ui::text(ui.rect(c, "title.text", {0.5f, 1}, {0, -120}, {900, 100}), question, 68);
+    Ui::text(ui.rect(c, "note.text", {0.5f, 1}, {0, -220}, {900, 70}), note, 40, SOFT);
+    labelled_button(ui, c, names::STAY_BUTTON, {0.5f, 0}, {-230, 150}, {420, 140}, stay, 52, GO_BUTTON,
+                    on_settings(s, [answer](settings_manager& m) { (m.*answer)(false); }));
+    labelled_button(ui, c, names::QUIT_BUTTON, {0.5f, 0}, {230, 150}, {420, 140}, go, 52, BUTTON_ALT,
+                    on_settings(s, [answer](settings_manager& m) { (m.*answer)(true); }));
     return c;
 }
 
@@ -170,8 +202,12 @@ void add_settings_content(engine::Scene& scene, engine::GameObject* canvas) {
     s->settings_menu = settings_panel(ui, canvas, ref);
     s->stats_menu = stats_panel(ui, canvas, ref);
     s->help_menu = help_panel(ui, canvas, ref);
+    s->saves_menu = saves_panel(ui, canvas, ref);
     s->welcome_card = welcome_card(ui, canvas, ref);
-    s->quit_card = quit_card(ui, canvas, ref);
+    s->reset_card = question_card(ui, canvas, names::RESET_CARD, "start over?", "the game is backed up first", "reset",
+                                  "keep it", ref, &settings_manager::answer_reset);
+    s->quit_card = question_card(ui, canvas, names::QUIT_CARD, "quit the game?", "", "quit", "keep playing", ref,
+                                 &settings_manager::answer_quit);
 }
 
 }  // namespace content

@@ -1,5 +1,5 @@
 // The engine: the frame loop, time, the wall clock, the scene by build index, the key-value
-// store, the sound events, the main-loop task queue, and the application's pause and quit notices.
+// store, the sound events, the clipboard, the main-loop task queue, and the application's pause and quit notices.
 #pragma once
 #include <condition_variable>
 #include <deque>
@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include "engine/audio.h"
+#include "engine/clipboard.h"
 #include "engine/datetime.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
@@ -56,6 +57,7 @@ public:
     Prefs& prefs() { return prefs_; }
     // The game raises its sound events here; a front-end with a device mixes them.
     Audio& audio() { return audio_; }
+    Clipboard& clipboard() { return clipboard_; }
 
     // --- the main-loop task queue: the only way another thread hands work to the game ---
     void post(std::function<void()> task);
@@ -88,6 +90,7 @@ private:
     Clock clock_;
     Prefs prefs_;
     Audio audio_;
+    Clipboard clipboard_;
     std::mutex tasks_mutex_;
     std::deque<std::function<void()>> tasks_;
     std::mutex bg_mutex_;

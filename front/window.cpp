@@ -1,5 +1,6 @@
 #include "front/window.h"
 #include <iostream>
+#include <optional>
 #include <thread>
 #include "driver/house_ads.h"
 #include "driver/pointer.h"
@@ -34,6 +35,17 @@ std::string GameWindow::open(bool require_display, int width, int height) {
     };
     renderer_.overlay_user = &ads_;
     game_ = std::make_unique<driver::GameApp>(options_, false);
+#ifndef __EMSCRIPTEN__  // a page fills these with the browser's clipboard (front/web)
+    auto& clip = game_->engine().clipboard();
+    clip.write_hook = [](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; };
+    clip.read_hook = [](engine::Clipboard::Reply reply) {
+        char* text = SDL_GetClipboardText();  // "" when empty, never null but on failure
+        std::optional<std::string> got;
+        if (text && *text) got = text;
+        SDL_free(text);
+        reply(std::move(got));
+    };
+#endif
     for (const auto& b : game_->key_bindings().press) {
         SDL_Keycode k = SDL_GetKeyFromName(b.key.c_str());
         if (k == SDLK_UNKNOWN) engine::log_warn("WINDOW: no key is named \"{}\"; {} has no key", b.key, b.path);
@@ -81,9 +93,9 @@ void GameWindow::set_paused(bool p) {
 
 void GameWindow::handle(const SDL_Event& ev) {
 #ifdef __EMSCRIPTEN__
-    // Browsers let a page sound only after the player has pressed something.
-    if (!sound_.is_open() && (ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_FINGERDOWN || ev.type == SDL_KEYDOWN))
-        start_sound();
+    // Browsers let a page sound only after the player has pressed something (a touch counts as it
+    // ends); the device opens after this frame's events, outside the press itself.
+    if (ev.type == SDL_MOUSEBUTTONUP || ev.type == SDL_FINGERUP || ev.type == SDL_KEYDOWN) want_sound_ = true;
 #endif
     switch (ev.type) {
         case SDL_QUIT: game_->quit(); break;
@@ -151,6 +163,10 @@ bool GameWindow::save_picture(const std::string& file) {
 bool GameWindow::step(double dt) {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle(ev);
+    if (want_sound_ && !sound_.is_open()) {
+        want_sound_ = false;
+        start_sound();
+    }
     if (game_->quitting()) return false;
     game_->frame(dt);
     ads_.update(game_->engine());

@@ -50,7 +50,8 @@ private:
     bool paused_ = false;
     bool want_picture_ = false;
     AdOverlay ads_;
-    SoundOut sound_;  // closed before the game it reads from
+    SoundOut sound_;           // closed before the game it reads from
+    bool want_sound_ = false;  // a page's first press: open the device after this frame's events
 };
 
 }  // namespace front

@@ -346,7 +346,7 @@ bool hud_manager::update_upgrades_canvas() {
         auto* row = child(list, u.row);
         auto cur = um->getCostValue(u.row, l);
         auto next = um->getCostValue(u.row, l + 1);
-        const UpgradeRowShown now{l, cur.value, next.value, next.cost};
+        const UpgradeRowShown now{l, cur.value, next.value, next.cost, settings_manager::format()};
         UpgradeRowShown& last = upgrade_rows_shown_[std::size_t(u.row - 1)];
         if (opened || !(last == now)) {
             auto* title = text(child(row, "title.txt"));
@@ -414,7 +414,7 @@ void hud_manager::close_panels_but(const engine::ObjectRef& keep) {
     };
     for (const auto* ref : {&upgrades_menu, &load_menu, &challenge_menu}) close(*ref);
     if (auto* s = settings_manager::instance)
-        for (const auto* ref : {&s->settings_menu, &s->stats_menu, &s->help_menu}) close(*ref);
+        for (const auto* ref : {&s->settings_menu, &s->stats_menu, &s->help_menu, &s->saves_menu}) close(*ref);
 }
 
 void hud_manager::load_menu_show(bool show) {

@@ -103,6 +103,7 @@ private:
     struct UpgradeRowShown {
         int level = -1;
         float value = 0.f, next_value = 0.f, cost = -1.f;
+        NumberFormat format = NumberFormat::letters;
         bool operator==(const UpgradeRowShown&) const = default;
     };
     std::array<UpgradeRowShown, core::UPGRADE_ROWS.size()> upgrade_rows_shown_{};

@@ -50,6 +50,15 @@ inline constexpr const char* FLASHING_ROW = "flashing.row";
 inline constexpr const char* NUMBERS_ROW = "numbers.row";
 inline constexpr const char* QUIT_ROW = "quit.row";
 inline constexpr const char* STATS_BUTTON = "stats.button";  // on SETTINGS_MENU: opens STATS_MENU
+inline constexpr const char* SAVES_BUTTON = "saves.button";  // on SETTINGS_MENU: opens SAVES_MENU
+// The saved-game panel: export, paste and reset, and under "backups" the rows "backup0" (newest)
+// to "backup3", each with a RESTORE_BUTTON; the reset asks with RESET_CARD.
+inline constexpr const char* SAVES_MENU = "saves.menu";
+inline constexpr const char* EXPORT_BUTTON = "export.button";
+inline constexpr const char* PASTE_BUTTON = "paste.button";
+inline constexpr const char* RESET_BUTTON = "reset.button";
+inline constexpr const char* RESTORE_BUTTON = "restore.button";
+inline constexpr const char* RESET_CARD = "reset.card";
 
 // --- the consent gate ---
 inline constexpr const char* CONSENT_CANVAS = "consent.canvas";
@@ -84,6 +93,14 @@ inline constexpr const char* SETTINGS_FLASHING = "settings.menu/flashing.row/but
 inline constexpr const char* SETTINGS_NUMBERS = "settings.menu/numbers.row/button";
 inline constexpr const char* SETTINGS_QUIT_ASKS = "settings.menu/quit.row/button";
 inline constexpr const char* SETTINGS_STATS = "settings.menu/stats.button";
+inline constexpr const char* SETTINGS_SAVES = "settings.menu/saves.button";
+inline constexpr const char* SAVES_CLOSE = "saves.menu/close.button";
+inline constexpr const char* SAVES_EXPORT = "saves.menu/export.button";
+inline constexpr const char* SAVES_PASTE = "saves.menu/paste.button";
+inline constexpr const char* SAVES_RESET = "saves.menu/reset.button";
+inline constexpr const char* SAVES_RESTORE_NEWEST = "saves.menu/backups/backup0/restore.button";
+inline constexpr const char* RESET_YES = "reset.card/quit.button";  // the card's own buttons, as on QUIT_CARD
+inline constexpr const char* RESET_KEEP = "reset.card/stay.button";
 inline constexpr const char* WELCOME_OK = "welcome.card/ok.button";
 inline constexpr const char* QUIT_YES = "quit.card/quit.button";
 inline constexpr const char* QUIT_STAY = "quit.card/stay.button";

@@ -4,11 +4,13 @@
 //   panels       opening and closing, one panel at a time with the HUD's menus
 //   refresh      the settings rows and the statistics, each frame a panel is open
 //   cards        welcome back, quit
+//   saved game   export, paste, reset, the backups
 #include "ui/settings_manager.h"
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
+#include <utility>
 #include "core/game_manager.h"
 #include "core/statistics.h"
 #include "engine/engine.h"
@@ -64,6 +66,7 @@ void settings_manager::on_created() {
 #ifdef __EMSCRIPTEN__
     can_quit = false;  // a page cannot close itself
 #endif
+    notice_ = std::exchange(carried_notice_, "");
     load();
 }
 
@@ -133,6 +136,14 @@ void show_panel(const engine::ObjectRef& ref, bool show) {
 }
 }  // namespace
 
+void settings_manager::show_saves(bool show) {
+    show_panel(saves_menu, show);
+    if (show) {
+        saves_message.clear();
+        refresh_saves();
+    }
+}
+
 void settings_manager::show_settings(bool show) {
     show_panel(settings_menu, show);
     if (show) refresh_settings();  // never a frame of empty rows
@@ -147,6 +158,8 @@ void settings_manager::show_help(bool show) { show_panel(help_menu, show); }
 
 void settings_manager::on_update() {
     open_card_if_away();
+    if (!notice_.empty())
+        if (auto* hud = hud_manager::instance) hud->toast(std::exchange(notice_, ""));
     if (auto* m = settings_menu.get(); m && m->active_self()) refresh_settings();
     if (auto* m = stats_menu.get(); m && m->active_self()) refresh_stats();
 }
@@ -224,6 +237,91 @@ bool settings_manager::ask_quit() {
 void settings_manager::answer_quit(bool quit) {
     if (auto* c = quit_card.get()) c->set_active(false);
     if (quit) engine().quit();
+}
+
+// --- saved game ---
+
+std::string settings_manager::age_text(double seconds) {
+    const double m = std::max(seconds, 0.0) / 60.0;
+    if (m < 1.0) return "just now";
+    if (m < 60.0) return std::to_string(long(m)) + " min ago";
+    if (m < 48 * 60.0) return std::to_string(long(m / 60.0)) + " h ago";
+    return std::to_string(long(m / 1440.0)) + " d ago";
+}
+
+bool settings_manager::refresh_saves() {
+    engine::GameObject* m = saves_menu.get();
+    if (!m) return false;
+    backups_ = services::list_backups();
+    if (backups_.size() > std::size_t(BACKUP_ROWS)) backups_.resize(std::size_t(BACKUP_ROWS));
+    const engine::DateTime now = engine().clock().now();
+    for (int k = 0; k < BACKUP_ROWS; ++k) {
+        engine::GameObject* row = under(m, {"backups", ("backup" + std::to_string(k)).c_str()});
+        if (!row) return false;
+        const bool there = std::size_t(k) < backups_.size();
+        if (row->active_self() != there) row->set_active(there);
+        if (there) {
+            const auto& b = backups_[std::size_t(k)];
+            set_text(row, {"when"}, b.kind + ", " + age_text(now.seconds_since(b.taken)));
+        }
+    }
+    set_text(m, {"backups", "none"}, backups_.empty() ? "no backups yet" : "");
+    return set_text(m, {"message"}, saves_message);
+}
+
+void settings_manager::tool_done(const services::ToolResult& r) {
+    // A tool that worked reloads the game at the end of this frame: its word goes with it.
+    if (r.ok) carried_notice_ = r.message;
+    saves_message = r.message;
+    engine().audio().play(r.ok ? engine::Sound::purchase : engine::Sound::locked);
+    refresh_saves();
+}
+
+void settings_manager::press_export() {
+    const std::string code = services::export_code();
+    if (code.empty()) {
+        saves_message = "There is no saved game to export here.";
+    } else {
+        const bool copied = engine().clipboard().write(code);
+        // The whole code is in the clipboard; the panel shows its ends, enough to tell two apart.
+        const std::string shown = code.size() > 40 ? code.substr(0, 24) + "..." + code.substr(code.size() - 12) : code;
+        saves_message = (copied ? "Copied to the clipboard: " : "The clipboard refused it: ") + shown;
+    }
+    refresh_saves();
+}
+
+void settings_manager::copy_refused() {
+    saves_message = "The browser did not allow the copy: press export again.";
+    refresh_saves();
+}
+
+void settings_manager::press_paste() {
+    engine::Ref<settings_manager> self(this);
+    // The reply may come frames later (a browser asks the player), or never on a closed scene.
+    engine().clipboard().read([self](std::optional<std::string> text) {
+        settings_manager* s = self.get();
+        if (!s) return;
+        if (!text || text->empty()) {
+            s->saves_message = "The clipboard holds no code.";
+            s->refresh_saves();
+            return;
+        }
+        s->tool_done(services::import_code(*text));
+    });
+}
+
+void settings_manager::press_reset() {
+    if (auto* c = reset_card.get()) c->set_active(true);
+}
+
+void settings_manager::answer_reset(bool reset) {
+    if (auto* c = reset_card.get()) c->set_active(false);
+    if (reset) tool_done(services::reset_game());
+}
+
+void settings_manager::press_restore(int row) {
+    if (row < 0 || std::size_t(row) >= backups_.size()) return;
+    tool_done(services::restore_backup(backups_[std::size_t(row)]));
 }
 
 void settings_manager::write_fields(nlohmann::json& out) const {

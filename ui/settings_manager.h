@@ -2,13 +2,16 @@
 // (sound, volume, reduce flashing, number format, quit asks first), the statistics panel, the
 // keyboard help, the welcome-back card and the quit confirmation. Settings live in the key-value
 // store (engine/prefs), read when the scene is created and written at each change; sound settings
-// go to the engine's audio at once.
+// go to the engine's audio at once. The saved-game panel holds the save tools (services/save_tools.h):
+// export to the clipboard, paste a code, reset behind a card, and the backups with a restore each.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 #include "engine/component.h"
 #include "engine/object.h"
 #include "services/fields.h"
+#include "services/save_tools.h"
 
 namespace ui {
 
@@ -43,6 +46,12 @@ public:
     engine::ObjectRef help_menu;
     engine::ObjectRef welcome_card;
     engine::ObjectRef quit_card;
+    engine::ObjectRef saves_menu;
+    engine::ObjectRef reset_card;
+    static constexpr int BACKUP_ROWS = 4;  // the newest backups the panel lists
+
+    // The saved-game panel's last word: the code exported, or what a tool answered.
+    std::string saves_message;
 
     // The current format, wherever a number is shown; the game's letters without this component.
     static NumberFormat format() { return instance ? instance->number_format : NumberFormat::letters; }
@@ -62,6 +71,17 @@ public:
     // (true), or says the game may quit at once (false).
     bool ask_quit();
     void answer_quit(bool quit);
+    // The saved-game panel.
+    void show_saves(bool show);
+    void press_export();
+    void press_paste();
+    void press_reset();  // asks with the reset card
+    void answer_reset(bool reset);
+    void press_restore(int row);  // row 0 is the newest backup listed
+    // A clipboard that took the code and then turned it down (a browser's late refusal).
+    void copy_refused();
+    // A backup's age as the panel says it: "just now", "12 min ago", "3 h ago", "2 d ago".
+    static std::string age_text(double seconds);
 
     // Texts of the welcome-back card, from the time away and the meter's gain.
     static std::string away_text(double seconds);
@@ -78,7 +98,14 @@ private:
     bool refresh_settings();
     bool refresh_stats();
     void open_card_if_away();
+    bool refresh_saves();
+    void tool_done(const services::ToolResult& r);
     bool welcome_checked_ = false;
+    std::vector<services::BackupInfo> backups_;  // as listed on the panel, newest first
+    // What a tool that reloads the game said, for the scene it reloads into (taken up there when
+    // it is created, so that the scene the tool ran in never shows it).
+    static inline std::string carried_notice_;
+    std::string notice_;
 
 public:
     static constexpr const char* KIND = "settings_manager";
@@ -89,6 +116,7 @@ public:
         services::dumped("reduce_flashing", &settings_manager::reduce_flashing),
         services::dumped("quit_asks_first", &settings_manager::quit_asks_first),
         services::dumped("can_quit", &settings_manager::can_quit),
+        services::dumped("saves_message", &settings_manager::saves_message),
     };
 };
 

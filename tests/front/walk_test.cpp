@@ -161,6 +161,17 @@ const State STATES[] = {
               "challenges_lost":12,"gold_rushes":33})",
      .script = click(40, names::path::SETTINGS_BUTTON) + click(41, names::path::SETTINGS_STATS),
      .frames = 45},
+    {.name = "saved_game_panel",
+     .save = DONE_TUTORIAL,
+     .script = click(40, names::path::SETTINGS_BUTTON) + click(41, names::path::SETTINGS_SAVES) +
+               click(42, names::path::SAVES_EXPORT),
+     .frames = 45},
+    {.name = "reset_card",
+     .save = DONE_TUTORIAL,
+     .script = click(40, names::path::SETTINGS_BUTTON) + click(41, names::path::SETTINGS_SAVES) +
+               click(42, names::path::SAVES_RESET),
+     .frames = 45,
+     .modal = names::RESET_CARD},
     {.name = "keyboard_help", .save = DONE_TUTORIAL, .script = click(40, names::path::HELP_BUTTON), .frames = 45},
     {.name = "welcome_back",
      .save = std::string(DONE_TUTORIAL) +
@@ -228,6 +239,7 @@ const Designed DESIGNED[] = {
      "the result screen holds the game until it is closed: its backdrop dims all of it"},
     {"", "welcome.card/backdrop", true, "the welcome back is read before play goes on: its backdrop dims all of it"},
     {"", "quit.card/backdrop", true, "the question before quitting holds the game: its backdrop dims all of it"},
+    {"", "reset.card/backdrop", true, "the question before a reset holds the game: its backdrop dims all of it"},
     {"", "upgrades.menu", true,
      "the upgrade menu needs the height of five rows: while it is open it hides the lines between the counter bar and "
      "the menu bar, whole"},

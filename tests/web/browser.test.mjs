@@ -171,6 +171,10 @@ describe('a saved game with cash', () => {
     const d = await until(page, inGame, 'the game scene');
     // Ten of the meter's fifteen minutes.
     assert.ok(Math.abs(d.game_manager.gold_counter - 2 / 3) < 0.02, `gold meter ${d.game_manager.gold_counter}`);
+    // Back after ten minutes: the welcome back holds the screen until it is closed.
+    assert.equal(d.ui['game.canvas/welcome.card']?.active, true, 'the welcome-back card');
+    await touch(page, 'welcome.card/ok.button');
+    await until(page, (x) => !x.ui['game.canvas/welcome.card']?.active, 'the welcome-back card closed');
   });
 
   it('buys an upgrade by touch, closes the menu by mouse, and keeps the upgrade', async () => {
