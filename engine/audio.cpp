@@ -171,6 +171,11 @@ void Audio::set_device_open(bool open) {
     if (!open) voices_.clear();
 }
 
+bool Audio::device_open() const {
+    std::lock_guard lock(mutex_);
+    return device_open_;
+}
+
 int Audio::raised(Sound s) const {
     std::lock_guard lock(mutex_);
     return s < Sound::COUNT ? raised_[std::size_t(s)] : 0;

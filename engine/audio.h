@@ -50,6 +50,7 @@ public:
     void mix(float* out, int frames);
     // Whether a device pulls samples; while none does, voices are not kept at all.
     void set_device_open(bool open);
+    bool device_open() const;
 
     // How many times each effect was raised since start, and whether a loop runs (tests, dump).
     int raised(Sound s) const;

@@ -327,6 +327,7 @@ void settings_manager::press_restore(int row) {
 void settings_manager::write_fields(nlohmann::json& out) const {
     services::dump_fields(FIELDS, *this, out);
     out["number_format"] = int(number_format);
+    out["sound_device_open"] = engine().audio().device_open();  // whether a front-end plays the sound
 }
 
 }  // namespace ui
