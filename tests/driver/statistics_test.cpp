@@ -21,7 +21,8 @@ TEST_F(Statistics, ASessionCountsAndARestartKeepsTheCount) {
     EXPECT_EQ(st["highest_level"].get<int>(), int(std::floor(gm["current_level"].get<double>())));
     EXPECT_NEAR(st["time_played"].get<double>(), FRAMES / 30.0, 1.0);
     for (const char* k : {"challenges_won", "challenges_lost", "gold_rushes"}) EXPECT_EQ(st[k].get<double>(), 0.0) << k;
-    // What the driver's own log says about sound: nothing.
+    // Headless there is no device: silence, and not a word about sound in the log.
+    EXPECT_EQ(d["settings_manager"]["sound_device_open"], false);
     for (auto& e : d["log"]) {
         const std::string m = e["message"];
         EXPECT_EQ(m.find("audio"), std::string::npos) << m;
