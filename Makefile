@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 # The folders of the game's own code (tests, benchmarks and fuzz targets are left to the compiler).
 LINT_DIRS = app|front|sim|driver|render|content|core|ui|scene|services|engine
 
-.PHONY: run test bench build deps clean asan lint web web-deps serve-web web-test web-bench
+.PHONY: run test bench build deps clean asan fuzz soak lint web web-deps serve-web web-test web-bench
 
 deps:
 	@scripts/install-deps --check >/dev/null 2>&1 || scripts/install-deps
@@ -31,6 +31,18 @@ asan: deps
 	cmake --preset asan
 	cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_stack_use_after_return=1 ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+
+# Every fuzz target (fuzz/, libFuzzer) on the sanitizer build, FUZZ_SECONDS each (fuzz/run says more).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake --preset asan
+	cmake --build build-asan -j $(JOBS) --target irontap_fuzz
+	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run build-asan
+
+# The soak (sim/soak.h): SOAK_HOURS of game time (default 24), as fast as the headless game runs.
+SOAK_HOURS ?= 24
+soak: build
+	$(BUILD)/irontap_soak --hours $(SOAK_HOURS)
 
 # clang-tidy's bug-prone and performance checks (.clang-tidy); slow, so not part of CI.
 lint: build

@@ -26,7 +26,9 @@ std::string quoted(const engine::GameObject& o) {
 PressTarget route_press(const engine::Scene& scene, glm::vec2 p) {
     PressTarget t;
     engine::GameObject* tap_area = scene.find(names::TAP_AREA);
-    const auto drawn = engine::ui_draw_list(scene);
+    // Kept for its storage: a press allocates nothing.
+    thread_local std::vector<engine::GameObject*> drawn;
+    engine::ui_draw_list(scene, drawn);
     for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
         engine::GameObject* o = *it;
         if (o == tap_area) continue;

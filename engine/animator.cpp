@@ -85,6 +85,14 @@ void Animator::send_to_own_object(std::string_view message) {
         if (comps[i]->active_and_enabled()) comps[i]->on_message(message);
 }
 
+void Animator::send_event(const std::string& name) {
+    // A copy, since a handler may change the states; on the stack when it fits, as event names do.
+    char copy[64];
+    if (name.size() > sizeof copy) return send_to_own_object(std::string(name));
+    std::copy(name.begin(), name.end(), copy);
+    send_to_own_object(std::string_view(copy, name.size()));
+}
+
 void Animator::fire_events(int state, double from, double to) {
     // By index throughout: a handler may call play() or add states.
     auto event_at = [&](std::size_t i) -> const AnimEvent* {
@@ -100,7 +108,7 @@ void Animator::fire_events(int state, double from, double to) {
                 const AnimEvent* e = event_at(i);
                 if (!e) return;
                 double t = c + e->time;
-                if (t > from && t <= to) send_to_own_object(std::string(e->name));
+                if (t > from && t <= to) send_event(e->name);
             }
     } else {
         double first = std::floor(from), last = std::max(std::floor(to), first - MAX_CYCLES_PER_STEP);
@@ -109,7 +117,7 @@ void Animator::fire_events(int state, double from, double to) {
                 const AnimEvent* e = event_at(i);
                 if (!e) return;
                 double t = c + e->time;
-                if (t < from && t >= to) send_to_own_object(std::string(e->name));
+                if (t < from && t >= to) send_event(e->name);
             }
     }
 }

@@ -73,6 +73,7 @@ private:
     int find_param(std::string_view name) const;
     void fire_events(int state, double from, double to);
     void send_to_own_object(std::string_view message);
+    void send_event(const std::string& name);
 
     std::vector<AnimState> states_;
     std::vector<Param> params_;

@@ -79,12 +79,15 @@ void Engine::post(std::function<void()> task) {
 }
 
 void Engine::run_posted_tasks() {
-    std::deque<std::function<void()>> batch;
+    // The batch takes the spare list's storage and gives it back, so a frame allocates no list.
+    std::vector<std::function<void()>> batch = std::move(spare_tasks_);
     {
         std::lock_guard lock(tasks_mutex_);
         batch.swap(tasks_);
     }
     for (auto& t : batch) t();
+    batch.clear();
+    spare_tasks_ = std::move(batch);
 }
 
 void Engine::begin_background_work() {

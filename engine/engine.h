@@ -2,7 +2,7 @@
 // store, the sound events, the clipboard, the main-loop task queue, and the application's pause and quit notices.
 #pragma once
 #include <condition_variable>
-#include <deque>
+#include <vector>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -92,7 +92,8 @@ private:
     Audio audio_;
     Clipboard clipboard_;
     std::mutex tasks_mutex_;
-    std::deque<std::function<void()>> tasks_;
+    std::vector<std::function<void()>> tasks_;
+    std::vector<std::function<void()>> spare_tasks_;  // the last batch's storage, emptied
     std::mutex bg_mutex_;
     std::condition_variable bg_cv_;
     int bg_count_ = 0;

@@ -24,8 +24,17 @@ double ease_in_out(double u) { return u * u * (3.0 - 2.0 * u); }
 }  // namespace
 
 std::vector<PoseKey> PoseClip::sample(double phase) const {
-    if (poses.empty()) return {};
-    if (poses.size() == 1) return poses.front().keys;
+    std::vector<PoseKey> out;
+    sample_into(phase, out);
+    return out;
+}
+
+void PoseClip::sample_into(double phase, std::vector<PoseKey>& out) const {
+    if (poses.empty()) return out.clear();
+    if (poses.size() == 1) {
+        out.assign(poses.front().keys.begin(), poses.front().keys.end());
+        return;
+    }
     phase -= std::floor(phase);
     // The segment holding the phase; past the last pose (or before the first) it runs from the
     // last pose to the first one of the next cycle.
@@ -38,12 +47,11 @@ std::vector<PoseKey> PoseClip::sample(double phase) const {
     if (p < t0) p += 1.0;
     const double span = t1 - t0;
     const float u = span > 0.0 ? float(ease_in_out(std::clamp((p - t0) / span, 0.0, 1.0))) : 0.f;
-    std::vector<PoseKey> out(from.keys.size());
+    out.resize(from.keys.size());
     for (std::size_t i = 0; i < out.size(); ++i) {
         out[i].position = glm::mix(from.keys[i].position, to.keys[i].position, u);
         out[i].rotation = glm::slerp(from.keys[i].rotation, to.keys[i].rotation, u);
     }
-    return out;
 }
 
 void PoseDriver::add_clip(PoseClip clip) {
@@ -93,7 +101,8 @@ void PoseDriver::pose(std::string_view state, double phase) {
     for (std::size_t i = 0; i < clips_.size(); ++i) {
         if (clips_[i].state != state) continue;
         if (bound_[i].objects.size() != clips_[i].channels.size()) bind(i);
-        const auto keys = clips_[i].sample(phase);
+        clips_[i].sample_into(phase, keys_);
+        const auto& keys = keys_;
         for (std::size_t c = 0; c < keys.size(); ++c) {
             GameObject* o = bound_[i].objects[c].get();
             if (!o) continue;
@@ -120,7 +129,10 @@ void PoseDriver::remap_after_copy(const CopyMap& map) {
 bool MessageRelay::on_message(std::string_view name) {
     if (std::find(names.begin(), names.end(), name) == names.end()) return false;
     // A copy of the list: a handler may add or move objects.
-    const std::vector<ObjectRef> kids(game_object().children().begin(), game_object().children().end());
+    thread_local ScratchLists<ObjectRef> scratch;
+    const auto lease = scratch.take();
+    auto& kids = lease.list;
+    kids.assign(game_object().children().begin(), game_object().children().end());
     for (const ObjectRef& k : kids)
         if (k && k->active_in_hierarchy()) scene().send_message(k.get(), name);
     return true;

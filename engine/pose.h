@@ -40,6 +40,8 @@ struct PoseClip {
 
     // The keys at `phase` (0 to 1), one per channel; empty when the clip has no poses.
     std::vector<PoseKey> sample(double phase) const;
+    // The same into `out`, whose storage is reused: the per-frame form.
+    void sample_into(double phase, std::vector<PoseKey>& out) const;
 };
 
 class PoseDriver : public Copyable<PoseDriver> {
@@ -65,6 +67,7 @@ private:
     void bind(std::size_t clip_index);
     std::vector<PoseClip> clips_;
     std::vector<Bound> bound_;
+    std::vector<PoseKey> keys_;  // the frame's sample, kept for its storage
 };
 
 // Clip events reach only the components of the animator's own object; this passes the chosen

@@ -27,6 +27,7 @@ Scene::~Scene() {
 }
 
 GameObject* Scene::create(std::string name, GameObject* parent) {
+    ++objects_created_;
     auto obj = std::make_unique<GameObject>(*this, std::move(name));
     GameObject* raw = obj.get();
     owned_.push_back(std::move(obj));
@@ -69,8 +70,8 @@ void Scene::index_add(GameObject* o) {
     if (!o->tag_.empty()) by_tag_[o->tag_].push_back(o);
 }
 
-static void erase_from(std::unordered_map<std::string, std::vector<GameObject*>>& idx, const std::string& key,
-                       GameObject* o) {
+template <typename Index>
+static void erase_from(Index& idx, const std::string& key, GameObject* o) {
     auto it = idx.find(key);
     if (it == idx.end()) return;
     auto& v = it->second;
@@ -100,7 +101,7 @@ void Scene::retag(GameObject* o, const std::string& old_tag) {
 }
 
 GameObject* Scene::find(std::string_view name) const {
-    auto it = by_name_.find(std::string(name));
+    auto it = by_name_.find(name);
     if (it == by_name_.end()) return nullptr;
     for (auto* o : it->second)
         if (o->active_in_hierarchy()) return o;
@@ -108,7 +109,7 @@ GameObject* Scene::find(std::string_view name) const {
 }
 
 GameObject* Scene::find_with_tag(std::string_view tag) const {
-    auto it = by_tag_.find(std::string(tag));
+    auto it = by_tag_.find(tag);
     if (it == by_tag_.end()) return nullptr;
     for (auto* o : it->second)
         if (o->active_in_hierarchy()) return o;
@@ -117,7 +118,7 @@ GameObject* Scene::find_with_tag(std::string_view tag) const {
 
 std::vector<GameObject*> Scene::find_all_with_tag(std::string_view tag) const {
     std::vector<GameObject*> out;
-    auto it = by_tag_.find(std::string(tag));
+    auto it = by_tag_.find(tag);
     if (it == by_tag_.end()) return out;
     for (auto* o : it->second)
         if (o->active_in_hierarchy()) out.push_back(o);
@@ -220,7 +221,9 @@ void Scene::run_destroys() {
 void Scene::send_message(GameObject* obj, std::string_view name) {
     if (!obj || obj->destroyed_) return;
     // Collect first: answering may reparent or destroy objects.
-    std::vector<Ref<Component>> targets;
+    thread_local ScratchLists<Ref<Component>> scratch;
+    const auto lease = scratch.take();
+    auto& targets = lease.list;
     auto visit = [&](auto&& self, GameObject* o) -> void {
         for (auto& c : o->components_) targets.emplace_back(c.get());
         for (auto* ch : o->children_)

@@ -1,6 +1,7 @@
 // A scene owns its objects, the creation-ordered list of components, the routines, the repeating
 // timers, the random generator and (when the scene has one) the physics world.
 #pragma once
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,37 @@
 namespace engine {
 
 class Engine;
+
+// Lists for a loop that collects before it acts, reused so that it allocates nothing once warm:
+// one list per level of nesting, since what the loop calls may come back into it.
+template <typename T>
+class ScratchLists {
+public:
+    class Lease {
+    public:
+        Lease(ScratchLists& owner, std::vector<T>& list) : owner_(owner), list(list) {}
+        ~Lease() {
+            list.clear();
+            --owner_.depth_;
+        }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+
+    private:
+        ScratchLists& owner_;
+
+    public:
+        std::vector<T>& list;
+    };
+    Lease take() {
+        if (depth_ == lists_.size()) lists_.emplace_back();
+        return Lease(*this, lists_[depth_++]);
+    }
+
+private:
+    std::deque<std::vector<T>> lists_;  // a deque: a new level leaves the leased lists where they are
+    std::size_t depth_ = 0;
+};
 
 // The physics world of a scene, stepped once a frame after the animation phase.
 class ScenePhysics {
@@ -60,6 +92,10 @@ public:
     std::vector<GameObject*> roots() const;
     // Every live object, creation order.
     const std::vector<GameObject*>& objects() const { return objects_; }
+    // How many objects were ever created and routines ever started here: a frame that made one
+    // of either may allocate.
+    std::uint64_t objects_created() const { return objects_created_; }
+    std::uint64_t routines_started() const { return next_routine_id_; }
     // Components in creation order (never holds destroyed ones after a frame ends).
     const std::vector<Component*>& components() const { return components_; }
 
@@ -127,11 +163,18 @@ private:
     std::vector<std::unique_ptr<GameObject>> owned_;
     std::vector<GameObject*> objects_;
     std::vector<Component*> components_;
-    std::unordered_map<std::string, std::vector<GameObject*>> by_name_;
-    std::unordered_map<std::string, std::vector<GameObject*>> by_tag_;
+    // Looked up by string_view every frame: the transparent hash spares a std::string per lookup.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    using NameIndex = std::unordered_map<std::string, std::vector<GameObject*>, NameHash, std::equal_to<>>;
+    NameIndex by_name_;
+    NameIndex by_tag_;
     std::vector<GameObject*> to_destroy_;
     std::vector<std::unique_ptr<RoutineState>> routines_;
     std::uint64_t next_routine_id_ = 0;
+    std::uint64_t objects_created_ = 0;
     struct Timer {
         Component* owner;
         double interval;

@@ -80,15 +80,25 @@ void push_drawn(GameObject* o, std::vector<GameObject*>& out) {
 }  // namespace
 
 std::vector<GameObject*> ui_draw_list(const Scene& scene) {
-    std::vector<std::pair<int, GameObject*>> canvases;
-    for (auto* root : scene.roots()) {
-        auto* c = root->get_component<Canvas>();
-        if (c && !c->culled && root->active_in_hierarchy()) canvases.push_back({c->order, root});
-    }
-    std::stable_sort(canvases.begin(), canvases.end(), [](auto& a, auto& b) { return a.first < b.first; });
     std::vector<GameObject*> out;
-    for (auto& [order, root] : canvases) push_drawn(root, out);
+    ui_draw_list(scene, out);
     return out;
+}
+
+void ui_draw_list(const Scene& scene, std::vector<GameObject*>& out) {
+    // A handful of canvases: an insertion sort keeps ties in scene order without stable_sort's buffer.
+    thread_local std::vector<std::pair<int, GameObject*>> canvases;
+    canvases.clear();
+    for (auto* root : scene.objects()) {
+        if (root->parent()) continue;
+        auto* c = root->get_component<Canvas>();
+        if (!c || c->culled || !root->active_in_hierarchy()) continue;
+        auto at = canvases.end();
+        while (at != canvases.begin() && std::prev(at)->first > c->order) --at;
+        canvases.insert(at, {c->order, root});
+    }
+    out.clear();
+    for (auto& [order, root] : canvases) push_drawn(root, out);
 }
 
 UiRect filled_rect(const UiRect& r, const Image& im) {

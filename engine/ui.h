@@ -110,6 +110,8 @@ bool is_ui_element(const GameObject* o);
 // its children, children in their order. The renderer draws this list and the pointer searches
 // it from the end, so that a press meets what the player sees on top.
 std::vector<GameObject*> ui_draw_list(const Scene& scene);
+// The same into `out`, whose storage is reused: for a press, which must not allocate.
+void ui_draw_list(const Scene& scene, std::vector<GameObject*>& out);
 
 // The part of an image's rectangle `r` that its fill leaves drawn.
 UiRect filled_rect(const UiRect& r, const Image& im);

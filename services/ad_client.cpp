@@ -63,8 +63,28 @@ void InterstitialAd::show(std::optional<std::string> placement) {
 
 // --- the client ---------------------------------------------------------------------------------
 
-AdClient::AdClient() : alive_(std::make_shared<AdClient*>(this)) {}
-AdClient::~AdClient() = default;
+namespace {
+// The clients alive, for a queued pump to find its own: the pump's task holds only its generation,
+// which keeps it small enough for std::function to store without an allocation every frame.
+std::vector<AdClient*>& live_clients() {
+    static std::vector<AdClient*> all;
+    return all;
+}
+// Unique across clients, so a task never pumps another client made at the same address.
+std::uint64_t last_generation = 0;
+}  // namespace
+
+AdClient::AdClient() { live_clients().push_back(this); }
+AdClient::~AdClient() { std::erase(live_clients(), this); }
+
+void AdClient::post_pump(std::uint64_t generation) {
+    auto* e = engine::Engine::current();
+    if (!e) return;
+    e->post([generation] {
+        for (AdClient* c : live_clients())
+            if (c->pump_generation_ == generation) return c->pump(generation);
+    });
+}
 
 AdClient& AdClient::current() {
     static AdClient client;
@@ -104,13 +124,9 @@ void AdClient::init(const std::string& /*app_key*/, const std::string& /*user_id
 }
 
 void AdClient::start_pump() {
-    auto* e = engine::Engine::current();
-    if (!e) return;
-    const std::uint64_t gen = ++pump_generation_;
-    std::weak_ptr<AdClient*> w = alive_;
-    e->post([w, gen] {
-        if (auto p = w.lock()) (*p)->pump(gen);
-    });
+    if (!engine::Engine::current()) return;
+    pump_generation_ = ++last_generation;
+    post_pump(pump_generation_);
 }
 
 void AdClient::pump(std::uint64_t generation) {
@@ -119,10 +135,7 @@ void AdClient::pump(std::uint64_t generation) {
     auto* e = engine::Engine::current();
     if (!e || generation != pump_generation_) return;
     last_pumped_frame_ = e->time().frame;
-    std::weak_ptr<AdClient*> w = alive_;
-    e->post([w, generation] {
-        if (auto p = w.lock()) (*p)->pump(generation);
-    });
+    post_pump(generation);
 }
 
 void AdClient::update() {
@@ -250,7 +263,7 @@ nlohmann::json AdClient::records_json() const {
 }
 
 void AdClient::reset() {
-    ++pump_generation_;
+    pump_generation_ = ++last_generation;
     fill_ = AdFill::ready;
     consent_.reset();
     initialising_ = initialised_ = false;

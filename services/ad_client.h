@@ -208,6 +208,7 @@ private:
     friend class BannerAd;
     friend class InterstitialAd;
     void start_pump();
+    static void post_pump(std::uint64_t generation);
     void pump(std::uint64_t generation);
     void become_initialised();
     void fill_requests();
@@ -232,7 +233,6 @@ private:
     std::optional<ShowingAd> showing_;
     InterstitialAd* showing_source_ = nullptr;
     std::vector<AdRecord> records_;
-    std::shared_ptr<AdClient*> alive_;   // lets a queued task outlive the client safely
     std::uint64_t pump_generation_ = 0;  // a restarted pump retires the old task
     std::int64_t last_pumped_frame_ = -1;
 };

@@ -336,27 +336,29 @@ bool hud_manager::update_upgrades_canvas() {
     const double m = gm->current_cash;
     auto* list = child(panel(upgrades_menu, "upgrades_menu"), names::UPGRADES_LIST);
     bool any_affordable = false;
-    // The texts are written again only when what they say changes, or the menu comes into view
-    // (formatting them every frame was a tenth of a grinding frame).
-    const bool shown = list && list->active_in_hierarchy();
-    const bool opened = shown && !upgrades_were_shown_;
-    upgrades_were_shown_ = shown;
+    // A menu coming into view is written afresh (a change of number format shows there at once).
+    const bool in_view = list && list->active_in_hierarchy();
+    const bool opened = in_view && !upgrades_were_shown_;
+    upgrades_were_shown_ = in_view;
     for (const core::UpgradeRow& u : core::UPGRADE_ROWS) {
         const int l = il->*u.level;
         auto* row = child(list, u.row);
+        auto* title = text(child(row, "title.txt"));
+        if (!title) return false;
         auto cur = um->getCostValue(u.row, l);
         auto next = um->getCostValue(u.row, l + 1);
-        const UpgradeRowShown now{l, cur.value, next.value, next.cost, settings_manager::format()};
-        UpgradeRowShown& last = upgrade_rows_shown_[std::size_t(u.row - 1)];
-        if (opened || !(last == now)) {
-            auto* title = text(child(row, "title.txt"));
-            auto* deets = text(child(row, "deets.txt"));
-            auto* price = text(child(row, "price.txt"));
-            if (!title || !deets || !price) return false;
+        auto* deets = text(child(row, "deets.txt"));
+        if (!deets) return false;
+        auto* price = text(child(row, "price.txt"));
+        if (!price) return false;
+        auto& shown = upgrade_rows_shown_[u.row - 1];
+        const UpgradeRowShown now{title, l, cur.value, next.value, next.cost, settings_manager::format()};
+        if (opened || shown.title != now.title || shown.level != now.level || shown.value != now.value ||
+            shown.next_value != now.next_value || shown.next_cost != now.next_cost || shown.format != now.format) {
             title->text = u.title + std::to_string(l + 1);
             deets->text = upgrade_value(u.format, cur.value) + " -> " + upgrade_value(u.format, next.value);
             price->text = stringify(next.cost);
-            last = now;
+            shown = now;
         }
         auto* buy = button(child(row, names::ROW_BUTTON));
         if (!buy) return false;

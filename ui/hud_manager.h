@@ -99,16 +99,16 @@ public:
     void write_fields(nlohmann::json& out) const override;
 
 private:
-    // What each upgrade row's texts were last written from.
+    // What each upgrade row's texts were last made from: they are made again only when it changes,
+    // so a steady frame builds no text.
     struct UpgradeRowShown {
-        int level = -1;
-        float value = 0.f, next_value = 0.f, cost = -1.f;
-        NumberFormat format = NumberFormat::letters;
-        bool operator==(const UpgradeRowShown&) const = default;
+        const engine::TextLabel* title = nullptr;  // another element is a new row: made again
+        int level = 0;
+        float value = 0.f, next_value = 0.f, next_cost = 0.f;
+        NumberFormat format = NumberFormat::letters;  // the prices are written in it
     };
     std::array<UpgradeRowShown, core::UPGRADE_ROWS.size()> upgrade_rows_shown_{};
-    bool upgrades_were_shown_ = false;
-
+    bool upgrades_were_shown_ = false;  // a menu coming into view is written afresh
     // Lookups: nullptr for a missing element, reported once; nullptr in gives nullptr out.
     static void missing(const std::string& what);
     engine::GameObject* top(const char* name) const;

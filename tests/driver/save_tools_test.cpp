@@ -132,8 +132,12 @@ TEST_F(SaveTools, ADamagedCodeChangesNothing) {
     const auto saved = *engine::read_file(root / "a" / "save.json");
     std::string code = services::export_code();
     code[20] = code[20] == 'A' ? 'B' : 'A';
-    for (const std::string& bad : {code, std::string("irontap-1-") + services::base64_encode("[1,2") + "-" + "00000000",
-                                   services::make_save_code("[1,2"), services::make_save_code("{\"format\":1}")}) {
+    for (const std::string& bad :
+         {code, std::string("irontap-1-") + services::base64_encode("[1,2") + "-" + "00000000",
+          services::make_save_code("[1,2"), services::make_save_code("{\"format\":1}"),
+          // Whole JSON, damaged inside: the same checks as save.json refuse it.
+          services::make_save_code(R"({"format":1,"components":{"game_manager":{"current_cash":"lots"}}})"),
+          services::make_save_code(R"({"format":1,"components":{"gaoe_manager":{}}})")}) {
         auto r = services::import_code(bad);
         EXPECT_FALSE(r.ok);
         EXPECT_FALSE(r.message.empty());
@@ -198,4 +202,12 @@ TEST_F(SaveTools, ABackupThatIsDamagedIsNotRestored) {
     EXPECT_NE(r.message.find("cannot be used"), std::string::npos) << r.message;
     frames(2);
     EXPECT_EQ(gm().current_cash, 77.0);
+}
+
+TEST_F(SaveTools, NoStartBackupOfADamagedDocument) {
+    engine::write_file_atomic(root / "a" / "save.json",
+                              R"({"format":1,"components":{"game_manager":{"current_cash":5},"gaoe_manager":{}}})");
+    start("a");
+    EXPECT_EQ(gm().current_cash, 5.0);
+    EXPECT_TRUE(of_kind("start").empty());
 }

@@ -1,0 +1,29 @@
+// The command line: the input is the arguments, one a line. What parses as a headless run is
+// then run for a few frames, on the fuzzer's own data directory and without the files it names
+// (a fuzzed path is never written).
+#include <algorithm>
+#include <sstream>
+#include <vector>
+#include "fuzz/common.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::string> args{"irontap"};
+    std::istringstream in(fuzz::text_of(data, size));
+    for (std::string a; std::getline(in, a);) args.push_back(a);
+    std::vector<const char*> argv;
+    for (auto& a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    auto parsed = driver::parse_command_line(int(args.size()), argv.data());
+    (void)driver::resolve_data_dir(parsed.options);
+    if (parsed.exit_code >= 0 || !parsed.options.headless || parsed.options.sim) return 0;
+    auto o = parsed.options;
+    const auto safe = fuzz::headless_options();
+    o.data_dir = safe.data_dir;
+    o.settings = safe.settings;
+    o.script.clear();
+    o.dump.clear();
+    o.screenshot.clear();
+    if (!o.remote_config.empty()) o.remote_config = "fail";
+    fuzz::play(o, std::min<long>(o.frames, 4));
+    return 0;
+}

@@ -1,0 +1,10 @@
+// The stored remote tuning: remote_config.json as found at start in the data directory.
+#include "fuzz/common.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    auto options = fuzz::headless_options();
+    options.remote_config = "fail";
+    fuzz::put(fuzz::fresh_dir() / "remote_config.json", fuzz::text_of(data, size));
+    fuzz::play(options, 3);
+    return 0;
+}

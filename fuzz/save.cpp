@@ -1,0 +1,12 @@
+// The saved game: save.json as found at start, restored into the game scene, played, written back
+// on quit and quoted in the dump.
+#include "fuzz/common.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto options = fuzz::headless_options();
+    fuzz::put(fuzz::fresh_dir() / "save.json", fuzz::text_of(data, size));
+    fuzz::play(options, 3);
+    // What that run left must start again: a second start on the same directory.
+    fuzz::play(options, 2);
+    return 0;
+}
