@@ -1,6 +1,7 @@
 // The cost of the save moments on the game scene itself, with the game's own handlers: building
 // the document, restoring the scene from save.json, and a full save with its syncs.
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include "content/scenes.h"
@@ -54,6 +55,27 @@ void BM_SaveRestoreScene(benchmark::State& state) {
     for (auto _ : state) g.save.restore(*g.engine.scene());
 }
 BENCHMARK(BM_SaveRestoreScene);
+
+// Starting from a save.json of many keys the game does not know (a 3.8 MB document at 300,000 keys,
+// under the 4 MB cap): the load must grow with the file, not with its square. Generated here.
+void BM_SaveRestoreUnknownKeys(benchmark::State& state) {
+    BenchGame g;
+    g.save.save_now();
+    const auto keys = state.range(0);
+    std::string text = R"({"format": 1, "components": {"game_manager": {"reps_count": 3)";
+    for (std::int64_t i = 0; i < keys; ++i) text += ",\"k" + std::to_string(i) + "\": 1";
+    text += "}}}";
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::FILE* f = std::fopen(g.save.file().c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+        state.ResumeTiming();
+        g.save.restore(*g.engine.scene());
+    }
+    state.counters["bytes"] = double(text.size());
+}
+BENCHMARK(BM_SaveRestoreUnknownKeys)->Arg(30000)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A whole save: the backup and save.json, each written to a temporary file, synced and renamed.
 void BM_SaveNowWithSync(benchmark::State& state) {

@@ -10,6 +10,7 @@
 //   toasts, glows, tutorial
 #include "ui/hud_manager.h"
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -48,6 +49,9 @@ std::string digits(double whole_value) {
 }
 
 std::string whole(float v) { return digits(std::nearbyint(v)); }
+
+// The level after `l`, which no + 1 may carry past INT_MAX (a restored level is far below it).
+int next_level(int l) { return l < INT_MAX ? l + 1 : l; }
 
 std::string shortest(double v) {
     char buf[32];
@@ -347,7 +351,7 @@ bool hud_manager::update_upgrades_canvas() {
         auto* title = text(child(row, "title.txt"));
         if (!title) return false;
         auto cur = um->getCostValue(u.row, l);
-        auto next = um->getCostValue(u.row, l + 1);
+        auto next = um->getCostValue(u.row, next_level(l));
         auto* deets = text(child(row, "deets.txt"));
         if (!deets) return false;
         auto* price = text(child(row, "price.txt"));
@@ -443,14 +447,14 @@ void hud_manager::press_upgrade(int row) {
     const core::UpgradeRow* u = core::upgrade_row(row);
     if (!u) return;
     std::int32_t* level = &(il->*u->level);
-    const float price = um->getCostValue(row, *level + 1).cost;
+    const float price = um->getCostValue(row, next_level(*level)).cost;
     // Only a purchase that was paid for raises the level: two presses in one frame, before the
     // button is refreshed, must not give the second level for free.
     const bool paid = price <= gm->current_cash;
     gm->spend_cash(price);
     if (paid) {
         engine().audio().play(engine::Sound::purchase);
-        *level += 1;
+        *level = next_level(*level);
         services::request_save();
     }
 }

@@ -1,4 +1,5 @@
 // The headless driver as a maintainer uses it: exit codes, scripts, dumps, reproducibility.
+#include <sys/stat.h>
 #include "services/remote_config.h"
 #include "tests/driver/driver_fixture.h"
 #include "tests/services/raw_server.h"
@@ -30,6 +31,7 @@ TEST_F(Driver, BadScriptsStopBeforeTheFirstFrameNamingTheLine) {
         // A shift beyond 100 years overflowed the dates.
         {"{\"frame\":0,\"action\":\"tap\"}\n{\"frame\":1,\"action\":\"clock\",\"seconds\":1e300}\n", "line 2"},
         {"{\"frame\":1,\"action\":\"clock\",\"seconds\":-3155760001}\n", "line 1"},
+        {"{\"frame\":0,\"action\":\"import\",\"code\":7}\n", "line 1"},
     };
     for (auto& c : cases) {
         auto script = write("bad.jsonl", c.script);
@@ -141,4 +143,29 @@ TEST_F(Driver, AHeadlessRunEndsWhateverTheTuningServerDoes) {
     const auto d = read_json(dir / "d.json");
     for (auto& e : d["log"]) failed |= e["message"].get<std::string>().find("CONFIG: fetch from") != std::string::npos;
     EXPECT_TRUE(failed);
+}
+
+// /dev/zero as the script, the settings or the tuning file ran out of memory; a FIFO blocked.
+TEST_F(Driver, SpecialFilesAreRefusedNotRead) {
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    struct Case {
+        const char* option;
+        std::string file;
+        int status;
+    };
+    const Case cases[] = {
+        {"--script", "/dev/zero", 2},     {"--script", fifo.string(), 2},      {"--settings", "/dev/zero", 0},
+        {"--settings", fifo.string(), 0}, {"--remote-config", "/dev/zero", 0}, {"--remote-config", fifo.string(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.file);
+        auto args = base("data", "d.json");
+        args.insert(args.end(), {"--frames", "3", c.option, c.file});
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run(args), c.status);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.status == 2) EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
+        services::RemoteConfig::set_source_override("");
+    }
 }

@@ -206,3 +206,16 @@ TEST_F(SavedGame, EverySavedNumberIsBroughtWithinItsBounds) {
     auto saved = nlohmann::json::parse(*engine::read_file(dir / "data" / "save.json"));
     EXPECT_EQ(saved["components"]["incremental_logic"]["lvl_power"], 1000000000);
 }
+
+TEST_F(SavedGame, AScriptImportsASaveCode) {
+    const std::string doc = R"({"format":1,"components":{"game_manager":{"current_cash":4321,"current_level":3}}})";
+    auto script = write("import.jsonl", line(45, "import", "code", services::make_save_code(doc)) +
+                                            line(46, "import", "code", "irontap-1-nonsense"));
+    auto args = base("data", "d.json");
+    args.insert(args.end(), {"--frames", "50", "--script", script.string()});
+    ASSERT_EQ(run(args), 0);
+    auto d = read_json(dir / "d.json");
+    EXPECT_EQ(d["game_manager"]["current_cash"], 4321.0);
+    EXPECT_EQ(d["game_manager"]["current_level"], 3);
+    EXPECT_NE(d["log"].dump().find("not imported"), std::string::npos);
+}

@@ -141,3 +141,40 @@ TEST(Prefs, AnIntegerOutOfRangeIsNoStoredValue) {
     EXPECT_EQ(p.get_int("c"), INT_MIN);
     EXPECT_EQ(engine::captured_log().size(), 2u);
 }
+
+// A document nested 70,000 deep overflowed the stack when written back or quoted; a byte that is
+// not UTF-8 reached the log and made the dump throw. Both stores start empty, the file moved aside.
+TEST(Prefs, ADeepOrNonUtf8FileIsMovedAsideAndTheLogStaysValid) {
+    const std::string cases[] = {"{\"GDPR\": " + std::string(70000, '[') + std::string(70000, ']') + "}",
+                                 "{\"GDPR\": 1, \"\xff\xfe\": 2}", "{\"GDPR\": 1 \xc3"};
+    for (const auto& text : cases) {
+        auto dir = fresh_dir("hostile");
+        std::ofstream(dir / "prefs.json") << text;
+        engine::clear_captured_log();
+        engine::Prefs p(dir / "prefs.json");
+        EXPECT_FALSE(p.has_key("GDPR"));
+        ASSERT_EQ(engine::captured_log().size(), 1u);
+        EXPECT_NO_THROW(nlohmann::json(engine::captured_log()[0].message).dump());
+        EXPECT_FALSE(fs::exists(dir / "prefs.json"));
+    }
+}
+
+TEST(Log, EveryLineIsValidUtf8) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"plain\ttext\n", "plain\ttext\n"},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x92\xaa", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x92\xaa"},
+        {"\xff", "\xef\xbf\xbd"},
+        {"\xc3", "\xef\xbf\xbd"},                                                  // cut short
+        {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},                                  // overlong
+        {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},                  // a surrogate
+        {"\xf4\x90\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // past U+10FFFF
+        {std::string("a\0b\x1b", 4), "a?b?"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(engine::valid_utf8(c.in), c.out) << c.in;
+    engine::clear_captured_log();
+    engine::log_warn("TEST: {}", std::string("\xff\xfe"));
+    EXPECT_NO_THROW(nlohmann::json(engine::captured_log().at(0).message).dump());
+}

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 #include "engine/log.h"
 #include "services/build_settings.h"
 
@@ -32,5 +33,21 @@ TEST(BuildSettings, DeclaredKeysOverrideDefaultsAndTheRestIsReported) {
     EXPECT_FALSE(broken.load(file));
     EXPECT_EQ(broken.get("cookies_url"), "https://irontap.example/cookies");
     EXPECT_TRUE(services::BuildSettings().load(file.string() + ".missing")) << "no file: the defaults";
+    std::filesystem::remove(file);
+}
+
+// Nested too deep, or a byte that is not UTF-8: the defaults serve and the log stays valid.
+TEST(BuildSettings, AHostileFileLeavesTheDefaults) {
+    auto file = std::filesystem::temp_directory_path() / ("irontap-settings-h-" + std::to_string(::getpid()) + ".json");
+    for (const std::string& text : {"{\"terms_url\": " + std::string(70000, '[') + std::string(70000, ']') + "}",
+                                    std::string("{\"terms_url\": \"a\xff\"}")}) {
+        std::ofstream(file) << text;
+        engine::clear_captured_log();
+        services::BuildSettings s;
+        EXPECT_FALSE(s.load(file));
+        EXPECT_EQ(s.get("terms_url"), "https://irontap.example/terms");
+        ASSERT_EQ(engine::captured_log().size(), 1u);
+        EXPECT_NO_THROW(nlohmann::json(engine::captured_log()[0].message).dump());
+    }
     std::filesystem::remove(file);
 }

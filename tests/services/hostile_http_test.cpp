@@ -60,6 +60,11 @@ TEST_F(HostileHttp, EveryMisbehaviourEndsAsAFailureByTheDeadline) {
              send_text(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(big.size()) + "\r\n\r\n");
              send_text(fd, big);
          }},
+        {"sends a body nested too deep",
+         [](int fd, const auto&) {
+             const std::string deep = std::string(70000, '[') + std::string(70000, ']');
+             send_text(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(deep.size()) + "\r\n\r\n" + deep);
+         }},
         {"redirects",
          [](int fd, const auto&) {
              send_text(fd, "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:9/x\r\nContent-Length: 0\r\n\r\n");
