@@ -33,4 +33,14 @@ void BM_FindByName(benchmark::State& state) {
 }
 BENCHMARK(BM_FindByName);
 
+// Asked many times a frame (updates, drawing, routing) of objects a few levels deep in the UI.
+void BM_ActiveInHierarchy(benchmark::State& state) {
+    engine::Engine e;
+    engine::Scene& s = e.make_test_scene();
+    engine::GameObject* o = s.create("root");
+    for (int depth = 0; depth < 8; ++depth) o = s.create("level." + std::to_string(depth), o);
+    for (auto _ : state) benchmark::DoNotOptimize(o->active_in_hierarchy());
+}
+BENCHMARK(BM_ActiveInHierarchy);
+
 }  // namespace

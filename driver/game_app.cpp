@@ -10,6 +10,7 @@
 #include "services/build_settings.h"
 #include "services/remote_config.h"
 #include "services/save_package.h"
+#include "services/save_tools.h"
 
 namespace driver {
 
@@ -48,6 +49,7 @@ GameApp::GameApp(const Options& options, bool fixed_clock)
                              : services::AdFill::ready);
     save_ = std::make_unique<services::SaveSystem>(*engine_);
     core::register_save_handlers(*save_);
+    backups_ = std::make_unique<services::BackupRotation>(*save_, *engine_);
     content::set_demo_mode(options.demo);
     content::register_scenes(*engine_);
     engine_->load_scene_now(content::GATE_SCENE);
@@ -56,6 +58,7 @@ GameApp::GameApp(const Options& options, bool fixed_clock)
 GameApp::~GameApp() {
     // The save system unhooks itself from the engine, so it goes first.
     save_.reset();
+    backups_.reset();
     pointer_.reset();
     engine_.reset();
     services::RemoteConfig::set_source_override("");
@@ -75,6 +78,12 @@ void GameApp::apply(const Action& a) {
         case ActionKind::quit: quit(); break;
         case ActionKind::clock: engine_->clock().shift(a.seconds); break;
         case ActionKind::ad: services::AdClient::current().report(a.event); break;
+        case ActionKind::import: {
+            auto r = services::import_code(a.target);
+            if (r.ok) engine::log_info("DRIVER: {}", r.message);
+            else engine::log_warn("DRIVER: the code was not imported: {}", r.message);
+            break;
+        }
     }
 }
 

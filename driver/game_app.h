@@ -11,6 +11,7 @@
 
 namespace services {
 class SaveSystem;
+class BackupRotation;
 }  // namespace services
 
 namespace driver {
@@ -48,6 +49,7 @@ public:
 private:
     Options options_;
     std::unique_ptr<services::SaveSystem> save_;
+    std::unique_ptr<services::BackupRotation> backups_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<Pointer> pointer_;
     bool wait_background_;

@@ -14,7 +14,7 @@ struct ActionName {
 constexpr ActionName ACTIONS[] = {
     {"tap", ActionKind::tap},     {"click", ActionKind::click},   {"press", ActionKind::press},
     {"pause", ActionKind::pause}, {"resume", ActionKind::resume}, {"quit", ActionKind::quit},
-    {"clock", ActionKind::clock}, {"ad", ActionKind::ad},
+    {"clock", ActionKind::clock}, {"ad", ActionKind::ad},         {"import", ActionKind::import},
 };
 
 }  // namespace
@@ -83,6 +83,10 @@ ScriptResult parse_script(const std::string& text) {
                 a.event = *event;
                 break;
             }
+            case ActionKind::import:
+                if (!j.contains("code") || !j["code"].is_string()) return fail("import needs \"code\", a save code");
+                a.target = j["code"].get<std::string>();
+                break;
             case ActionKind::pause:
             case ActionKind::resume:
             case ActionKind::quit: break;

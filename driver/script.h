@@ -7,13 +7,13 @@
 
 namespace driver {
 
-enum class ActionKind { tap, click, press, pause, resume, quit, clock, ad };
+enum class ActionKind { tap, click, press, pause, resume, quit, clock, ad, import };
 
 struct Action {
     long frame = 0;
     ActionKind kind = ActionKind::tap;
     int count = 1;                                         // tap
-    std::string target;                                    // click
+    std::string target;                                    // click; import: the code
     double x = 0, y = 0;                                   // press: canvas units, y up
     double seconds = 0;                                    // clock
     services::AdReport event = services::AdReport::close;  // ad

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
+#include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace engine {
@@ -16,68 +16,198 @@ FileChangedHook& changed_hook() {
 void changed(const std::filesystem::path& path) {
     if (changed_hook()) changed_hook()(path);
 }
-}  // namespace
 
-void set_file_changed_hook(FileChangedHook hook) { changed_hook() = std::move(hook); }
+// "<path>.tmp-<pid>-<16 random hex digits>": the pid lets a later run tell its own from a dead
+// run's; the random part keeps anyone from planting the name beforehand.
+std::string temp_name(const std::filesystem::path& path) {
+    static thread_local std::mt19937_64 rng{(std::uint64_t(std::random_device{}()) << 32) ^ std::random_device{}()};
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(rng()));
+    return path.string() + ".tmp-" + std::to_string(::getpid()) + "-" + hex;
+}
 
-bool write_file_atomic(const std::filesystem::path& path, const std::string& content, const char* tag) {
-    std::error_code ec;
-    auto dir = path.parent_path();
-    if (!dir.empty()) std::filesystem::create_directories(dir, ec);
-    std::string tmp = path.string() + ".tmp-" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        log_error("{}: cannot write {}: {}", tag, path.string(), std::strerror(errno));
-        return false;
+// A new file of our own: never an existing one, never through a link.
+int create_exclusive(std::string& name, const std::filesystem::path& path) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        name = temp_name(path);
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
     }
+    return -1;
+}
+
+bool write_all(int fd, const std::string& content) {
     const char* p = content.data();
     std::size_t left = content.size();
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            log_error("{}: cannot write {}: {}", tag, path.string(), std::strerror(errno));
-            ::close(fd);
-            ::unlink(tmp.c_str());
             return false;
         }
         p += n;
         left -= std::size_t(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        log_error("{}: cannot sync {}: {}", tag, path.string(), std::strerror(errno));
+    return true;
+}
+
+// A temporary file holding `content`, synced; "" (with errno set) on failure.
+std::string write_temp(const std::filesystem::path& path, const std::string& content, bool sync) {
+    std::string tmp;
+    int fd = create_exclusive(tmp, path);
+    if (fd < 0) return "";
+    if (!write_all(fd, content) || (sync && ::fsync(fd) != 0)) {
+        int e = errno;
+        ::close(fd);
         ::unlink(tmp.c_str());
+        errno = e;
+        return "";
+    }
+    if (::close(fd) != 0) {
+        int e = errno;
+        ::unlink(tmp.c_str());
+        errno = e;
+        return "";
+    }
+    return tmp;
+}
+
+// `keep` receives what `path` holds now, by a hard link renamed into place; false if the file
+// system has no links (the caller copies then) or `path` is absent.
+bool link_over(const std::filesystem::path& path, const std::filesystem::path& keep) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string tmp = temp_name(keep);
+        if (::link(path.c_str(), tmp.c_str()) != 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        if (::rename(tmp.c_str(), keep.c_str()) != 0) {
+            ::unlink(tmp.c_str());
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+void sync_dir(const std::filesystem::path& dir) {
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+}  // namespace
+
+void set_file_changed_hook(FileChangedHook hook) { changed_hook() = std::move(hook); }
+
+bool write_file_atomic(const std::filesystem::path& path, const std::string& content, const char* tag,
+                       const std::filesystem::path* keep_old_as) {
+    std::error_code ec;
+    auto dir = path.parent_path();
+    if (!dir.empty()) std::filesystem::create_directories(dir, ec);
+    const std::string tmp = write_temp(path, content, true);
+    if (tmp.empty()) {
+        log_error("{}: cannot write {}: {}", tag, path.string(), std::strerror(errno));
         return false;
+    }
+    bool kept = false;
+    if (keep_old_as) {
+        kept = link_over(path, *keep_old_as);
+        if (!kept) {
+            // No hard links here (or no old file): copy the old content the long way.
+            if (auto old = read_file(path)) kept = write_file_atomic(*keep_old_as, *old, tag);
+        }
     }
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
         log_error("{}: cannot replace {}: {}", tag, path.string(), std::strerror(errno));
         ::unlink(tmp.c_str());
         return false;
     }
-    // Sync the directory so the rename itself survives a power loss.
-    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    // Sync the directory so the renames themselves survive a power loss.
+    sync_dir(dir);
+    if (kept && keep_old_as) changed(*keep_old_as);
     changed(path);
     return true;
 }
 
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return ss.str();
+std::optional<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes, std::string* why) {
+    auto fail = [&](std::string reason) -> std::optional<std::string> {
+        if (why) *why = std::move(reason);
+        return std::nullopt;
+    };
+    if (why) why->clear();
+    // Non-blocking, so that opening a FIFO returns at once; the type is checked before any read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        return fail(std::strerror(errno));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail("it is not a regular file");
+    }
+    if (std::uintmax_t(st.st_size) > max_bytes) {
+        ::close(fd);
+        return fail("it is " + std::to_string(st.st_size) + " bytes, more than the " + std::to_string(max_bytes) +
+                    " allowed");
+    }
+    std::string out;
+    out.resize(std::size_t(st.st_size));
+    std::size_t have = 0;
+    for (;;) {
+        if (have == out.size()) {
+            // The file may have grown since fstat; read on up to the cap.
+            if (out.size() > max_bytes) break;
+            out.resize(std::min(max_bytes + 1, out.size() + 4096));
+        }
+        ssize_t n = ::read(fd, out.data() + have, out.size() - have);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            ::close(fd);
+            return fail(std::strerror(e));
+        }
+        if (n == 0) break;
+        have += std::size_t(n);
+    }
+    ::close(fd);
+    out.resize(have);
+    if (have > max_bytes) return fail("it is more than the " + std::to_string(max_bytes) + " bytes allowed");
+    return out;
 }
 
-std::filesystem::path move_aside(const std::filesystem::path& path, const std::string& stamp) {
+namespace {
+// "<name>.damaged-<stamp>", or with "-2", "-3"... when an earlier one took the name.
+std::filesystem::path free_aside_name(const std::filesystem::path& path, const std::string& stamp) {
+    std::error_code ec;
     std::filesystem::path to = path.string() + ".damaged-" + stamp;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(to, ec)) && n < 1000; ++n)
+        to = path.string() + ".damaged-" + stamp + "-" + std::to_string(n);
+    return to;
+}
+}  // namespace
+
+std::filesystem::path move_aside(const std::filesystem::path& path, const std::string& stamp) {
+    const std::filesystem::path to = free_aside_name(path, stamp);
     std::error_code ec;
     std::filesystem::rename(path, to, ec);
     if (ec) return {};
+    changed(to);
+    return to;
+}
+
+std::filesystem::path keep_aside(const std::filesystem::path& path, const std::string& content,
+                                 const std::string& stamp) {
+    const std::filesystem::path to = free_aside_name(path, stamp);
+    const std::string tmp = write_temp(to, content, false);
+    if (tmp.empty()) return {};
+    // link() refuses an existing name, where rename would replace it; without links, rename.
+    bool ok = ::link(tmp.c_str(), to.c_str()) == 0;
+    if (!ok && errno != EEXIST) ok = ::rename(tmp.c_str(), to.c_str()) == 0;
+    ::unlink(tmp.c_str());
+    if (!ok) return {};
     changed(to);
     return to;
 }

@@ -24,7 +24,7 @@ protected:
         if (msg.level < spdlog::level::warn) return;
         std::lock_guard lock(m_);
         entries_.push_back({msg.level == spdlog::level::warn ? "warning" : "error",
-                            std::string(msg.payload.begin(), msg.payload.end())});
+                            valid_utf8(std::string_view(msg.payload.data(), msg.payload.size()))});
     }
     void flush_() override {}
 
@@ -53,6 +53,45 @@ LogState& state() {
 }  // namespace
 
 spdlog::logger& logger() { return *state().log; }
+
+std::string valid_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            out += (c < 0x20 && c != '\t' && c != '\n') || c == 0x7f ? '?' : char(c);
+            ++i;
+            continue;
+        }
+        // The length and the range of the second byte, as RFC 3629 has them (no overlongs, no
+        // surrogates, nothing past U+10FFFF).
+        std::size_t len = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) len = 2;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        }
+        bool ok = len != 0 && i + len <= n && p[i + 1] >= lo && p[i + 1] <= hi;
+        for (std::size_t k = 2; ok && k < len; ++k) ok = p[i + k] >= 0x80 && p[i + k] <= 0xBF;
+        if (ok) {
+            out.append(text.substr(i, len));
+            i += len;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
 
 std::vector<LogEntry> captured_log() { return state().capture->copy(); }
 

@@ -23,17 +23,22 @@ void clear_captured_log();
 // Quiet mode lowers stderr output to errors only (tests, headless runs); capture is unaffected.
 void set_log_to_stderr_level(spdlog::level::level_enum level);
 
+// `text` as valid UTF-8: a byte that starts no well-formed character becomes U+FFFD and a control
+// character other than tab and newline '?'. Every log line goes through it, as messages quote outside input
+// (a parser's view of a damaged file) and the dump must stay writable as JSON.
+std::string valid_utf8(std::string_view text);
+
 template <typename... Args>
 void log_info(spdlog::format_string_t<Args...> fmt, Args&&... args) {
-    logger().info(fmt, std::forward<Args>(args)...);
+    logger().info(valid_utf8(fmt::format(fmt, std::forward<Args>(args)...)));
 }
 template <typename... Args>
 void log_warn(spdlog::format_string_t<Args...> fmt, Args&&... args) {
-    logger().warn(fmt, std::forward<Args>(args)...);
+    logger().warn(valid_utf8(fmt::format(fmt, std::forward<Args>(args)...)));
 }
 template <typename... Args>
 void log_error(spdlog::format_string_t<Args...> fmt, Args&&... args) {
-    logger().error(fmt, std::forward<Args>(args)...);
+    logger().error(valid_utf8(fmt::format(fmt, std::forward<Args>(args)...)));
 }
 
 // The reports a run has made once: each engine holds one, so a new game (or a new test) reports

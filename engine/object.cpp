@@ -55,15 +55,18 @@ void GameObject::set_tag(std::string tag) {
 }
 
 bool GameObject::active_in_hierarchy() const {
-    for (const GameObject* o = this; o; o = o->parent_)
-        if (!o->active_) return false;
-    return !destroyed_;
+    if (cached_generation_ != hierarchy_generation_) {
+        cached_in_hierarchy_ = active_ && !destroyed_ && (!parent_ || parent_->active_in_hierarchy());
+        cached_generation_ = hierarchy_generation_;
+    }
+    return cached_in_hierarchy_;
 }
 
 void GameObject::set_active(bool active) {
     if (active_ == active) return;
     bool parent_active = !parent_ || parent_->active_in_hierarchy();
     active_ = active;
+    hierarchy_changed();
     if (parent_active) set_active_recursive_hooks(active);
 }
 
@@ -114,6 +117,7 @@ void GameObject::detach_from_parent() {
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     parent_ = nullptr;
+    hierarchy_changed();
 }
 
 void GameObject::set_parent(GameObject* parent, bool keep_world) {
@@ -129,6 +133,7 @@ void GameObject::set_parent(GameObject* parent, bool keep_world) {
     }
     detach_from_parent();
     parent_ = parent;
+    hierarchy_changed();
     if (parent) parent->children_.push_back(this);
     if (keep_world) {
         glm::vec3 ps{1.f};

@@ -118,6 +118,12 @@ private:
     friend class Scene;
     void set_active_recursive_hooks(bool now_active);
     void detach_from_parent();
+    // Any change of an active flag, a parent or a destruction anywhere makes every cached
+    // active_in_hierarchy stale: such changes are rare, while the question is asked many times a frame.
+    static void hierarchy_changed() { ++hierarchy_generation_; }
+    static inline std::uint64_t hierarchy_generation_ = 1;
+    mutable std::uint64_t cached_generation_ = 0;
+    mutable bool cached_in_hierarchy_ = false;
 
     Scene* scene_;
     std::uint64_t id_;

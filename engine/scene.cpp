@@ -36,6 +36,7 @@ GameObject* Scene::create(std::string name, GameObject* parent) {
     if (parent) {
         raw->parent_ = parent;
         parent->children_.push_back(raw);
+        GameObject::hierarchy_changed();
     }
     return raw;
 }
@@ -138,6 +139,7 @@ GameObject* Scene::copy_rec(const GameObject* original, GameObject* parent, Copy
     o->tag_ = original->tag_;
     if (!o->tag_.empty()) insert_ordered(by_tag_[o->tag_], o);
     o->active_ = original->active_;
+    GameObject::hierarchy_changed();
     o->local_position = original->local_position;
     o->local_rotation = original->local_rotation;
     o->local_scale = original->local_scale;
@@ -190,6 +192,7 @@ void Scene::destroy_now(GameObject* obj) {
         c->on_destroy();
     }
     obj->destroyed_ = true;
+    GameObject::hierarchy_changed();
     index_remove(obj);
 }
 

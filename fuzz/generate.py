@@ -33,6 +33,9 @@ def inputs(target):
     elif target == "script":
         yield "deep.jsonl", '{"frame": 0, "action": "tap", "x": ' + nest(DEEP) + '}\n'
         yield "many-lines.jsonl", '{"frame": 1, "action": "tap"}\n' * 20000
+    elif target == "import_code":
+        # As deep as a document can be and still fit, as a code, under the size cap.
+        yield "deep.json", fresh_save(nest(20000))
 
 
 def main():

@@ -10,6 +10,9 @@
 #include <unistd.h>
 #include "engine/component.h"
 #include "engine/files.h"
+#include "engine/json_read.h"
+#include <unordered_map>
+#include <unordered_set>
 
 namespace services {
 
@@ -120,21 +123,36 @@ bool SaveHandlerBase::wrong_kind(const char* op) const {
     return false;
 }
 
+std::string shown_value(const SaveDoc& v) {
+    // Only scalars are written out whole: a nested value is named by its type, as quoting it would
+    // walk all of it.
+    if (v.is_object()) return "an object";
+    if (v.is_array()) return "an array";
+    std::string shown = v.dump(-1, ' ', false, SaveDoc::error_handler_t::replace);
+    if (shown.size() > 40) {
+        std::size_t cut = 37;
+        while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;  // not mid-character
+        shown = shown.substr(0, cut) + "...";
+    }
+    return shown;
+}
+
 void SaveHandlerBase::warn_not_object(const SaveDoc& in) const {
+    ++detail::mistyped_values;
     engine::log_warn("SAVE: the stored {} is {}, not an object; its fields keep their values", kind_, in.type_name());
 }
 
 void SaveHandlerBase::warn_wrong_type(const std::string& key, const char* type_name, const SaveDoc& v) const {
-    std::string shown = v.dump();
-    if (shown.size() > 40) shown = shown.substr(0, 37) + "...";
-    engine::log_warn("SAVE: {}.{} holds {}, which is not {}; keeping the current value", kind_, key, shown, type_name);
+    ++detail::mistyped_values;
+    engine::log_warn("SAVE: {}.{} holds {}, which is not {}; keeping the current value", kind_, key, shown_value(v),
+                     type_name);
 }
 
 void SaveHandlerBase::warn_unstorable(const std::string& key, const std::string& value, bool kept,
                                       const SaveDoc& written) const {
     engine::warn_once("save.unstorable." + kind_ + "." + key,
                       "SAVE: {}.{} is {}, which a saved game cannot hold; saving {} instead ({})", kind_, key, value,
-                      kept ? "what the saved game holds" : "its initial value", written.dump());
+                      kept ? "what the saved game holds" : "its initial value", shown_value(written));
 }
 
 // --- the save system ----------------------------------------------------------------------------
@@ -182,6 +200,7 @@ bool SaveSystem::have_data_dir() const {
 
 void SaveSystem::restore(engine::Scene& scene) {
     restored_scene_ = &scene;
+    last_restore_damaged_ = false;
     std::vector<std::pair<const SaveHandlerBase*, engine::Component*>> targets;
     for (auto& h : handlers_)
         if (auto* c = h->locate(scene)) targets.emplace_back(h.get(), c);
@@ -189,14 +208,81 @@ void SaveSystem::restore(engine::Scene& scene) {
 
     std::optional<SaveDoc> doc = load_document();
     if (!doc) return;
+    // What the reads below report themselves (wrong types, values brought into bounds) they count.
+    std::vector<std::string> damage = damage_of(*doc, false);
+    const int reported_before = detail::clamped_values + detail::mistyped_values;
     SaveRefs refs(scene, this);
     int restored = 0;
-    // In stored order, each stored object into the component of its kind; unknown kinds are kept
-    // in the document for the next save but restore nothing.
+    // In stored order, each stored object into the component of its kind; unknown kinds restore
+    // nothing.
     for (auto& [kind, obj] : (*doc)["components"].items())
         for (auto& [h, c] : targets)
             if (h->kind() == kind && h->read_component(obj, *c, refs)) ++restored;
     engine::log_info("SAVE: restored {} of {} saved components", restored, targets.size());
+    const bool reported = detail::clamped_values + detail::mistyped_values != reported_before;
+    if (reported || !damage.empty()) met_damage(damage);
+    if (on_restored_text) on_restored_text(loaded_from_ == file() ? main_text_ : backup_text_, last_restore_damaged_);
+}
+
+void SaveSystem::met_damage(const std::vector<std::string>& damage) {
+    last_restore_damaged_ = true;
+    const std::string name = loaded_from_.filename().string();
+    for (auto& line : damage) engine::log_warn("SAVE: {} is damaged: {}", name, line);  // the rest is logged
+    const std::string& text = loaded_from_ == file() ? main_text_ : backup_text_;
+    auto to = engine::keep_aside(loaded_from_, text, stamp());
+    if (to.empty()) engine::log_error("SAVE: the damaged {} could not be kept aside", name);
+    else
+        engine::log_warn("SAVE: the damaged {} is kept as {} and will not become the backup", name,
+                         to.filename().string());
+    main_damaged_ = loaded_from_ == file();
+    // Kinds no handler knows are damage, not data: they stay in the copy kept aside, out of the
+    // next save, so that one damaged restore does not make every later one damaged too.
+    if (last_doc_.is_object() && last_doc_.contains("components")) {
+        SaveDoc kept = SaveDoc::object();
+        for (auto& [kind, obj] : last_doc_["components"].items())
+            if (std::any_of(handlers_.begin(), handlers_.end(), [&](auto& h) { return h->kind() == kind; }))
+                kept.get_ref<SaveDoc::object_t&>().emplace_back(kind, obj);
+        last_doc_["components"] = std::move(kept);
+    }
+}
+
+std::vector<std::string> SaveSystem::check_document(const SaveDoc& doc) const { return damage_of(doc, true); }
+
+std::vector<std::string> SaveSystem::damage_of(const SaveDoc& doc, bool values) const {
+    std::vector<std::string> out;
+    if (engine::json_depth(doc) > engine::MAX_JSON_DEPTH) {
+        out.push_back("it is nested more than " + std::to_string(engine::MAX_JSON_DEPTH) + " levels deep");
+        return out;
+    }
+    auto comps = doc.is_object() ? doc.find("components") : doc.end();
+    if (!doc.is_object() || comps == doc.end() || !comps->is_object()) {
+        out.push_back("it holds no \"components\" object");
+        return out;
+    }
+    if (auto f = doc.find("format"); f != doc.end() && !(f->is_number_integer() && f->get<std::int64_t>() == FORMAT))
+        out.push_back("its \"format\" is " + shown_value(*f) + ", not " + std::to_string(FORMAT));
+    std::unordered_map<std::string_view, const SaveHandlerBase*> by_kind;
+    for (auto& h : handlers_) by_kind.emplace(h->kind(), h.get());
+    // A few lines say what is wrong; a document damaged all over says how much more there is.
+    constexpr std::size_t SHOWN = 20;
+    std::size_t unknown = 0;
+    std::vector<std::string> lines;
+    for (auto& [kind, obj] : comps->items()) {
+        auto h = by_kind.find(kind);
+        if (h == by_kind.end()) {
+            if (++unknown <= 3) lines.push_back("unknown component kind " + shown_value(SaveDoc(kind)));
+            continue;
+        }
+        if (lines.size() < SHOWN) h->second->check(obj, lines, values);
+    }
+    if (unknown > 3) lines.push_back(std::to_string(unknown - 3) + " more unknown component kinds");
+    if (lines.size() > SHOWN) {
+        const std::size_t more = lines.size() - SHOWN;
+        lines.resize(SHOWN);
+        lines.push_back("and " + std::to_string(more) + " more");
+    }
+    out.insert(out.end(), lines.begin(), lines.end());
+    return out;
 }
 
 std::optional<SaveDoc> SaveSystem::load_document() {
@@ -207,13 +293,16 @@ std::optional<SaveDoc> SaveSystem::load_document() {
 
     std::error_code ec;
     const bool had_main = std::filesystem::exists(file(), ec);
+    main_damaged_ = false;
     std::string text;
     if (auto doc = read_document(file(), text)) {
         main_text_ = text;
         last_doc_ = *doc;
+        loaded_from_ = file();
         return doc;
     }
     if (auto doc = read_document(backup_file(), text)) {
+        loaded_from_ = backup_file();
         engine::log_warn("SAVE: {} {}; restoring the backup {}", file().filename().string(),
                          had_main ? "could not be used" : "is missing", backup_file().filename().string());
         backup_text_ = text;
@@ -226,45 +315,43 @@ std::optional<SaveDoc> SaveSystem::load_document() {
 }
 
 namespace {
-// Why the file is not a saved game, or "" when `doc` and `text` now hold it.
-std::string check_document(const std::filesystem::path& path, SaveDoc& doc, std::string& text) {
-    // A saved game is a few hundred bytes; a file this size is not one, and is not read whole.
-    constexpr std::uintmax_t MAX_SIZE = 4u << 20;
-    std::error_code ec;
-    if (auto size = std::filesystem::file_size(path, ec); !ec && size > MAX_SIZE)
-        return "it is " + std::to_string(size) + " bytes, too large for a saved game";
-    auto content = engine::read_file(path);
-    if (!content) return "it cannot be read";
-    try {
-        doc = SaveDoc::parse(*content);
-    } catch (const SaveDoc::exception& e) {
-        std::string why = e.what();
-        // The parser quotes what it read last: raw bytes of a damaged file stay out of the log.
-        for (char& ch : why)
-            if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) > 0x7e) ch = '?';
-        return why;
-    }
+// A saved game is a few hundred bytes; a file this size is not one, and is not read whole.
+constexpr std::size_t MAX_SAVE_BYTES = 4u << 20;
+
+// Why the text is not a saved game, or "" when `doc` now holds it.
+std::string parse_save_text(const std::string& content, SaveDoc& doc) {
+    std::string why = engine::parse_json_limited(content, doc);
+    if (!why.empty()) return why;  // the log keeps it valid UTF-8
     auto comps = doc.is_object() ? doc.find("components") : doc.end();
     if (!doc.is_object() || comps == doc.end() || !comps->is_object()) return "it holds no \"components\" object";
-    text = std::move(*content);
     return "";
+}
+
+// Why the file is not a saved game, or "" when `doc` and `text` now hold it.
+std::string parse_save_file(const std::filesystem::path& path, SaveDoc& doc, std::string& text) {
+    std::string why;
+    auto content = engine::read_file(path, MAX_SAVE_BYTES, &why);
+    if (!content) return why.empty() ? "it cannot be read" : why;
+    why = parse_save_text(*content, doc);
+    if (why.empty()) text = std::move(*content);
+    return why;
 }
 }  // namespace
 
-std::optional<SaveDoc> SaveSystem::read_document(const std::filesystem::path& path, std::string& text) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return std::nullopt;
-    SaveDoc doc;
-    std::string why = check_document(path, doc, text);
-    if (why.empty()) return doc;
-    // Kept for a look later, under a name no save will ever write.
+std::string SaveSystem::stamp() const {
     std::string stamp = engine_->clock().now().iso();
     std::replace(stamp.begin(), stamp.end(), ':', '-');
-    if (stamp.empty()) stamp = "unknown";
-    std::string unique = stamp;
-    for (int n = 2; std::filesystem::exists(path.string() + ".damaged-" + unique, ec); ++n)
-        unique = stamp + "-" + std::to_string(n);
-    auto to = engine::move_aside(path, unique);
+    return stamp.empty() ? "unknown" : stamp;
+}
+
+std::optional<SaveDoc> SaveSystem::read_document(const std::filesystem::path& path, std::string& text) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec) && !std::filesystem::is_symlink(path, ec)) return std::nullopt;
+    SaveDoc doc;
+    std::string why = parse_save_file(path, doc, text);
+    if (why.empty()) return doc;
+    // Kept for a look later, under a name no save will ever write.
+    auto to = engine::move_aside(path, stamp());
     if (to.empty())
         engine::log_error("SAVE: {} is damaged ({}) and could not be moved aside", path.filename().string(), why);
     else
@@ -276,12 +363,12 @@ std::optional<SaveDoc> SaveSystem::read_document(const std::filesystem::path& pa
 // A write killed half-way leaves its temporary file behind; the old file is intact beside it.
 void SaveSystem::remove_stale_temp_files() const {
     std::error_code ec;
-    const std::string own = ".tmp-" + std::to_string(::getpid());
+    const std::string own = ".tmp-" + std::to_string(::getpid()) + "-";
     for (auto& entry : std::filesystem::directory_iterator(engine_->data_dir(), ec)) {
         std::string name = entry.path().filename().string();
         bool ours = name.rfind(std::string(FILE_NAME) + ".tmp-", 0) == 0 ||
                     name.rfind(std::string(FILE_NAME) + ".bak.tmp-", 0) == 0;
-        if (ours && !name.ends_with(own)) std::filesystem::remove(entry.path(), ec);
+        if (ours && name.find(own) == std::string::npos) std::filesystem::remove(entry.path(), ec);
     }
 }
 
@@ -306,14 +393,20 @@ SaveDoc SaveSystem::build_document(const engine::Scene& scene) const {
             comps[h->kind()] = (*stored)[h->kind()];
         }
     }
-    if (stored)
+    if (stored) {
+        // Through a set: the ordered map's own lookup is a scan, and a document may hold many kinds.
+        std::unordered_set<std::string_view> written;
+        for (auto& h : handlers_) written.insert(h->kind());
+        auto& obj_of = comps.get_ref<SaveDoc::object_t&>();
         for (auto& [kind, obj] : stored->items())
-            if (!comps.contains(kind)) comps[kind] = obj;
+            if (!written.count(kind)) obj_of.emplace_back(kind, obj);
+    }
     return out;
 }
 
 bool SaveSystem::save(const engine::Scene& scene) {
     if (!have_data_dir()) return false;
+    if (&scene == replaced_scene_) return false;  // a newer saved game replaced what it shows
     if (&scene != restored_scene_) {
         // Saving a scene whose fields were never restored would put initial values over progress.
         engine::log_error("SAVE: the scene was not restored from the saved game; not saving over it");
@@ -323,16 +416,51 @@ bool SaveSystem::save(const engine::Scene& scene) {
     if (!any) return false;
 
     SaveDoc doc = build_document(scene);
-    std::string text = doc.dump(2);
+    std::string text = doc.dump(2, ' ', false, SaveDoc::error_handler_t::replace);
     text += '\n';
     if (text == main_text_) return true;
-    // save.json.bak only ever receives a document known to be whole: the one save.json holds now.
-    if (!main_text_.empty() && main_text_ != backup_text_ &&
-        engine::write_file_atomic(backup_file(), main_text_, "SAVE"))
-        backup_text_ = main_text_;
-    if (!engine::write_file_atomic(file(), text, "SAVE")) return false;
+    return write_saved_text(std::move(text), std::move(doc));
+}
+
+bool SaveSystem::write_saved_text(std::string text, SaveDoc doc) {
+    // save.json.bak only ever receives a document known to be whole and sound: the one save.json
+    // holds now, unless its restore met damage. It is kept by a link, not copied.
+    const bool rotate = !main_text_.empty() && main_text_ != backup_text_ && !main_damaged_;
+    const std::filesystem::path bak = backup_file();
+    if (!engine::write_file_atomic(file(), text, "SAVE", rotate ? &bak : nullptr)) return false;
+    if (rotate) backup_text_ = main_text_;
     main_text_ = std::move(text);
+    main_damaged_ = false;
     last_doc_ = std::move(doc);
+    if (on_written_text) on_written_text(main_text_);
+    return true;
+}
+
+std::vector<std::string> SaveSystem::check_text(const std::string& text) const {
+    SaveDoc doc;
+    std::string why = parse_save_text(text, doc);
+    if (!why.empty()) return {why};
+    return check_document(doc);
+}
+
+std::optional<std::string> SaveSystem::read_checked_text(const std::filesystem::path& path, std::string& why) const {
+    SaveDoc doc;
+    std::string text;
+    why = parse_save_file(path, doc, text);
+    if (why.empty()) return text;
+    why = "That backup cannot be used (" + why + ").";
+    return std::nullopt;
+}
+
+bool SaveSystem::replace_saved_game(const std::string& text) {
+    if (!have_data_dir()) return false;
+    SaveDoc doc;
+    if (!parse_save_text(text, doc).empty()) return false;
+    if (!write_saved_text(text, std::move(doc))) return false;
+    if (engine::Scene* s = engine_->scene()) {
+        replaced_scene_ = s;
+        engine_->request_load_scene(s->build_index());
+    }
     return true;
 }
 

@@ -144,6 +144,9 @@ struct SaveMember {
     std::function<std::optional<std::string>(const T&)> refuse = {};
     std::function<bool(const SaveDoc&)> accepts = {};  // whether read would take a stored value
     SaveDoc initial = nullptr;                         // the field's initial value, as written
+    // For a stored value that read would take: why it is outside the field's bounds ("" if within).
+    // Empty for members without fixed bounds.
+    std::function<std::string(const SaveDoc&)> bounds = {};
 };
 
 // The initial value of a field, as written: what a fresh component holds.
@@ -195,14 +198,27 @@ SaveMember<T> save_value(std::string key, std::function<V(const T&)> get, std::f
 // resolves to, or nullptr when it resolves to no live component (the handler decides what then).
 template <typename T, typename U>
 SaveMember<T> save_reference(std::string key, std::function<U*(const T&)> get, std::function<void(T&, U*)> set) {
-    return {std::move(key), "a component reference or null",
+    return {std::move(key),
+            "a component reference or null",
             [get](const T& c, const SaveRefs& refs) { return refs.write(get(c)); },
             [set](const SaveDoc& j, T& c, const SaveRefs& refs) {
                 if (!j.is_null() && !j.is_object()) return false;
                 set(c, refs.resolve<U>(j));
                 return true;
-            }};
+            },
+            {},
+            [](const SaveDoc& j) { return j.is_null() || j.is_object(); }};
 }
+
+namespace detail {
+// How many restored values clamp_restored has had to bring into range, so a restore can tell that
+// it met values out of bounds (those whose bounds depend on the component are only known then).
+inline int clamped_values = 0;
+inline int mistyped_values = 0;  // the same for stored values of the wrong type
+}  // namespace detail
+
+// A stored value as the log shows it: short, and valid UTF-8 whatever it holds.
+std::string shown_value(const SaveDoc& v);
 
 // Brings a restored value into [lo, hi] with a warning when it had to: the game only stores
 // values within their ranges, so anything else comes from a damaged or edited document.
@@ -210,6 +226,7 @@ SaveMember<T> save_reference(std::string key, std::function<U*(const T&)> get, s
 template <typename V>
 V clamp_restored(V value, V lo, V hi, std::string_view what) {
     V c = value < lo ? lo : (hi < value ? hi : value);
+    if (c != value) ++detail::clamped_values;
     if (c != value) engine::log_warn("SAVE: {} = {} is outside {} to {}; using {}", what, value, lo, hi, c);
     return c;
 }
@@ -219,7 +236,21 @@ template <typename T, typename... F>
 std::vector<SaveMember<T>> saved_members(const std::tuple<F...>& table) {
     std::vector<SaveMember<T>> out;
     auto one = [&](const auto& f) {
-        if (f.in_save) out.push_back(save_field(f.key, f.member));
+        if (!f.in_save) return;
+        out.push_back(save_field(f.key, f.member));
+        using V = std::decay_t<decltype(std::declval<T&>().*f.member)>;
+        if constexpr (std::is_arithmetic_v<V>) {
+            if (!f.range.on) return;
+            // A bound that depends on the component is checked on restore; its lower end here.
+            const V lo = f.range.lo, hi = f.range.hi;
+            const bool upper = f.range.hi_of == nullptr;
+            out.back().bounds = [lo, hi, upper](const SaveDoc& j) -> std::string {
+                V v{};
+                if (!SaveValue<V>::read(j, v) || (!(v < lo) && (!upper || !(hi < v)))) return "";
+                SaveDoc l = SaveValue<V>::write(lo);
+                return upper ? "outside " + l.dump() + " to " + SaveValue<V>::write(hi).dump() : "below " + l.dump();
+            };
+        }
     };
     std::apply([&](const auto&... f) { (one(f), ...); }, table);
     return out;
@@ -260,6 +291,10 @@ public:
     // Reads a stored object into the component (see SaveHandler::read).
     virtual bool read_component(const SaveDoc& in, engine::Component& c, const SaveRefs& refs) const = 0;
     virtual std::vector<std::string> keys() const = 0;
+    // The damage a read of the stored object `in` would meet (not an object, values of the wrong
+    // type or outside fixed bounds), as lines for the log; keys it does not know are no damage.
+    // Without `values`, only whether `in` is an object (a read reports the rest itself).
+    virtual void check(const SaveDoc& in, std::vector<std::string>& out, bool values = true) const = 0;
 
 protected:
     bool wrong_kind(const char* op) const;
@@ -350,6 +385,23 @@ public:
         return k;
     }
 
+    void check(const SaveDoc& in, std::vector<std::string>& out, bool values = true) const override {
+        if (!in.is_object()) {
+            if (values) out.push_back(kind() + " is " + in.type_name() + ", not an object");
+            return;
+        }
+        if (!values) return;
+        for (auto& [key, value] : in.items()) {
+            const SaveMember<T>* m = member(key);
+            if (!m) continue;
+            if (m->accepts && !m->accepts(value))
+                out.push_back(kind() + "." + key + " holds " + shown_value(value) + ", which is not " + m->type_name);
+            else if (m->bounds)
+                if (auto why = m->bounds(value); !why.empty())
+                    out.push_back(kind() + "." + key + " = " + shown_value(value) + " is " + why);
+        }
+    }
+
 private:
     const SaveMember<T>* member(const std::string& key) const {
         for (auto& m : members_)
@@ -414,27 +466,63 @@ public:
     // The document a save of `scene` would write.
     SaveDoc build_document(const engine::Scene& scene) const;
 
+    // The damage a restore of `doc` would meet, as lines for the log, without touching any scene:
+    // nested too deep, not a saved game, values of the wrong type or out of their bounds, component
+    // kinds no handler knows. Empty for a sound document; missing or extra keys within a known kind
+    // are no damage (older documents lack newer keys). Restore checks with this too. Bounds that
+    // depend on the component (an index into the scene's own list) show only on restore.
+    std::vector<std::string> check_document(const SaveDoc& doc) const;
+    // Whether the last restore met damage (check_document, or a value brought into bounds): the
+    // document it read was kept aside as "save.json.damaged-<stamp>" and will not become the
+    // backup. Rotating copies are never to be taken from such a document.
+    bool last_restore_damaged() const { return last_restore_damaged_; }
+
     std::filesystem::path file() const;         // <data dir>/save.json
     std::filesystem::path backup_file() const;  // <data dir>/save.json.bak
+
+    // --- for the player's tools (save_tools.h) ---
+    // After the restore of each scene, with the text read (empty when none) and whether the
+    // restore met damage; after each write of save.json, with the text written.
+    std::function<void(const std::string& text, bool damaged)> on_restored_text;
+    std::function<void(const std::string& text)> on_written_text;
+    // What save.json holds as far as this run knows ("" when nothing was read or written).
+    const std::string& saved_text() const { return main_text_; }
+    // The damage a restore of this text would meet, one line each; empty when there is none.
+    std::vector<std::string> check_text(const std::string& text) const;
+    // A file read under the same limits as save.json; nullopt with `why` (for the player).
+    std::optional<std::string> read_checked_text(const std::filesystem::path& path, std::string& why) const;
+    // Puts a checked document in place of the saved game and reloads the current scene from it at
+    // the end of the frame; the scene in play is not saved over it. False if it was not written.
+    bool replace_saved_game(const std::string& text);
 
 private:
     void add_handler(std::unique_ptr<SaveHandlerBase> h);
     // The saved document: save.json, else the backup, else nothing (with the damage handled).
     std::optional<SaveDoc> load_document();
     std::optional<SaveDoc> read_document(const std::filesystem::path& path, std::string& text);
+    std::string stamp() const;  // for a file kept aside: the clock's time, safe in a file name
     void remove_stale_temp_files() const;
+    // Logs the damage a restore met, keeps the document aside and out of the backup's way.
+    void met_damage(const std::vector<std::string>& damage);
+    // check_document; without `values`, leaving out what reads report themselves.
+    std::vector<std::string> damage_of(const SaveDoc& doc, bool values) const;
     bool have_data_dir() const;
+    bool write_saved_text(std::string text, SaveDoc doc);
 
     static inline SaveSystem* current_ = nullptr;
     engine::Engine* engine_;
     std::shared_ptr<SaveSystem*> alive_;  // lets the engine hook and posted saves outlive us safely
     std::vector<std::unique_ptr<SaveHandlerBase>> handlers_;
     const engine::Scene* restored_scene_ = nullptr;
+    const engine::Scene* replaced_scene_ = nullptr;  // its state is no longer the saved game's
     SaveDoc last_doc_;         // the last good document read or written (kinds absent from a scene keep theirs)
     std::string main_text_;    // what save.json is known to hold ("" when unknown or absent)
     std::string backup_text_;  // what save.json.bak is known to hold
+    std::filesystem::path loaded_from_;  // the file the last good document was read from
     bool save_pending_ = false;
     bool warned_no_dir_ = false;
+    bool last_restore_damaged_ = false;
+    bool main_damaged_ = false;  // save.json holds a damaged document: it must not become the backup
 };
 
 // For the game's code: saves at the end of this frame (after a purchase, a challenge result, a load

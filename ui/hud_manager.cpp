@@ -288,7 +288,6 @@ bool hud_manager::update_load_canvas() {
 }
 
 bool hud_manager::update_upgrades_canvas() {
-    static_assert(std::extent_v<decltype(upgrade_rows_shown_)> == core::UPGRADE_ROWS.size());
     auto* gm = game_manager::instance;
     auto* il = incremental_logic::instance;
     auto* um = upgrades_manager::instance;
@@ -299,6 +298,10 @@ bool hud_manager::update_upgrades_canvas() {
     const double m = gm->current_cash;
     auto* list = child(panel(upgrades_menu, "upgrades_menu"), names::UPGRADES_LIST);
     bool any_affordable = false;
+    // A menu coming into view is written afresh (a change of number format shows there at once).
+    const bool in_view = list && list->active_in_hierarchy();
+    const bool opened = in_view && !upgrades_were_shown_;
+    upgrades_were_shown_ = in_view;
     for (const core::UpgradeRow& u : core::UPGRADE_ROWS) {
         const int l = il->*u.level;
         auto* row = child(list, u.row);
@@ -312,7 +315,7 @@ bool hud_manager::update_upgrades_canvas() {
         if (!price) return false;
         auto& shown = upgrade_rows_shown_[u.row - 1];
         const UpgradeRowShown now{title, l, cur.value, next.value, next.cost};
-        if (shown.title != now.title || shown.level != now.level || shown.value != now.value ||
+        if (opened || shown.title != now.title || shown.level != now.level || shown.value != now.value ||
             shown.next_value != now.next_value || shown.next_cost != now.next_cost) {
             title->text = u.title + std::to_string(l + 1);
             deets->text = upgrade_value(u.format, cur.value) + " -> " + upgrade_value(u.format, next.value);

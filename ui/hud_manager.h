@@ -4,12 +4,14 @@
 // Elements are found by name every frame (nothing cached); a missing one is logged once and stops
 // this frame's refresh (or the press or presentation call that looked for it).
 #pragma once
+#include <array>
 #include <string>
 #include <vector>
 #include "engine/component.h"
 #include "engine/object.h"
 #include "engine/routine.h"
 #include "engine/ui.h"
+#include "core/upgrades_manager.h"
 #include "services/fields.h"
 
 namespace ui {
@@ -98,7 +100,8 @@ private:
         int level = 0;
         float value = 0.f, next_value = 0.f, next_cost = 0.f;
     };
-    UpgradeRowShown upgrade_rows_shown_[5] = {};
+    std::array<UpgradeRowShown, core::UPGRADE_ROWS.size()> upgrade_rows_shown_{};
+    bool upgrades_were_shown_ = false;  // a menu coming into view is written afresh
     // Lookups: nullptr for a missing element, reported once; nullptr in gives nullptr out.
     static void missing(const std::string& what);
     engine::GameObject* top(const char* name) const;

@@ -25,6 +25,7 @@ TEST_F(Driver, BadScriptsStopBeforeTheFirstFrameNamingTheLine) {
         {"{\"frame\":0,\"action\":\"press\",\"x\":540,\"y\":\"top\"}\n", "line 1"},
         {"{\"frame\":0,\"action\":\"tap\"}\n{\"frame\":0,\"action\":\"press\",\"x\":1081,\"y\":5}\n", "line 2"},
         {"{\"frame\":0,\"action\":\"press\",\"x\":5,\"y\":-0.5}\n", "line 1"},
+        {"{\"frame\":0,\"action\":\"import\",\"code\":7}\n", "line 1"},
     };
     for (auto& c : cases) {
         auto script = write("bad.jsonl", c.script);

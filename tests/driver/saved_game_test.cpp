@@ -4,6 +4,7 @@
 #include <ctime>
 #include <random>
 #include "core/loads.h"
+#include "services/save_tools.h"
 #include "tests/driver/driver_fixture.h"
 
 using SavedGame = Driver;
@@ -171,4 +172,17 @@ TEST_F(SavedGame, AwayTimeIsRealTimeAcrossAChangeOfOffset) {
         EXPECT_EQ(gm["close_time"].get<std::string>().substr(0, 16), std::string(c.back).substr(0, 16))
             << c.name << ": kept in local time, as before";
     }
+}
+
+TEST_F(SavedGame, AScriptImportsASaveCode) {
+    const std::string doc = R"({"format":1,"components":{"game_manager":{"current_cash":4321,"current_level":3}}})";
+    auto script = write("import.jsonl", line(45, "import", "code", services::make_save_code(doc)) +
+                                            line(46, "import", "code", "irontap-1-nonsense"));
+    auto args = base("data", "d.json");
+    args.insert(args.end(), {"--frames", "50", "--script", script.string()});
+    ASSERT_EQ(run(args), 0);
+    auto d = read_json(dir / "d.json");
+    EXPECT_EQ(d["game_manager"]["current_cash"], 4321.0);
+    EXPECT_EQ(d["game_manager"]["current_level"], 3);
+    EXPECT_NE(d["log"].dump().find("not imported"), std::string::npos);
 }

@@ -175,9 +175,11 @@ TEST_F(SaveFixture, ReadingSkipsUnknownKeysAndLeavesMissingOrMistypedFieldsUntou
         EXPECT_EQ(s.name, "initial");
         EXPECT_TRUE(s.when.is_never());
         auto log = engine::captured_log();
+        // A mistyped value is damage: named in a warning, the document kept aside.
+        EXPECT_EQ(run.save.last_restore_damaged(), c.warning != nullptr);
         if (c.warning) {
-            ASSERT_EQ(log.size(), 1u);
-            EXPECT_EQ(log[0].level, "warning");
+            ASSERT_FALSE(log.empty());
+            for (auto& e : log) EXPECT_EQ(e.level, "warning") << e.message;
             EXPECT_NE(log[0].message.find(c.warning), std::string::npos) << log[0].message;
         } else {
             EXPECT_TRUE(log.empty()) << log[0].message;
@@ -240,7 +242,8 @@ TEST_F(SaveFixture, RestoredValuesOutOfRangeAreClampedWithAWarning) {
     EXPECT_EQ(services::clamp_restored(-3, 0, INT_MAX, "x"), 0);
     EXPECT_EQ(services::clamp_restored(2.5f, 0.f, 1.f, "y"), 1.f);
     EXPECT_EQ(services::clamp_restored(4, 0, 11, "z"), 4);
-    EXPECT_EQ(engine::captured_log().size(), 3u);
+    EXPECT_EQ(count_log("warning", "is outside"), 3);
+    EXPECT_TRUE(run.save.last_restore_damaged());
 }
 
 // Damage of every kind: moved aside, an error logged, and the game goes on from the backup or
@@ -321,8 +324,8 @@ TEST_F(SaveFixture, AMissingMainDocumentFallsBackToTheBackup) {
 }
 
 TEST_F(SaveFixture, ASceneWithoutASavedKindKeepsWhatWasSavedOfIt) {
-    write(file(), R"({"format": 1, "components": {"test_stats": {"reps": 4}, "future_kind": {"a": 1}}})");
-    GameRun run(dir);
+    write(file(), R"({"format": 1, "components": {"test_stats": {"reps": 4}, "test_logic": {"level": 3}}})");
+    GameRun run(dir, /*with_logic=*/false);
     run.load(0);  // the gate: nothing saved lives there
     EXPECT_FALSE(run.save.save_now());
     run.load();
@@ -330,8 +333,7 @@ TEST_F(SaveFixture, ASceneWithoutASavedKindKeepsWhatWasSavedOfIt) {
     ASSERT_TRUE(run.save.save_now());
     SaveDoc doc = read_doc(file());
     EXPECT_EQ(doc["components"]["test_stats"]["reps"], 5);
-    EXPECT_EQ(doc["components"]["future_kind"], (SaveDoc{{"a", 1}}));
-    EXPECT_TRUE(doc["components"].contains("test_logic"));
+    EXPECT_EQ(doc["components"]["test_logic"]["level"], 3);
     EXPECT_FALSE(doc["components"].contains("test_other"));
 }
 
