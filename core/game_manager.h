@@ -170,15 +170,15 @@ public:
     // restart switched off), gold_rep_counter, the challenge counters, resting and critical
     // stamina, the animation phase, and what the start found (away_seconds, offline_gold_gain).
     static constexpr std::tuple FIELDS{
-        services::saved("reps_count", &game_manager::reps_count, 0, INT32_MAX),
+        services::saved("reps_count", &game_manager::reps_count, 0, services::MAX_SAVED_COUNT),
         services::saved("close_time", &game_manager::close_time),
-        services::saved("current_level", &game_manager::current_level),
-        services::saved("current_cash", &game_manager::current_cash),
-        services::saved("current_gems", &game_manager::current_gems),
-        services::saved("current_rage", &game_manager::current_rage),
-        services::saved("gold_counter", &game_manager::gold_counter),
-        services::saved("challenges_completed", &game_manager::challenges_completed, 0, INT32_MAX),
-        services::saved("current_stamina", &game_manager::current_stamina),
+        services::saved("current_level", &game_manager::current_level, 0.0, double(services::MAX_SAVED_COUNT)),
+        services::saved("current_cash", &game_manager::current_cash, 0.0, double(FLT_MAX)),
+        services::saved("current_gems", &game_manager::current_gems, 0.0, double(FLT_MAX)),
+        services::saved("current_rage", &game_manager::current_rage, 0.f, BASE_RAGE_TARGET),
+        services::saved("gold_counter", &game_manager::gold_counter, 0.f, 1.f),
+        services::saved("challenges_completed", &game_manager::challenges_completed, 0, services::MAX_SAVED_COUNT),
+        services::saved("current_stamina", &game_manager::current_stamina, 0.f, FLT_MAX),
         services::saved("close_utc_offset", &game_manager::close_utc_offset),
         services::saved("challenge_prize", &game_manager::challenge_prize, 0.f, FLT_MAX),
         services::dumped("BASE_GOLD_DURATION", &game_manager::BASE_GOLD_DURATION),

@@ -117,11 +117,11 @@ public:
     // Saved after "instance" (saved_instance), then only dumped beside the tuning parameters. Not
     // saved: the 25 tuning parameters and reps_per_set; remote tuning supplies them every run.
     static constexpr std::tuple FIELDS{
-        services::saved("lvl_power", &incremental_logic::lvl_power, 1, INT32_MAX),
-        services::saved("lvl_stamina", &incremental_logic::lvl_stamina, 1, INT32_MAX),
-        services::saved("lvl_stamina_reg", &incremental_logic::lvl_stamina_reg, 1, INT32_MAX),
-        services::saved("lvl_boost_mult", &incremental_logic::lvl_boost_mult, 1, INT32_MAX),
-        services::saved("lvl_boost_prob", &incremental_logic::lvl_boost_prob, 1, INT32_MAX),
+        services::saved("lvl_power", &incremental_logic::lvl_power, 1, services::MAX_SAVED_COUNT),
+        services::saved("lvl_stamina", &incremental_logic::lvl_stamina, 1, services::MAX_SAVED_COUNT),
+        services::saved("lvl_stamina_reg", &incremental_logic::lvl_stamina_reg, 1, services::MAX_SAVED_COUNT),
+        services::saved("lvl_boost_mult", &incremental_logic::lvl_boost_mult, 1, services::MAX_SAVED_COUNT),
+        services::saved("lvl_boost_prob", &incremental_logic::lvl_boost_prob, 1, services::MAX_SAVED_COUNT),
         services::saved("current_load_level", &incremental_logic::current_load_level, 0, LAST_LOAD),
         services::dumped("reps_per_set", &incremental_logic::reps_per_set),
     };

@@ -3,15 +3,19 @@
 #include "driver/game_app.h"
 #include "engine/files.h"
 #include "engine/log.h"
+#include "services/save_package.h"
 
 namespace driver {
 
 bool load_script(const std::string& file, std::vector<Action>& actions) {
     actions.clear();
     if (file.empty()) return true;
-    auto text = engine::read_file(file);
+    // A script of a long bot run is a few megabytes at most.
+    constexpr std::size_t MAX_SCRIPT_BYTES = 64u << 20;
+    std::string why;
+    auto text = engine::read_file(file, MAX_SCRIPT_BYTES, &why);
     if (!text) {
-        std::cerr << "irontap: cannot read the script " << file << "\n";
+        std::cerr << "irontap: cannot read the script " << file << (why.empty() ? "" : " (" + why + ")") << "\n";
         return false;
     }
     auto parsed = parse_script(*text);
@@ -45,10 +49,17 @@ int run_headless(const Options& options) {
     GameApp game(options, true);
     run_frames(game, actions, options.frames, 1.0 / options.fps);
     game.quit();
-    if (!options.dump.empty()) {
-        if (!engine::write_file_atomic(options.dump, game.dump().dump(2) + "\n", "DRIVER")) return 1;
+    int status = 0;
+    if (auto* save = services::SaveSystem::current(); save && save->last_write_failed()) {
+        std::cerr << "irontap: the game could not be saved at the end of the run (the error above says why)\n";
+        status = 1;
     }
-    return 0;
+    if (!options.dump.empty()) {
+        // Replacing, not throwing: texts in the dump come from outside too (labels, log lines).
+        const std::string text = game.dump().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+        if (!engine::write_file_atomic(options.dump, text, "DRIVER")) return 1;
+    }
+    return status;
 }
 
 }  // namespace driver

@@ -1,7 +1,9 @@
 #include "driver/script.h"
 #include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include "engine/json_read.h"
 #include "engine/ui.h"
 
 namespace driver {
@@ -33,11 +35,7 @@ ScriptResult parse_script(const std::string& text) {
         ++n;
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         nlohmann::json j;
-        try {
-            j = nlohmann::json::parse(line);
-        } catch (const std::exception&) {
-            return fail("not JSON");
-        }
+        if (!engine::parse_json_limited(line, j).empty()) return fail("not JSON");
         if (!j.is_object()) return fail("not a JSON object");
         Action a;
         a.line = n;
@@ -75,6 +73,10 @@ ScriptResult parse_script(const std::string& text) {
             case ActionKind::clock:
                 if (!j.contains("seconds") || !j["seconds"].is_number()) return fail("clock needs \"seconds\"");
                 a.seconds = j["seconds"].get<double>();
+                // Beyond this the date arithmetic overflows and the saved close_time is unreadable.
+                if (!(std::fabs(a.seconds) <= MAX_CLOCK_SHIFT_SECONDS))
+                    return fail("clock \"seconds\" must be within 100 years (" +
+                                std::to_string(std::int64_t(MAX_CLOCK_SHIFT_SECONDS)) + " seconds) either way");
                 break;
             case ActionKind::ad: {
                 if (!j.contains("event") || !j["event"].is_string()) return fail("ad needs \"event\"");

@@ -25,6 +25,9 @@ struct ScriptResult {
     std::string error;            // "line N: ..." when the script is bad
 };
 
+// The largest clock shift one action may ask for: 100 years of 365.25 days.
+inline constexpr double MAX_CLOCK_SHIFT_SECONDS = 100 * 365.25 * 86400;
+
 ScriptResult parse_script(const std::string& text);
 
 }  // namespace driver

@@ -62,10 +62,21 @@ std::string DateTime::iso() const {
 }
 
 std::optional<DateTime> DateTime::parse_iso(const std::string& s) {
-    int y, mo, d, h, mi, sec, n = 0;
-    if (std::sscanf(s.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &sec, &n) != 6) return std::nullopt;
+    // Exactly "YYYY-MM-DDTHH:MM:SS": every field at its full width, as the game writes it.
+    auto digits = [&](std::size_t at, std::size_t n, int& out) {
+        out = 0;
+        for (std::size_t i = at; i < at + n; ++i) {
+            if (i >= s.size() || s[i] < '0' || s[i] > '9') return false;
+            out = out * 10 + (s[i] - '0');
+        }
+        return true;
+    };
+    int y, mo, d, h, mi, sec;
+    if (s.size() < 19 || !digits(0, 4, y) || s[4] != '-' || !digits(5, 2, mo) || s[7] != '-' || !digits(8, 2, d) ||
+        s[10] != 'T' || !digits(11, 2, h) || s[13] != ':' || !digits(14, 2, mi) || s[16] != ':' || !digits(17, 2, sec))
+        return std::nullopt;
     int milli = 0;
-    std::size_t pos = std::size_t(n);
+    std::size_t pos = 19;
     if (pos < s.size() && s[pos] == '.') {
         int digits = 0;
         ++pos;
@@ -78,8 +89,10 @@ std::optional<DateTime> DateTime::parse_iso(const std::string& s) {
         for (int i = digits; i < 3; ++i) milli *= 10;
     }
     if (pos != s.size()) return std::nullopt;
-    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 60 || h < 0 || mi < 0 || sec < 0)
-        return std::nullopt;
+    static constexpr int DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (mo < 1 || mo > 12 || h > 23 || mi > 59 || sec > 60) return std::nullopt;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (d < 1 || d > DAYS[mo - 1] + (mo == 2 && leap ? 1 : 0)) return std::nullopt;
     return from_civil(y, mo, d, h, mi, sec, milli);
 }
 
@@ -95,10 +108,9 @@ std::optional<std::int64_t> DateTime::parse_iso_utc(const std::string& s) {
     if (!local) return std::nullopt;
     if (cut == s.size()) return utc_from_local(*local);
     if (cut == s.size() - 1) return local->ms;
-    int h = 0, m = 0, n = 0;
-    if (std::sscanf(s.c_str() + cut + 1, "%2d:%2d%n", &h, &m, &n) != 2 || cut + 1 + std::size_t(n) != s.size() ||
-        h > 18 || m > 59)
-        return std::nullopt;
+    auto digit = [&](std::size_t i) { return s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : -100; };
+    const int h = digit(cut + 1) * 10 + digit(cut + 2), m = digit(cut + 4) * 10 + digit(cut + 5);
+    if (h < 0 || m < 0 || h > 18 || m > 59) return std::nullopt;
     const std::int64_t offset = (std::int64_t(h) * 60 + m) * 60000 * (s[cut] == '-' ? -1 : 1);
     return local->ms - offset;
 }
@@ -135,13 +147,31 @@ std::int64_t utc_from_local(DateTime local) {
 
 DateTime DateTime::real_now() { return local_from_utc(Clock{}.utc_ms()).local; }
 
+namespace {
+std::int64_t within_clock_years(double ms) {
+    if (!(ms >= double(MIN_CLOCK_UTC_MS))) return MIN_CLOCK_UTC_MS;  // NaN too
+    if (ms > double(MAX_CLOCK_UTC_MS)) return MAX_CLOCK_UTC_MS;
+    return std::int64_t(ms);
+}
+}  // namespace
+
+void Clock::shift(double seconds) {
+    // Summed as doubles and brought back within the years: no conversion or sum can overflow.
+    constexpr double SPAN = double(MAX_CLOCK_UTC_MS - MIN_CLOCK_UTC_MS);
+    const double ms = std::nearbyint(double(offset_ms_) + seconds * 1000.0);
+    offset_ms_ = !(ms >= -SPAN) ? std::int64_t(-SPAN) : ms > SPAN ? std::int64_t(SPAN) : std::int64_t(ms);
+}
+
 std::int64_t Clock::utc_ms() const {
+    double base;
     if (!fixed_) {
         using namespace std::chrono;
-        return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() + offset_ms_;
+        base = double(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+    } else {
+        base = double(start_utc_ms_) + std::nearbyint((game_time_ - start_game_time_) * 1000.0);
     }
-    double elapsed = game_time_ - start_game_time_;
-    return start_utc_ms_ + std::int64_t(std::llround(elapsed * 1000.0)) + offset_ms_;
+    // Within 2^53 every millisecond of the years 1 to 9999 is exact in a double.
+    return within_clock_years(base + double(offset_ms_));
 }
 
 void Clock::set_fixed_utc(std::int64_t start_utc_ms, double game_time) {

@@ -50,6 +50,11 @@ ZonedTime local_from_utc(std::int64_t utc_ms);
 // The UTC instant of a local time; an hour skipped or repeated by a change of offset resolves as
 // the C library's mktime resolves it.
 std::int64_t utc_from_local(DateTime local);
+// The first and the last instant the clock gives (UTC): 0001-01-01T00:00:00 and 9999-12-31T23:59:59.999,
+// a day inside each end so that the local time stays within the years too.
+inline constexpr std::int64_t MIN_CLOCK_UTC_MS = -62135596800000 + 86400000;
+inline constexpr std::int64_t MAX_CLOCK_UTC_MS = 253402300799999 - 86400000;
+
 // The offsets the rules of the world allow, in seconds (UTC-12 to UTC+14, with room to spare).
 inline constexpr std::int32_t MAX_UTC_OFFSET = 18 * 3600;
 
@@ -66,8 +71,9 @@ public:
     void set_fixed(DateTime start, double game_time) { set_fixed_utc(utc_from_local(start), game_time); }
     void set_fixed_utc(std::int64_t start_utc_ms, double game_time);
     void set_real() { fixed_ = false; }
-    // Move the clock by `seconds` (negative goes back).
-    void shift(double seconds) { offset_ms_ += std::int64_t(seconds * 1000.0 + (seconds >= 0 ? 0.5 : -0.5)); }
+    // Move the clock by `seconds` (negative goes back). The clock never leaves the years 1 to 9999,
+    // so every date it gives can be written and read back.
+    void shift(double seconds);
     void set_game_time(double t) { game_time_ = t; }
     bool fixed() const { return fixed_; }
 

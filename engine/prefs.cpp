@@ -1,28 +1,44 @@
 #include "engine/prefs.h"
 #include "engine/datetime.h"
 #include "engine/files.h"
+#include "engine/json_read.h"
 #include "engine/log.h"
+#include <climits>
 #include <nlohmann/json.hpp>
 
 namespace engine {
 
+namespace {
+// The store holds a handful of small integers.
+constexpr std::size_t MAX_PREFS_BYTES = 1u << 20;
+}  // namespace
+
 void Prefs::open(std::filesystem::path file) {
     file_ = std::move(file);
     values_.clear();
-    auto text = read_file(file_);
-    if (!text) return;
-    try {
-        auto doc = nlohmann::json::parse(*text);
-        if (!doc.is_object()) throw std::runtime_error("not an object");
-        for (auto& [k, v] : doc.items()) {
-            if (v.is_number_integer()) values_[k] = v.get<int>();
-            else log_warn("PREFS: ignoring {} in {}: not an integer", k, file_.string());
-        }
-    } catch (const std::exception& e) {
+    std::string why;
+    auto text = read_file(file_, MAX_PREFS_BYTES, &why);
+    nlohmann::json doc;
+    if (text) {
+        why = parse_json_limited(*text, doc);
+        if (why.empty() && !doc.is_object()) why = "not an object";
+    } else if (why.empty()) {
+        return;  // no store yet
+    }
+    if (!why.empty()) {
         auto aside = move_aside(file_, DateTime::real_now().iso());
-        log_warn("PREFS: {} could not be read ({}); moved aside as {}, starting empty", file_.string(), e.what(),
+        log_warn("PREFS: {} could not be read ({}); moved aside as {}, starting empty", file_.string(), why,
                  aside.string());
-        values_.clear();
+        return;
+    }
+    for (auto& [k, v] : doc.items()) {
+        // A number out of int's range is no stored value: it would wrap (4294967297 to 1).
+        const bool fits =
+            v.is_number_integer() &&
+            (v.is_number_unsigned() ? v.get<std::uint64_t>() <= std::uint64_t(INT_MAX)
+                                    : v.get<std::int64_t>() >= INT_MIN && v.get<std::int64_t>() <= INT_MAX);
+        if (fits) values_[k] = int(v.get<std::int64_t>());
+        else log_warn("PREFS: ignoring {} in {}: not an integer from {} to {}", k, file_.string(), INT_MIN, INT_MAX);
     }
 }
 

@@ -27,12 +27,12 @@ void answered(emscripten_fetch_t* f) {
 
 }  // namespace
 
-void browser_fetch(const std::string& url, int timeout_seconds, std::size_t max_bytes, FetchDone done) {
+void browser_fetch(const std::string& url, double timeout_seconds, std::size_t max_bytes, FetchDone done) {
     emscripten_fetch_attr_t attr;
     emscripten_fetch_attr_init(&attr);
     std::strcpy(attr.requestMethod, "GET");
     attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
-    attr.timeoutMSecs = unsigned(timeout_seconds) * 1000u;
+    attr.timeoutMSecs = unsigned(timeout_seconds * 1000.0);  // the whole transfer's, in the browser
     attr.userData = new Request{std::move(done), max_bytes};
     attr.onsuccess = answered;
     attr.onerror = answered;

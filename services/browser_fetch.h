@@ -10,6 +10,6 @@
 namespace services {
 
 using FetchDone = std::function<void(int status, std::string body, std::string error)>;
-void browser_fetch(const std::string& url, int timeout_seconds, std::size_t max_bytes, FetchDone done);
+void browser_fetch(const std::string& url, double timeout_seconds, std::size_t max_bytes, FetchDone done);
 
 }  // namespace services

@@ -1,6 +1,7 @@
 #include "services/build_settings.h"
 #include <nlohmann/json.hpp>
 #include "engine/files.h"
+#include "engine/json_read.h"
 #include "engine/log.h"
 
 namespace services {
@@ -30,13 +31,18 @@ BuildSettings::BuildSettings() {
 }
 
 bool BuildSettings::load(const std::filesystem::path& file) {
-    auto text = engine::read_file(file);
-    if (!text) return true;
+    // A settings file is a few addresses and keys.
+    constexpr std::size_t MAX_SETTINGS_BYTES = 1u << 20;
+    std::string why;
+    auto text = engine::read_file(file, MAX_SETTINGS_BYTES, &why);
+    if (!text && why.empty()) return true;
+    if (!text) {
+        engine::log_error("SETTINGS: {} cannot be read ({}); using the defaults", file.string(), why);
+        return false;
+    }
     nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(*text);
-    } catch (const std::exception& e) {
-        engine::log_error("SETTINGS: {} is not valid JSON ({}); using the defaults", file.string(), e.what());
+    if (auto bad = engine::parse_json_limited(*text, doc); !bad.empty()) {
+        engine::log_error("SETTINGS: {} is not valid JSON ({}); using the defaults", file.string(), bad);
         return false;
     }
     if (!doc.is_object()) {

@@ -20,6 +20,10 @@
 
 namespace services {
 
+// The top of a saved count or level: far below INT32_MAX, so that no amount of play after a restore
+// can carry a `+ 1` over it.
+inline constexpr int MAX_SAVED_COUNT = 1'000'000'000;
+
 // The range a restored number is kept within; texts and dates carry none.
 template <typename T, typename V, bool = std::is_arithmetic_v<V>>
 struct Range {};

@@ -1,9 +1,13 @@
 #include "services/remote_config.h"
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include "engine/engine.h"
 #include "engine/files.h"
+#include "engine/json_read.h"
 #include "engine/log.h"
 #include "services/build_settings.h"
 #ifdef __EMSCRIPTEN__
@@ -16,8 +20,25 @@ namespace services {
 namespace {
 
 constexpr const char* CACHE_FILE = "remote_config.json";
-constexpr int TIMEOUT_SECONDS = 5;
+constexpr double TIMEOUT_SECONDS = 5;                // for one read or write, within the deadline
 constexpr std::size_t MAX_DOCUMENT_BYTES = 1 << 20;  // a tuning document is a few hundred bytes
+
+std::atomic<double>& deadline() {
+    static std::atomic<double> d{RemoteConfig::DEFAULT_DEADLINE_SECONDS};
+    return d;
+}
+
+// The fetch in flight, for the watchdog and for cancel(): httplib's timeouts are per read, so a
+// server that drips a byte every few seconds keeps a plain Get going for ever; stop() ends it.
+struct InFlight {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    bool cancelled = false;
+};
+std::mutex in_flight_mutex;
+InFlight* in_flight = nullptr;
+bool cancel_requested = false;  // under in_flight_mutex: a cancel() that came before the request
 
 std::string& source_override() {
     static std::string s;
@@ -96,11 +117,31 @@ RemoteConfig& RemoteConfig::current() {
     return client;
 }
 
-RemoteConfig::~RemoteConfig() { wait_idle(); }
+RemoteConfig::~RemoteConfig() {
+    cancel();
+    wait_idle();
+}
 
 void RemoteConfig::wait_idle() {
+    if (auto* e = engine::Engine::current(); e && e->quitting()) cancel();
     if (worker_.joinable()) worker_.join();
 }
+
+void RemoteConfig::cancel() {
+    std::lock_guard lock(in_flight_mutex);
+    cancel_requested = worker_.joinable();
+    if (!in_flight) return;
+    {
+        std::lock_guard l(in_flight->m);
+        in_flight->cancelled = true;
+    }
+    in_flight->cv.notify_all();
+}
+
+void RemoteConfig::set_deadline_seconds(double seconds) {
+    deadline() = seconds > 0 ? seconds : DEFAULT_DEADLINE_SECONDS;
+}
+double RemoteConfig::deadline_seconds() { return deadline(); }
 
 void RemoteConfig::set_source_override(std::string source) { source_override() = std::move(source); }
 
@@ -115,9 +156,10 @@ void RemoteConfig::load_activated() {
     active_.clear();
     auto path = cache_path();
     if (path.empty()) return;
-    auto text = engine::read_file(path);
-    if (!text) return;  // first run, or nothing was ever activated
-    Fetched f = parse_document(*text, "the stored remote values");
+    std::string why;
+    auto text = engine::read_file(path, MAX_DOCUMENT_BYTES, &why);
+    if (!text && why.empty()) return;  // first run, or nothing was ever activated
+    Fetched f = text ? parse_document(*text, "the stored remote values") : Fetched{};
     if (!f.ok) {
         auto to = engine::move_aside(path, std::to_string(engine::DateTime::real_now().ms));
         engine::log_warn("CONFIG: the stored remote values are damaged and were moved aside{}; using the defaults",
@@ -150,8 +192,8 @@ std::map<std::string, ConfigValue> RemoteConfig::usable(const std::map<std::stri
 
 RemoteConfig::Fetched RemoteConfig::parse_document(const std::string& text, const std::string& origin) {
     Fetched out;
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
+    nlohmann::json doc;
+    if (!engine::parse_json_limited(text, doc).empty() || !doc.is_object()) {
         engine::log_error("CONFIG: {} is not a JSON object of key -> number", origin);
         return out;
     }
@@ -174,9 +216,11 @@ RemoteConfig::Fetched RemoteConfig::fetch_from(const std::string& source) {
         return Fetched{};
     }
     if (!is_http(source)) {
-        auto text = engine::read_file(source);
+        std::string why;
+        auto text = engine::read_file(source, MAX_DOCUMENT_BYTES, &why);
         if (!text) {
-            engine::log_error("CONFIG: cannot read the remote values file {}", source);
+            engine::log_error("CONFIG: cannot read the remote values file {}{}", source,
+                              why.empty() ? "" : " (" + why + ")");
             return Fetched{};
         }
         return parse_document(*text, source);
@@ -193,9 +237,31 @@ RemoteConfig::Fetched RemoteConfig::fetch_from(const std::string& source) {
         engine::log_error("CONFIG: the remote address {} is not usable", origin);
         return Fetched{};
     }
-    cli.set_connection_timeout(TIMEOUT_SECONDS);
-    cli.set_read_timeout(TIMEOUT_SECONDS);
-    cli.set_write_timeout(TIMEOUT_SECONDS);
+    const double limit = deadline();
+    const auto per_step = std::chrono::milliseconds(std::llround(std::min(TIMEOUT_SECONDS, limit) * 1000.0));
+    cli.set_connection_timeout(per_step);
+    cli.set_read_timeout(per_step);
+    cli.set_write_timeout(per_step);
+
+    InFlight watch;
+    {
+        std::lock_guard lock(in_flight_mutex);
+        in_flight = &watch;
+        watch.cancelled = cancel_requested;
+    }
+    bool timed_out = false, cancelled = false;
+    // The watchdog: at the deadline, or on cancel(), stops the client, again and again until the
+    // request returns (a stop before the socket opens would otherwise be lost).
+    std::thread dog([&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::llround(limit * 1000.0));
+        std::unique_lock l(watch.m);
+        if (watch.cv.wait_until(l, end, [&] { return watch.done || watch.cancelled; }) && watch.done) return;
+        (watch.cancelled ? cancelled : timed_out) = true;
+        while (!watch.done) {
+            cli.stop();
+            watch.cv.wait_for(l, std::chrono::milliseconds(20));
+        }
+    });
     std::string body;
     int status = 0;
     auto res = cli.Get(
@@ -208,8 +274,19 @@ RemoteConfig::Fetched RemoteConfig::fetch_from(const std::string& source) {
             body.append(data, len);
             return body.size() <= MAX_DOCUMENT_BYTES;
         });
+    {
+        std::lock_guard lock(in_flight_mutex);
+        in_flight = nullptr;
+        std::lock_guard l(watch.m);
+        watch.done = true;
+    }
+    watch.cv.notify_all();
+    dog.join();
     std::string error;
-    if (!res) error = body.size() > MAX_DOCUMENT_BYTES ? "document too large" : httplib::to_string(res.error());
+    if (timed_out) error = "no whole answer within " + ConfigValue::of_double(limit).text() + " s";
+    else if (cancelled) error = "stopped, as the game quits";
+    else if (!res) error = body.size() > MAX_DOCUMENT_BYTES ? "document too large" : httplib::to_string(res.error());
+    if (!error.empty()) status = 0;
     return from_answer(origin, status, body, error);
 #endif
 }
@@ -229,6 +306,10 @@ RemoteConfig::Fetched RemoteConfig::from_answer(const std::string& origin, int s
 
 Task RemoteConfig::fetch_async() {
     wait_idle();  // one fetch at a time
+    {
+        std::lock_guard lock(in_flight_mutex);
+        cancel_requested = false;
+    }
     status_ = LastFetchStatus::Pending;
     const std::string& ov = source_override();
     std::string source = ov.empty() ? BuildSettings::current().get("remote_config_url") : ov;
@@ -247,7 +328,7 @@ Task RemoteConfig::fetch_async() {
     if (eng) eng->begin_background_work();
 #ifdef __EMSCRIPTEN__
     // In a browser: its fetch, no thread; the answer arrives on the main loop.
-    browser_fetch(source, TIMEOUT_SECONDS, MAX_DOCUMENT_BYTES,
+    browser_fetch(source, deadline(), MAX_DOCUMENT_BYTES,
                   [finish, origin = loggable_origin(source), eng](int status, std::string body, std::string error) {
                       finish(from_answer(origin, status, body, error));
                       if (eng) eng->end_background_work();

@@ -1,7 +1,8 @@
 // The remote-configuration client: registered defaults, a fetch of remote values, activation, and
 // typed reads of a key's current value. The remote document is a JSON object of key -> number,
 // read from the "remote_config_url" build setting: an http:// or https:// address (fetched on a
-// worker thread, or by the browser's fetch in the web build; 5 s timeouts) or a file path; no
+// worker thread, or by the browser's fetch in the web build; one overall deadline, 10 s by default,
+// which a watchdog enforces however slowly the server drips its answer) or a file path; no
 // address means no remote values. Activated values are kept in remote_config.json in the data
 // directory and are the current values of later runs until another fetch is activated. Everything
 // but the network wait happens on the main loop.
@@ -65,7 +66,15 @@ public:
     ConfigValue get_value(const std::string& key) const;
 
     // Waits for a fetch in flight to finish (its continuations are then queued on the main loop).
+    // Once the engine quits, the fetch is stopped first: quitting never waits for the network.
     void wait_idle();
+    // Ends a fetch in flight now, as a failure.
+    void cancel();
+
+    // The whole fetch's deadline, from the start to the last byte (tests shorten it).
+    static constexpr double DEFAULT_DEADLINE_SECONDS = 10.0;
+    static void set_deadline_seconds(double seconds);
+    static double deadline_seconds();
 
     // For the headless driver: a file path to read instead of the setting, or "fail" (every fetch
     // fails). An empty text removes the override.

@@ -239,9 +239,10 @@ void SaveSystem::met_damage(const std::vector<std::string>& damage) {
     // next save, so that one damaged restore does not make every later one damaged too.
     if (last_doc_.is_object() && last_doc_.contains("components")) {
         SaveDoc kept = SaveDoc::object();
+        std::unordered_set<std::string_view> known;
+        for (auto& h : handlers_) known.insert(h->kind());
         for (auto& [kind, obj] : last_doc_["components"].items())
-            if (std::any_of(handlers_.begin(), handlers_.end(), [&](auto& h) { return h->kind() == kind; }))
-                kept.get_ref<SaveDoc::object_t&>().emplace_back(kind, obj);
+            if (known.count(kind)) kept.get_ref<SaveDoc::object_t&>().emplace_back(kind, obj);
         last_doc_["components"] = std::move(kept);
     }
 }
@@ -427,7 +428,8 @@ bool SaveSystem::write_saved_text(std::string text, SaveDoc doc) {
     // holds now, unless its restore met damage. It is kept by a link, not copied.
     const bool rotate = !main_text_.empty() && main_text_ != backup_text_ && !main_damaged_;
     const std::filesystem::path bak = backup_file();
-    if (!engine::write_file_atomic(file(), text, "SAVE", rotate ? &bak : nullptr)) return false;
+    last_write_failed_ = !engine::write_file_atomic(file(), text, "SAVE", rotate ? &bak : nullptr);
+    if (last_write_failed_) return false;
     if (rotate) backup_text_ = main_text_;
     main_text_ = std::move(text);
     main_damaged_ = false;

@@ -476,6 +476,8 @@ public:
     // document it read was kept aside as "save.json.damaged-<stamp>" and will not become the
     // backup. Rotating copies are never to be taken from such a document.
     bool last_restore_damaged() const { return last_restore_damaged_; }
+    // Whether the last attempt to write save.json failed (the error was logged then).
+    bool last_write_failed() const { return last_write_failed_; }
 
     std::filesystem::path file() const;         // <data dir>/save.json
     std::filesystem::path backup_file() const;  // <data dir>/save.json.bak
@@ -522,6 +524,7 @@ private:
     bool save_pending_ = false;
     bool warned_no_dir_ = false;
     bool last_restore_damaged_ = false;
+    bool last_write_failed_ = false;
     bool main_damaged_ = false;  // save.json holds a damaged document: it must not become the backup
 };
 

@@ -39,9 +39,10 @@ namespace {
 
 // --- number forms ---
 
-// The whole number a float holds, in full digits: from 2^63 on it fits no 64-bit integer.
-std::string digits(float whole_value) {
-    char buf[64];
+// The whole number a value holds, in full digits, with no conversion to an integer type: from 2^63
+// on it fits no 64-bit integer (cash reaches 1e28, a damaged level 2^31).
+std::string digits(double whole_value) {
+    char buf[400];
     std::snprintf(buf, sizeof buf, "%.0f", double(whole_value) + 0.0);  // + 0.0: no "-0"
     return buf;
 }
@@ -217,14 +218,14 @@ bool hud_manager::update_game_canvas() {
     reps_value->text = std::to_string(gm->reps_count) + "/" + std::to_string(il->reps_per_set) + " reps";
 
     auto* counter = top("counter.bar");
-    int level = static_cast<int>(std::floor(gm->current_level));
+    const double level = std::floor(gm->current_level);
     auto* level_obj = child(counter, "level");
     auto* level_text = text(child(level_obj, "text"));
     if (!level_text) return false;
-    level_text->text = "lv." + std::to_string(level);
+    level_text->text = "lv." + digits(level);
     auto* level_fill = image(child(level_obj, "fill"));
     if (!level_fill) return false;
-    level_fill->fill = float(gm->current_level - double(level));
+    level_fill->fill = float(gm->current_level - level);
 
     update_cash();
     auto* cash_text = text(child(child(counter, "rings"), "text"));
@@ -355,7 +356,7 @@ bool hud_manager::update_upgrades_canvas() {
         const UpgradeRowShown now{title, l, cur.value, next.value, next.cost, settings_manager::format()};
         if (opened || shown.title != now.title || shown.level != now.level || shown.value != now.value ||
             shown.next_value != now.next_value || shown.next_cost != now.next_cost || shown.format != now.format) {
-            title->text = u.title + std::to_string(l + 1);
+            title->text = u.title + std::to_string(std::int64_t(l) + 1);
             deets->text = upgrade_value(u.format, cur.value) + " -> " + upgrade_value(u.format, next.value);
             price->text = stringify(next.cost);
             shown = now;
@@ -614,7 +615,7 @@ void hud_manager::toast_xp(float amount) {
     auto* t = child(child(top("counter.bar"), "level"), "toast");
     auto* label = text(t);
     if (!label) return;
-    label->text = "+" + stringify(amount);
+    label->text = stringify(amount).insert(0, 1, '+');
     start_routine(toast_tiny_text(t));
 }
 
@@ -622,7 +623,7 @@ void hud_manager::toast_coins(float amount) {
     auto* t = child(child(top("counter.bar"), "rings"), "toast");
     auto* label = text(t);
     if (!label) return;
-    label->text = "+" + stringify(amount);
+    label->text = stringify(amount).insert(0, 1, '+');
     start_routine(toast_tiny_text(t));
 }
 

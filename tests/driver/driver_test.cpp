@@ -1,5 +1,7 @@
 // The headless driver as a maintainer uses it: exit codes, scripts, dumps, reproducibility.
+#include "services/remote_config.h"
 #include "tests/driver/driver_fixture.h"
+#include "tests/services/raw_server.h"
 
 TEST_F(Driver, RunsTheRequestedFramesAndDumps) {
     auto args = base("data", "d.json");
@@ -25,7 +27,9 @@ TEST_F(Driver, BadScriptsStopBeforeTheFirstFrameNamingTheLine) {
         {"{\"frame\":0,\"action\":\"press\",\"x\":540,\"y\":\"top\"}\n", "line 1"},
         {"{\"frame\":0,\"action\":\"tap\"}\n{\"frame\":0,\"action\":\"press\",\"x\":1081,\"y\":5}\n", "line 2"},
         {"{\"frame\":0,\"action\":\"press\",\"x\":5,\"y\":-0.5}\n", "line 1"},
-        {"{\"frame\":0,\"action\":\"import\",\"code\":7}\n", "line 1"},
+        // A shift beyond 100 years overflowed the dates.
+        {"{\"frame\":0,\"action\":\"tap\"}\n{\"frame\":1,\"action\":\"clock\",\"seconds\":1e300}\n", "line 2"},
+        {"{\"frame\":1,\"action\":\"clock\",\"seconds\":-3155760001}\n", "line 1"},
     };
     for (auto& c : cases) {
         auto script = write("bad.jsonl", c.script);
@@ -42,7 +46,8 @@ TEST_F(Driver, BadScriptsStopBeforeTheFirstFrameNamingTheLine) {
 TEST_F(Driver, BadArgumentsExitWithTwo) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(run({"--headless", "--frames", "3", "--fps", "10"}), 2);
-    for (const char* clock : {"noon", "2026-06-01T12:00:00+2", "2026-06-01T12:00:00+19:00", "2026-06-01T12:00:00 Z"})
+    for (const char* clock : {"noon", "2026-06-01T12:00:00+2", "2026-06-01T12:00:00+19:00", "2026-06-01T12:00:00 Z",
+                              "2026-02-30T12:00:00", "2026-6-1T1:0:0"})
         EXPECT_EQ(run({"--headless", "--frames", "3", "--clock", clock}), 2) << clock;
     EXPECT_EQ(run({"--headless", "--frames", "3", "--seed", "-1"}), 2);  // not wrapped round to a huge seed
     EXPECT_EQ(run({"--headless"}), 2);
@@ -93,4 +98,47 @@ TEST_F(Driver, QuitEndsTheRunAtItsFrame) {
     args.insert(args.end(), {"--frames", "100", "--script", script.string()});
     ASSERT_EQ(run(args), 0);
     EXPECT_EQ(read_json(dir / "d.json")["frame"], 7);
+}
+
+// One byte that is not UTF-8 in prefs.json or settings.json made writing the dump throw; a final save
+// that failed was reported as success.
+TEST_F(Driver, HostileFilesStillGiveAValidDumpAndAFailedFinalSaveExitsWithOne) {
+    const std::string bad = "{\"GDPR\": 1, \"\xff\xfe\": 2";  // truncated, and not UTF-8
+    fs::create_directories(dir / "data");
+    write("data/prefs.json", bad);
+    auto settings = write("settings.json", bad);
+    auto args = base("data", "d.json");
+    args.insert(args.end(), {"--frames", "5", "--settings", settings.string()});
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(run(args), 0);
+    testing::internal::GetCapturedStderr();
+    auto d = read_json(dir / "d.json");  // parses: valid UTF-8 throughout
+    EXPECT_GE(d["log"].size(), 2u);
+
+    // The data directory is a file: nothing can be saved, and the run says so.
+    write("blocked", "");
+    auto blocked = base("blocked", "b.json");
+    blocked.insert(blocked.end(), {"--frames", "5"});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(blocked), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("could not be saved"), std::string::npos) << err;
+}
+
+// A tuning server that never answers held the headless run for good; now the fetch fails at its
+// deadline and the run ends on the default values.
+TEST_F(Driver, AHeadlessRunEndsWhateverTheTuningServerDoes) {
+    irontap_test::RawServer server([](int, const auto& stop) { irontap_test::hang(stop); });
+    services::RemoteConfig::set_deadline_seconds(1.0);
+    auto args = base("data", "d.json");
+    args.insert(args.end(), {"--frames", "5", "--remote-config", server.url()});
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(run(args), 0);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1.0 + 10);
+    services::RemoteConfig::set_deadline_seconds(services::RemoteConfig::DEFAULT_DEADLINE_SECONDS);
+    services::RemoteConfig::set_source_override("");
+    bool failed = false;
+    const auto d = read_json(dir / "d.json");
+    for (auto& e : d["log"]) failed |= e["message"].get<std::string>().find("CONFIG: fetch from") != std::string::npos;
+    EXPECT_TRUE(failed);
 }

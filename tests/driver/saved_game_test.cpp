@@ -174,15 +174,35 @@ TEST_F(SavedGame, AwayTimeIsRealTimeAcrossAChangeOfOffset) {
     }
 }
 
-TEST_F(SavedGame, AScriptImportsASaveCode) {
-    const std::string doc = R"({"format":1,"components":{"game_manager":{"current_cash":4321,"current_level":3}}})";
-    auto script = write("import.jsonl", line(45, "import", "code", services::make_save_code(doc)) +
-                                            line(46, "import", "code", "irontap-1-nonsense"));
+// Out-of-range values went through: negative or huge cash and level, a power level of 2147483647
+// ("POWER LV.-2147483648"), counts at INT32_MAX that overflowed on the next + 1.
+TEST_F(SavedGame, EverySavedNumberIsBroughtWithinItsBounds) {
+    fs::create_directories(dir / "data");
+    write("data/save.json", R"({"format":1,"components":{
+        "game_manager":{"current_cash":-5,"current_level":3e9,"current_gems":1e300,"reps_count":2147483647,
+                        "challenges_completed":2147483647,"current_rage":99,"gold_counter":-1,"current_stamina":-3},
+        "incremental_logic":{"lvl_power":2147483647,"lvl_stamina":0,"current_load_level":99}}})");
     auto args = base("data", "d.json");
-    args.insert(args.end(), {"--frames", "50", "--script", script.string()});
+    args.insert(args.end(), {"--frames", "1"});
     ASSERT_EQ(run(args), 0);
     auto d = read_json(dir / "d.json");
-    EXPECT_EQ(d["game_manager"]["current_cash"], 4321.0);
-    EXPECT_EQ(d["game_manager"]["current_level"], 3);
-    EXPECT_NE(d["log"].dump().find("not imported"), std::string::npos);
+    auto gm = d["game_manager"], il = d["incremental_logic"];
+    EXPECT_EQ(gm["current_cash"], 0.0);
+    EXPECT_EQ(gm["current_level"], 1e9);
+    EXPECT_LE(gm["current_gems"].get<double>(), 3.5e38);
+    EXPECT_LE(gm["reps_count"].get<long>(), 1000000000L);
+    EXPECT_EQ(gm["challenges_completed"], 1000000000);
+    EXPECT_EQ(gm["current_rage"], 10.0);
+    EXPECT_EQ(il["lvl_power"], 1000000000);
+    EXPECT_EQ(il["lvl_stamina"], 1);
+    int named = 0;
+    for (auto& e : d["log"]) named += e["message"].get<std::string>().find("is outside") != std::string::npos;
+    EXPECT_GE(named, 9);
+    // The damaged document is kept aside, and the next save is within bounds.
+    bool aside = false;
+    for (auto& e : fs::directory_iterator(dir / "data"))
+        aside |= e.path().filename().string().rfind("save.json.damaged-", 0) == 0;
+    EXPECT_TRUE(aside);
+    auto saved = nlohmann::json::parse(*engine::read_file(dir / "data" / "save.json"));
+    EXPECT_EQ(saved["components"]["incremental_logic"]["lvl_power"], 1000000000);
 }

@@ -1,5 +1,8 @@
 // The key-value store and atomic files: values survive restarts and torn writes.
 #include <gtest/gtest.h>
+#include <limits>
+#include <cmath>
+#include <climits>
 #include <csignal>
 #include <fstream>
 #include <glm/geometric.hpp>
@@ -84,8 +87,11 @@ TEST(DateTime, IsoRoundTripAndNever) {
     EXPECT_EQ(t->iso(), "2026-06-01T12:00:00.000");
     EXPECT_EQ(t->plus_ms(450000).seconds_since(*t), 450.0);
     EXPECT_EQ(engine::DateTime::parse_iso("1999-12-31T23:59:59.5")->iso(), "1999-12-31T23:59:59.500");
-    for (const char* bad : {"", "2026-06-01", "2026-13-01T00:00:00", "2026-06-01T12:00:00Z", "x"})
+    for (const char* bad : {"", "2026-06-01", "2026-13-01T00:00:00", "2026-06-01T12:00:00Z", "x", "2026-02-30T00:00:00",
+                            "2026-6-1T1:0:0", "2026-06-01T12:00: 0", "+026-06-01T12:00:00", "2025-02-29T00:00:00"})
         EXPECT_FALSE(engine::DateTime::parse_iso(bad)) << bad;
+    EXPECT_TRUE(engine::DateTime::parse_iso("2028-02-29T00:00:00"));
+    EXPECT_FALSE(engine::DateTime::parse_iso_utc("2026-06-01T12:00:00+ 2:00"));
     EXPECT_TRUE(engine::DateTime::never().is_never());
     EXPECT_LT(engine::DateTime::never(), *t);
 }
@@ -107,4 +113,31 @@ TEST(RandomNumbers, SeededRunsRepeatAndStayInRange) {
         b.range_int(0, 3);
         EXPECT_TRUE(k >= 0 && k < 3);
     }
+}
+
+// 1e300 seconds, or 9e15 twice, overflowed the arithmetic and wrote a close time that did not read
+// back: the clock stays within the years 1 to 9999 and every date it gives reads back.
+TEST(DateTime, ShiftedClockGivesOnlyDatesThatReadBack) {
+    for (double shift : {1e300, -1e300, 9e15, -9e15, std::numeric_limits<double>::infinity(), std::nan("")}) {
+        engine::Clock c;
+        c.set_fixed(*engine::DateTime::parse_iso("2026-06-01T12:00:00"), 0);
+        c.shift(shift);
+        c.shift(shift);
+        const std::string iso = c.now().iso();
+        ASSERT_TRUE(engine::DateTime::parse_iso(iso)) << shift << " gave " << iso;
+        EXPECT_EQ(engine::DateTime::parse_iso(iso)->ms, c.now().ms);
+    }
+}
+
+// 4294967297 wrapped to 1 and counted as consent.
+TEST(Prefs, AnIntegerOutOfRangeIsNoStoredValue) {
+    auto dir = fresh_dir("range");
+    std::ofstream(dir / "prefs.json") << R"({"GDPR": 4294967297, "a": -2147483649, "b": 2147483647, "c": -2147483648})";
+    engine::clear_captured_log();
+    engine::Prefs p(dir / "prefs.json");
+    EXPECT_FALSE(p.has_key("GDPR"));
+    EXPECT_FALSE(p.has_key("a"));
+    EXPECT_EQ(p.get_int("b"), INT_MAX);
+    EXPECT_EQ(p.get_int("c"), INT_MIN);
+    EXPECT_EQ(engine::captured_log().size(), 2u);
 }

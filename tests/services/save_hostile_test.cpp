@@ -160,7 +160,7 @@ TEST_F(SaveFixture, ASpecialFileInTheSavesPlaceIsDamageNotAHang) {
 TEST_F(SaveFixture, APlantedTemporaryLinkIsNotWrittenThrough) {
     const std::filesystem::path victim = dir / "victim.txt";
     write(victim, "keep");
-    for (const std::string suffix : {".tmp-" + std::to_string(::getpid()), ".tmp-" + std::to_string(::getpid()) + "-0"})
+    for (const std::string& suffix : {".tmp-" + std::to_string(::getpid()), ".tmp-" + std::to_string(::getpid()) + "-0"})
         std::filesystem::create_symlink(victim, dir / ("save.json" + suffix));
     GameRun run(dir);
     run.load();
@@ -169,9 +169,11 @@ TEST_F(SaveFixture, APlantedTemporaryLinkIsNotWrittenThrough) {
     EXPECT_EQ(*engine::read_file(victim), "keep");
     EXPECT_EQ(read_doc(file())["components"]["test_stats"]["reps"], 4);
     // A dead run's name is cleared away; one under our own pid could be a write in flight.
-    for (auto& e : std::filesystem::directory_iterator(dir))
-        if (e.path().filename().string().find(".tmp-") != std::string::npos)
+    for (auto& e : std::filesystem::directory_iterator(dir)) {
+        if (e.path().filename().string().find(".tmp-") != std::string::npos) {
             EXPECT_EQ(e.path().filename(), "save.json.tmp-" + std::to_string(::getpid()) + "-0");
+        }
+    }
 }
 
 }  // namespace

@@ -396,3 +396,17 @@ TEST_F(Hud, AMissingElementIsLoggedOnceAndStopsThatRefresh) {
     EXPECT_EQ(errors(), (std::vector<std::string>{"HUD: \"rage.bar\" is not an active element",
                                                   "HUD: the panel load_menu is not set"}));
 }
+
+// Values far beyond play (a damaged or edited save before its bounds came in): the HUD converted a
+// level of 2^31 to int and huge amounts to integers, both undefined. Now they show as digits.
+TEST_F(Hud, HugeValuesShowWithoutAnIntegerConversion) {
+    auto* menu = hud().upgrades_menu.get();
+    gm().current_level = 2147483648.5;
+    gm().current_cash = 1e28;
+    gm().current_gems = 1e30;
+    core::incremental_logic::instance->lvl_power = INT32_MAX;
+    frames(1);
+    EXPECT_EQ(text("counter.bar/level/text"), "lv.2147483648");
+    EXPECT_EQ(in(menu, std::string(names::UPGRADES_LIST) + "/1/title.txt"), "POWER LV.2147483648");
+    EXPECT_NE(text("counter.bar/gems/text"), "<missing>");
+}
