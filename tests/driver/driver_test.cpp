@@ -165,7 +165,9 @@ TEST_F(Driver, SpecialFilesAreRefusedNotRead) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(run(args), c.status);
         const std::string err = testing::internal::GetCapturedStderr();
-        if (c.status == 2) EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
+        if (c.status == 2) {
+            EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
+        }
         services::RemoteConfig::set_source_override("");
     }
 }
