@@ -1,5 +1,8 @@
-// The engine's own costs: one frame of a scene the size of the game's, and find-by-name.
+// The engine's own costs: one frame of a scene the size of the game's, find-by-name, and the
+// mixer filling one device buffer.
 #include <benchmark/benchmark.h>
+#include <vector>
+#include "engine/audio.h"
 #include "engine/engine.h"
 
 namespace {
@@ -42,5 +45,21 @@ void BM_ActiveInHierarchy(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(o->active_in_hierarchy());
 }
 BENCHMARK(BM_ActiveInHierarchy);
+
+// One 1024-sample device buffer (23 ms) with every voice busy and both loops on: the audio
+// thread's whole work per callback.
+void BM_AudioMixFullBuffer(benchmark::State& state) {
+    engine::Audio a;
+    a.set_device_open(true);
+    a.set_loop(engine::Loop::rage, true);
+    a.set_loop(engine::Loop::gold_rush, true);
+    std::vector<float> out(1024);
+    for (auto _ : state) {
+        for (int k = 0; k < engine::Audio::MAX_VOICES; ++k) a.play(engine::Sound(k % int(engine::Sound::COUNT)));
+        a.mix(out.data(), int(out.size()));
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_AudioMixFullBuffer);
 
 }  // namespace

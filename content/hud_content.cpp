@@ -15,12 +15,7 @@ using ui::hud_manager;
 
 using engine::Color;
 using engine::GameObject;
-// All but opaque: the HUD lines it hides, rimmed to stand out, must not show through.
-constexpr Color PANEL{0.09f, 0.10f, 0.16f, 0.99f};
-constexpr Color BACKDROP{0.02f, 0.02f, 0.05f, 0.8f};
 constexpr Color BAR_BACK{0.f, 0.f, 0.f, 0.55f};
-constexpr Color BUTTON{0.18f, 0.45f, 0.95f, 1.f};
-constexpr Color BUTTON_ALT{0.35f, 0.35f, 0.42f, 1.f};
 constexpr Color GOLD{1.f, 0.78f, 0.1f, 1.f};
 constexpr Color XP{0.35f, 0.85f, 1.f, 1.f};
 // A dark rim round a text that stands over the 3D picture or over a fill of its own brightness
@@ -40,22 +35,6 @@ std::function<void()> on_hud(engine::Ref<hud_manager> hud, F f) {
     return [hud, f] {
         if (auto* h = hud.get()) f(*h);
     };
-}
-
-GameObject* close_button(const Ui& ui, GameObject* panel, std::function<void()> fn) {
-    auto* b = ui.rect(panel, names::CLOSE_BUTTON, {1, 1}, {-70, -70}, {100, 100});
-    Ui::image(b, {0.8f, 0.2f, 0.2f, 1}, Shape::disc, 50);
-    Ui::button(b, std::move(fn));
-    Ui::text(ui.fill_parent(b, "label"), "X", 56);
-    return b;
-}
-
-GameObject* panel(const Ui& ui, GameObject* canvas, const char* name, const char* title, glm::vec2 size) {
-    auto* p = ui.rect(canvas, name, {0.5f, 0.5f}, {0, 80}, size);
-    Ui::image(p, PANEL, Shape::rectangle, 36);
-    Ui::text(ui.rect(p, "title", {0.5f, 1}, {0, -80}, {size.x - 240, 90}), title, 64);
-    p->set_active(false);
-    return p;
 }
 
 void main_hud(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
@@ -147,8 +126,8 @@ GameObject* menu_bar(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> 
 }
 
 GameObject* upgrade_panel(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
-    auto* p = panel(ui, canvas, names::UPGRADES_MENU, "UPGRADES", {1000, 1340});
-    close_button(ui, p, on_hud(hud, [](hud_manager& h) { h.press_upgrades_menu(false); }));
+    auto* p = ui.panel(canvas, names::UPGRADES_MENU, "UPGRADES", {1000, 1340});
+    ui.close_button(p, on_hud(hud, [](hud_manager& h) { h.press_upgrades_menu(false); }));
     auto* list = ui.rect(p, names::UPGRADES_LIST, {0.5f, 0.5f}, {0, -50}, {960, 1160});
     Ui::text(ui.rect(list, "header", {0.5f, 1}, {0, -20}, {900, 40}), "spend cash to get stronger", 36,
              {0.8f, 0.8f, 0.9f, 1});
@@ -170,8 +149,8 @@ GameObject* upgrade_panel(const Ui& ui, GameObject* canvas, engine::Ref<hud_mana
 }
 
 GameObject* load_panel(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
-    auto* p = panel(ui, canvas, names::LOAD_MENU, "LOAD", {1000, 640});
-    close_button(ui, p, on_hud(hud, [](hud_manager& h) { h.load_menu_show(false); }));
+    auto* p = ui.panel(canvas, names::LOAD_MENU, "LOAD", {1000, 640});
+    ui.close_button(p, on_hud(hud, [](hud_manager& h) { h.load_menu_show(false); }));
     auto* lp = ui.rect(p, names::LOAD_PANEL, {0.5f, 0.5f}, {0, -40}, {940, 300});
     Ui::text(ui.rect(lp, "value", {0.5f, 0.5f}, {0, 0}, {560, 100}), "zero Kg", 64);
     auto* minus = ui.rect(lp, names::MINUS_BUTTON, {0, 0.5f}, {110, 0}, {170, 170});
@@ -187,8 +166,8 @@ GameObject* load_panel(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager
 
 GameObject* challenge_panels(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud, GameObject*& end_screen) {
     // Its top edge stays under the repetition line.
-    auto* p = panel(ui, canvas, names::CHALLENGE_MENU, "CHALLENGE", {1000, 1040});
-    close_button(ui, p, on_hud(hud, [](hud_manager& h) { h.press_challenge_menu(false); }));
+    auto* p = ui.panel(canvas, names::CHALLENGE_MENU, "CHALLENGE", {1000, 1040});
+    ui.close_button(p, on_hud(hud, [](hud_manager& h) { h.press_challenge_menu(false); }));
     // The picture of the load on offer: hud_manager sets it from its load_icons.
     Ui::image(ui.rect(p, "image", {0.5f, 0.5f}, {0, 170}, {420, 420}), {1, 1, 1, 1}, Shape::rectangle, 30)
         ->placeholder = "no load";
@@ -202,11 +181,7 @@ GameObject* challenge_panels(const Ui& ui, GameObject* canvas, engine::Ref<hud_m
 
     // The result holds the game until it is closed: a dark backdrop over the whole screen takes
     // every press outside the panel, which is drawn over it.
-    end_screen = ui.rect(canvas, names::CHALLENGE_END_SCREEN, {0.5f, 0.5f}, {0, 80}, {1000, 900});
-    Ui::image(ui.rect(end_screen, "backdrop", {0.5f, 0.5f}, {0, -80}, {engine::Canvas::WIDTH, engine::Canvas::HEIGHT}),
-              BACKDROP);
-    Ui::image(ui.fill_parent(end_screen, "frame"), PANEL, Shape::rectangle, 36);
-    end_screen->set_active(false);
+    end_screen = ui.card(canvas, names::CHALLENGE_END_SCREEN, {1000, 900});
     Ui::text(ui.rect(end_screen, "title.text", {0.5f, 1}, {0, -150}, {900, 100}), "", 76);
     Ui::text(ui.rect(end_screen, "extra.text", {0.5f, 0.5f}, {0, 60}, {900, 80}), "", 56);
     auto* dbl = ui.rect(end_screen, names::DOUBLE_BUTTON, {0.5f, 0}, {0, 300}, {520, 150});

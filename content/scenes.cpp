@@ -10,6 +10,7 @@ void build_game_scene(engine::Scene& scene) {
     rect->size = {engine::Canvas::WIDTH, engine::Canvas::HEIGHT};
     add_workout_content(scene, canvas_obj);
     add_hud_content(scene, canvas_obj);
+    add_settings_content(scene, canvas_obj);
     add_ads_content(scene);
     add_scene_content(scene);
     add_character_content(scene);

@@ -17,6 +17,9 @@ void build_game_scene(engine::Scene& scene);
 void add_workout_content(engine::Scene& scene, engine::GameObject* canvas);
 // The HUD: hud_manager and the whole UI tree of the game scene.
 void add_hud_content(engine::Scene& scene, engine::GameObject* canvas);
+// The settings and "?" buttons, the settings, statistics and keys panels, the welcome-back and quit
+// cards (settings_manager), and the statistics.
+void add_settings_content(engine::Scene& scene, engine::GameObject* canvas);
 // The ad manager (kept across scene loads).
 void add_ads_content(engine::Scene& scene);
 // The 3D presentation: scene_manager, the load models, pickups' templates, effects and props.

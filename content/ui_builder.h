@@ -9,6 +9,11 @@ namespace content {
 
 // The green of the buttons that go on (accept, buy, start): dark enough for white labels.
 inline constexpr engine::Color GO_BUTTON{0.1f, 0.55f, 0.22f, 1.f};
+// All but opaque: the HUD lines it hides, rimmed to stand out, must not show through.
+inline constexpr engine::Color PANEL{0.09f, 0.10f, 0.16f, 0.99f};
+inline constexpr engine::Color BACKDROP{0.02f, 0.02f, 0.05f, 0.8f};
+inline constexpr engine::Color BUTTON{0.18f, 0.45f, 0.95f, 1.f};
+inline constexpr engine::Color BUTTON_ALT{0.35f, 0.35f, 0.42f, 1.f};
 
 struct Ui {
     engine::Scene& scene;
@@ -52,6 +57,14 @@ struct Ui {
         b->on_click = std::move(fn);
         return b;
     }
+
+    // The panels' red round close button, top right.
+    engine::GameObject* close_button(engine::GameObject* panel, std::function<void()> fn) const;
+    // A menu panel centred over the middle of the screen, with its title; made hidden.
+    engine::GameObject* panel(engine::GameObject* canvas, const char* name, const char* title, glm::vec2 size) const;
+    // A card that holds the game until it is closed: a dark backdrop over the whole screen takes
+    // every press outside the card, which is drawn over it. Made hidden.
+    engine::GameObject* card(engine::GameObject* canvas, const char* name, glm::vec2 size) const;
 };
 
 }  // namespace content

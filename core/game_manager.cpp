@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 #include "core/incremental_logic.h"
+#include "core/statistics.h"
 #include "core/tap_manager.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -72,6 +73,8 @@ void game_manager::on_update() {
     update_rage();
     gold_mode_update();
     challenge_update();
+    engine().audio().set_loop(engine::Loop::rage, rage_mode);
+    engine().audio().set_loop(engine::Loop::gold_rush, gold_mode);
 }
 
 // --- animation clock ---
@@ -114,6 +117,8 @@ void game_manager::update_count_reps() {
 
     reps_cancount = false;
     trigger_rep.raise();
+    engine().audio().play(engine::Sound::repetition);
+    statistics::count(&statistics::repetitions);
     if (challenge_mode) {
         ++challenge_reps;
         if (gold_mode) gold_rep_counter += 1.f;
@@ -132,6 +137,8 @@ void game_manager::update_count_reps() {
 }
 
 void game_manager::complete_normal_set() {
+    engine().audio().play(engine::Sound::set_paid);
+    statistics::count(&statistics::sets);
     add_xp();
     add_cash(incremental_logic::instance ? incremental_logic::instance->get_set_reward() : 0.f);
 }
@@ -141,6 +148,7 @@ void game_manager::add_xp() {
     current_level += BASE_XP_REWARD / (BASE_XP_TARGET * (L * L + 1.f));  // a float share, summed in double
     if (std::floor(current_level) > L) {
         services::Analytics::current().log_event("level_up", "player_level", current_level);
+        engine().audio().play(engine::Sound::level_up);
         present_scene_levelup();
     }
     present_hud_glow_xp();
@@ -155,6 +163,7 @@ engine::Routine game_manager::reps_reset() {
 void game_manager::add_cash(float value) {
     present_hud_toast_coins(value);
     current_cash += value;
+    if (value > 0.f) statistics::count(&statistics::cash_earned, value);
 }
 
 void game_manager::spend_cash(float quant) {
@@ -242,7 +251,10 @@ void game_manager::calculate_offline_gold() {
                 close_utc_offset);
         away = now.local.seconds_since(close_time);
     }
+    const float before = std::clamp(gold_counter, 0.f, 1.f);
     gold_counter += static_cast<float>(away) / GOLD_MODE_FILL_TIME;  // clamped by the first frame step
+    away_seconds = std::max(away, 0.0);
+    offline_gold_gain = std::max(std::min(gold_counter, 1.f) - before, 0.f);
 }
 
 void game_manager::gold_mode_update() {
@@ -267,6 +279,8 @@ void game_manager::gold_mode_update() {
 void game_manager::gold_mode_startend(bool gold_mode_activate) {
     present_scene_gold_mode(gold_mode_activate);
     if (gold_mode_activate) {
+        engine().audio().play(engine::Sound::gold_rush);
+        statistics::count(&statistics::gold_rushes);
         gold_mode = true;
         gold_rep_counter = 0.f;
     }
@@ -316,8 +330,12 @@ void game_manager::challenge_finish(bool success) {
         challenge_prize = logic ? logic->get_set_reward_challenge(challenge_load) : 0.f;
         present_scene_spawn_challenge_rewards();
         present_scene_confetti();
+        engine().audio().play(engine::Sound::win);
+        statistics::count(&statistics::challenges_won);
         start_routine(challenge_end_screen_show(WIN_SCREEN_DELAY, true));
     } else {
+        engine().audio().play(engine::Sound::loss);
+        statistics::count(&statistics::challenges_lost);
         start_routine(challenge_end_screen_show(0.f, false));
     }
     services::request_save();

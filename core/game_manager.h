@@ -101,6 +101,10 @@ public:
     // NO_UTC_OFFSET: unknown (a document from before it was kept), the time away is then local.
     std::int32_t close_utc_offset = NO_UTC_OFFSET;
     bool demo_mode = false;  // fixed lift speed; only the build sets it
+    // What the start found, for the welcome back: seconds since the last frame of the saved game
+    // (0 for a first start) and the share of the gold meter that time added (0 to 1).
+    double away_seconds = 0.0;
+    float offline_gold_gain = 0.f;
 
     // --- operations ---
     void trigger_tap() { use_stamina_tap(); }
@@ -164,7 +168,7 @@ public:
     // Saved, in the saved document's order, then only dumped. Not saved, so back at their initial
     // values after a restart: every mode flag and timer (boost, rage, gold rush and challenge modes
     // restart switched off), gold_rep_counter, the challenge counters, resting and critical
-    // stamina, and the animation phase.
+    // stamina, the animation phase, and what the start found (away_seconds, offline_gold_gain).
     static constexpr std::tuple FIELDS{
         services::saved("reps_count", &game_manager::reps_count, 0, services::MAX_SAVED_COUNT),
         services::saved("close_time", &game_manager::close_time),
@@ -193,6 +197,8 @@ public:
         services::dumped("resting", &game_manager::resting),
         services::dumped("stamina_critical", &game_manager::stamina_critical),
         services::dumped("demo_mode", &game_manager::demo_mode),
+        services::dumped("away_seconds", &game_manager::away_seconds),
+        services::dumped("offline_gold_gain", &game_manager::offline_gold_gain),
     };
 };
 

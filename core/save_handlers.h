@@ -8,8 +8,8 @@ class SaveSystem;
 
 namespace core {
 
-// Registers the handlers of game_manager, hud_manager, incremental_logic, tap_manager and
-// weather_manager. Call once, before the game scene loads.
+// Registers the handlers of game_manager, hud_manager, incremental_logic, tap_manager,
+// weather_manager and statistics. Call once, before the game scene loads.
 void register_save_handlers(services::SaveSystem& save);
 
 }  // namespace core

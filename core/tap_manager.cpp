@@ -1,5 +1,6 @@
 #include "core/tap_manager.h"
 #include <nlohmann/json.hpp>
+#include "core/statistics.h"
 #include "engine/engine.h"
 
 namespace core {
@@ -22,6 +23,8 @@ void tap_manager::on_start() { engine().time().target_frame_rate = 30; }
 void tap_manager::count_clicks() {
     if (didClick) {
         trigger_tap.raise();
+        engine().audio().play(engine::Sound::tap);
+        statistics::count(&statistics::taps);
         didClick = false;
         clickTimestamps.push_back(float(game_time()));
     }

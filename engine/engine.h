@@ -1,5 +1,5 @@
 // The engine: the frame loop, time, the wall clock, the scene by build index, the key-value
-// store, the main-loop task queue, and the application's pause and quit notices.
+// store, the sound events, the clipboard, the main-loop task queue, and the application's pause and quit notices.
 #pragma once
 #include <condition_variable>
 #include <vector>
@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include "engine/audio.h"
+#include "engine/clipboard.h"
 #include "engine/datetime.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
@@ -53,6 +55,9 @@ public:
     Clock& clock() { return clock_; }
 
     Prefs& prefs() { return prefs_; }
+    // The game raises its sound events here; a front-end with a device mixes them.
+    Audio& audio() { return audio_; }
+    Clipboard& clipboard() { return clipboard_; }
 
     // --- the main-loop task queue: the only way another thread hands work to the game ---
     void post(std::function<void()> task);
@@ -84,6 +89,8 @@ private:
     Time time_;
     Clock clock_;
     Prefs prefs_;
+    Audio audio_;
+    Clipboard clipboard_;
     std::mutex tasks_mutex_;
     std::vector<std::function<void()>> tasks_;
     std::vector<std::function<void()>> spare_tasks_;  // the last batch's storage, emptied

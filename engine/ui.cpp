@@ -3,12 +3,18 @@
 #include <cctype>
 #include <cmath>
 #include <glm/common.hpp>
+#include "engine/engine.h"
 #include "engine/scene.h"
 
 namespace engine {
 
 bool Button::press() {
-    if (!interactable || !active_and_enabled()) return false;
+    if (!active_and_enabled()) return false;
+    if (!interactable) {
+        // A dimmed button says that it is locked, not that the press was lost.
+        if (auto* e = Engine::current()) e->audio().play(Sound::locked);
+        return false;
+    }
     if (on_click) {
         auto fn = on_click;  // the handler may rebuild the button
         fn();

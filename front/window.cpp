@@ -1,11 +1,14 @@
 #include "front/window.h"
 #include <iostream>
+#include <optional>
 #include <thread>
+#include "driver/house_ads.h"
 #include "driver/pointer.h"
 #include "engine/log.h"
 #include "engine/ui.h"
 #include "front/front_ends.h"
 #include "render/gl.h"
+#include "ui/settings_manager.h"
 
 namespace front {
 
@@ -13,6 +16,7 @@ bool write_png(const std::string& file, int w, int h);  // screenshot.cpp
 
 GameWindow::GameWindow(const driver::Options& options) : options_(options) {}
 GameWindow::~GameWindow() {
+    sound_.close();
     if (game_) game_->quit();
     game_.reset();
 }
@@ -31,6 +35,17 @@ std::string GameWindow::open(bool require_display, int width, int height) {
     };
     renderer_.overlay_user = &ads_;
     game_ = std::make_unique<driver::GameApp>(options_, false);
+#ifndef __EMSCRIPTEN__  // a page fills these with the browser's clipboard (front/web)
+    auto& clip = game_->engine().clipboard();
+    clip.write_hook = [](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; };
+    clip.read_hook = [](engine::Clipboard::Reply reply) {
+        char* text = SDL_GetClipboardText();  // "" when empty, never null but on failure
+        std::optional<std::string> got;
+        if (text && *text) got = text;
+        SDL_free(text);
+        reply(std::move(got));
+    };
+#endif
     for (const auto& b : game_->key_bindings().press) {
         SDL_Keycode k = SDL_GetKeyFromName(b.key.c_str());
         if (k == SDLK_UNKNOWN) engine::log_warn("WINDOW: no key is named \"{}\"; {} has no key", b.key, b.path);
@@ -55,10 +70,19 @@ bool GameWindow::press_path(const std::string& path) {
     return o && o->active_in_hierarchy() && game_->click(path);
 }
 
-bool GameWindow::escape() {
+void GameWindow::escape() {
+    if (ads_.showing()) {
+        // Where the player would press to close it; an ad that cannot be closed yet stays.
+        const engine::UiRect r = driver::house_ads::close_rect();
+        game_->pointer().press({r.x + r.w / 2, r.y + r.h / 2});
+        return;
+    }
     for (const auto& path : game_->key_bindings().escape)
-        if (press_path(path)) return true;
-    return false;
+        if (press_path(path)) return;
+#ifndef __EMSCRIPTEN__  // a page cannot close itself
+    auto* settings = ui::settings_manager::instance;
+    if (!settings || !settings->ask_quit()) game_->quit();
+#endif
 }
 
 void GameWindow::set_paused(bool p) {
@@ -68,6 +92,11 @@ void GameWindow::set_paused(bool p) {
 }
 
 void GameWindow::handle(const SDL_Event& ev) {
+#ifdef __EMSCRIPTEN__
+    // Browsers let a page sound only after the player has pressed something (a touch counts as it
+    // ends); the device opens after this frame's events, outside the press itself.
+    if (ev.type == SDL_MOUSEBUTTONUP || ev.type == SDL_FINGERUP || ev.type == SDL_KEYDOWN) want_sound_ = true;
+#endif
     switch (ev.type) {
         case SDL_QUIT: game_->quit(); break;
         case SDL_APP_WILLENTERBACKGROUND: set_paused(true); break;
@@ -106,19 +135,14 @@ void GameWindow::handle(const SDL_Event& ev) {
         }
         case SDL_KEYDOWN:
             if (ev.key.repeat) break;
-            if (ads_.showing() && ev.key.keysym.sym != SDLK_F12) break;  // the ad has the screen
+            // The ad has the screen: only Escape (its close button) and the picture key.
+            if (ads_.showing() && ev.key.keysym.sym != SDLK_F12 && ev.key.keysym.sym != SDLK_ESCAPE) break;
             switch (ev.key.keysym.sym) {
                 case SDLK_SPACE:
                 case SDLK_RETURN:
                 case SDLK_KP_ENTER: game_->tap(1); break;
                 case SDLK_F12: want_picture_ = true; break;
-                case SDLK_ESCAPE:
-#ifdef __EMSCRIPTEN__
-                    escape();  // a page cannot close itself
-#else
-                    if (!escape()) game_->quit();
-#endif
-                    break;
+                case SDLK_ESCAPE: escape(); break;
                 default:
                     for (const auto& [k, path] : key_paths_)
                         if (k == ev.key.keysym.sym) press_path(path);
@@ -139,6 +163,10 @@ bool GameWindow::save_picture(const std::string& file) {
 bool GameWindow::step(double dt) {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle(ev);
+    if (want_sound_ && !sound_.is_open()) {
+        want_sound_ = false;
+        start_sound();
+    }
     if (game_->quitting()) return false;
     game_->frame(dt);
     ads_.update(game_->engine());
@@ -175,6 +203,7 @@ int run_window(const driver::Options& options) {
         }
         return 1;
     }
+    win.start_sound();
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     for (;;) {

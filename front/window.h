@@ -9,6 +9,7 @@
 #include <vector>
 #include "driver/game_app.h"
 #include "front/ad_overlay.h"
+#include "front/sound_out.h"
 #include "render/context.h"
 #include "render/frame_renderer.h"
 
@@ -27,12 +28,18 @@ public:
     bool paused() const { return paused_; }
     // Writes what the window shows now as a PNG.
     bool save_picture(const std::string& file);
+    // Plays the game's sound on the audio device, if there is one (silent otherwise). A page
+    // starts it at the player's first press, as browsers require.
+    void start_sound() { sound_.open(game_->engine().audio()); }
+    bool sound_on() const { return sound_.is_open(); }
 
 private:
     glm::vec2 to_canvas(float x, float y) const;
     // Presses the button at `path`, as a player would press it, if it is on screen; whether it acted.
     bool press_path(const std::string& path);
-    bool escape();
+    // Escape: a full-screen ad's close button, then the open card or panel, then (desktop) the
+    // question before quitting, or quitting.
+    void escape();
     void set_paused(bool p);
 
     driver::Options options_;
@@ -43,6 +50,8 @@ private:
     bool paused_ = false;
     bool want_picture_ = false;
     AdOverlay ads_;
+    SoundOut sound_;           // closed before the game it reads from
+    bool want_sound_ = false;  // a page's first press: open the device after this frame's events
 };
 
 }  // namespace front

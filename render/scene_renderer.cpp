@@ -491,6 +491,7 @@ void SceneRenderer::draw_lightning(const engine::Scene& scene, const glm::mat4& 
             chain.push_back(glm::vec3(px));
         }
         if (chain.size() < 2) continue;
+        const bool* soft = fx->get<bool>("SoftHIDDEN");
         const auto& time = scene.engine().time();
         for (auto& e : events) {
             if (e.name != "CreateLightning") continue;
@@ -506,6 +507,7 @@ void SceneRenderer::draw_lightning(const engine::Scene& scene, const glm::mat4& 
             for (int k = 0; k < n + ((arc && *arc) ? 1 : 0); ++k) {
                 Bolt b;
                 b.until = now_ + 0.25 - age;
+                b.soft = soft && *soft;
                 b.width = k == 0 ? 0.012f : 0.008f;  // half-widths, metres
                 std::uint32_t h = std::uint32_t(s0 * 1e6f) * 2654435761u + std::uint32_t(k) * 40503u;
                 auto rnd = [&h] {
@@ -532,6 +534,8 @@ void SceneRenderer::draw_lightning(const engine::Scene& scene, const glm::mat4& 
     std::vector<float> verts;
     for (auto& b : bolts_) {
         float fade = float(std::clamp((b.until - now_) / 0.25, 0.0, 1.0));
+        // Soft: up from nothing and down again at half strength, never a strike at full light.
+        if (b.soft) fade = 0.5f * std::sin(3.14159265f * fade);
         for (std::size_t i = 0; i + 1 < b.points.size(); ++i) {
             glm::vec3 a = b.points[i], c = b.points[i + 1];
             glm::vec3 mid = (a + c) * 0.5f, along = (c - a) * 0.5f;

@@ -57,6 +57,7 @@ private:
         std::vector<glm::vec3> points;
         double until = 0;
         float width = 0.03f;
+        bool soft = false;  // reduced flashing: a gentle rise and fall in place of a strike
     };
     struct Picture {
         GLuint fbo = 0, tex = 0, depth = 0;

@@ -3,6 +3,7 @@
 #include <glm/mat4x4.hpp>
 #include "engine/log.h"
 #include "engine/scene.h"
+#include "ui/settings_manager.h"
 
 namespace scene {
 
@@ -69,6 +70,8 @@ void LightningSystemChain::on_update() {
         }
     }
     vfx.set_bool("VFXEnabledHIDDEN", vfxEnabled);
+    // Reduced flashing: the renderer lets each bolt rise and fall softly instead of striking.
+    vfx.set_bool("SoftHIDDEN", ui::settings_manager::flashing_reduced());
 }
 
 void LightningSystemChain::ProcessSpeedVariation() {

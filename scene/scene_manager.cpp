@@ -1,4 +1,5 @@
 #include "scene/scene_manager.h"
+#include <algorithm>
 #include <cmath>
 #include "core/game_manager.h"
 #include "core/incremental_logic.h"
@@ -9,6 +10,7 @@
 #include "scene/lightning_system_chain.h"
 #include "scene/ring_behaviour.h"
 #include "scene/text_behaviour.h"
+#include "ui/settings_manager.h"
 
 namespace scene {
 
@@ -224,7 +226,12 @@ void scene_manager::update_rage_effect() {
                "the rage effect needs a post volume on \"rage.effect.volume\" and a particle system on "
                "\"rage.effect.particles\""))
         return;
-    volume->set_weight(gm->rage_mode ? 1.f : 0.f);
+    const float target = gm->rage_mode ? 1.f : 0.f;
+    // Reduced flashing: the tint comes and goes over a second instead of at once.
+    if (ui::settings_manager::flashing_reduced())
+        volume->set_weight(target > volume->weight() ? std::min(target, volume->weight() + delta_time())
+                                                     : std::max(target, volume->weight() - delta_time()));
+    else volume->set_weight(target);
     play_while(*ps, gm->rage_mode);
 }
 

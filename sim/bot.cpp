@@ -162,6 +162,10 @@ void Bot::decide(double now) {
         subscribed_ = true;
     }
     if (services::AdClient::current().showing()) return;  // the ad has the screen until it ends
+    if (open(names::WELCOME_CARD)) {                      // back from time away: read, and closed
+        press(names::path::WELCOME_OK);
+        return;
+    }
 
     const float max_rate = tap_manager::instance->MAX_CLICK_SPEED;
     const bool exhausted = gm->stamina_critical;

@@ -21,6 +21,7 @@
 #include "core/tap_manager.h"
 #include "core/upgrades_manager.h"
 #include "engine/easing.h"
+#include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/scene.h"
 #include "scene/scene_manager.h"
@@ -139,10 +140,43 @@ void hud_manager::write_fields(nlohmann::json& out) const { services::dump_field
 
 // --- number format ---
 
-std::string hud_manager::stringify(float value) {
+std::string hud_manager::stringify(float value) { return stringify(value, settings_manager::format()); }
+
+namespace {
+
+// Two decimals cut, not rounded (as the letters cut theirs): 1059 is "1.05K".
+std::string cut2(double mantissa) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.2f", std::floor(mantissa * 100.0 + 1e-9) / 100.0);
+    return buf;
+}
+
+std::string scientific(float value) {
+    int e = int(std::floor(std::log10(double(value))));
+    double m = double(value) / std::pow(10.0, e);
+    if (m >= 10.0) m /= 10.0, ++e;  // log10 a hair short of a power of ten
+    if (m < 1.0) m *= 10.0, --e;
+    return cut2(m) + "e" + std::to_string(e);
+}
+
+std::string words(float value) {
+    static const char* const suffix[] = {"", "K", "M", "B", "T", "Qa", "Qi", "Sx", "Sp", "Oc", "No", "Dc"};
+    double m = value;
+    std::size_t k = 0;
+    while (m >= 1000.0 && k + 1 < std::size(suffix)) m /= 1000.0, ++k;
+    if (m >= 1000.0) return scientific(value);  // past the last word
+    return cut2(m) + suffix[k];
+}
+
+}  // namespace
+
+std::string hud_manager::stringify(float value, NumberFormat format) {
     // Amounts on screen are never below 0: a negative amount, -0 and NaN show as 0.
     if (!(value > 0.f)) value = 0.f;
     if (std::isinf(value)) return "inf";
+    // Under a thousand every format writes the whole amount.
+    if (value >= 1000.f && format == NumberFormat::words) return words(value);
+    if (value >= 1000.f && format == NumberFormat::scientific) return scientific(value);
     struct Row {
         float threshold, divisor;
         const char* suffix;
@@ -219,6 +253,9 @@ bool hud_manager::update_game_canvas() {
     auto* resting = text(top("resting.txt"));
     if (!resting) return false;
     resting->color = {0.f, rest_color, 0.f, rest_color};
+    // While exhausted, shown at once and kept: a tapping player is not resting.
+    if (gm->stamina_critical) resting->color = {0.f, 1.f, 0.f, 1.f};
+    resting->text = gm->stamina_critical ? EXHAUSTED_TEXT : RESTING_TEXT;
 
     auto* rage_fill = image(child(top("rage.bar"), "fill"));
     if (!rage_fill) return false;
@@ -270,7 +307,8 @@ bool hud_manager::update_game_canvas() {
 void hud_manager::strobeText() {
     // Quietly skipped without the text: the frame refresh reports it.
     auto* o = scene().find("boost.text");
-    if (auto* t = o ? o->get_component<engine::TextLabel>() : nullptr) t->enabled_flag = !t->enabled_flag;
+    if (auto* t = o ? o->get_component<engine::TextLabel>() : nullptr)
+        t->enabled_flag = settings_manager::flashing_reduced() || !t->enabled_flag;
 }
 
 // --- load and upgrade menus ---
@@ -320,9 +358,9 @@ bool hud_manager::update_upgrades_canvas() {
         auto* price = text(child(row, "price.txt"));
         if (!price) return false;
         auto& shown = upgrade_rows_shown_[u.row - 1];
-        const UpgradeRowShown now{title, l, cur.value, next.value, next.cost};
+        const UpgradeRowShown now{title, l, cur.value, next.value, next.cost, settings_manager::format()};
         if (opened || shown.title != now.title || shown.level != now.level || shown.value != now.value ||
-            shown.next_value != now.next_value || shown.next_cost != now.next_cost) {
+            shown.next_value != now.next_value || shown.next_cost != now.next_cost || shown.format != now.format) {
             title->text = u.title + std::to_string(std::int64_t(l) + 1);
             deets->text = upgrade_value(u.format, cur.value) + " -> " + upgrade_value(u.format, next.value);
             price->text = stringify(next.cost);
@@ -368,6 +406,7 @@ void hud_manager::pressload(int plusminus) {
             services::Analytics::current().log_event("next_load", "load_level", double(c));
             c += 1;
         } else {
+            engine().audio().play(engine::Sound::locked);
             toast(std::string("complete challenge first: ") + core::load_name(c));
         }
     }
@@ -376,11 +415,14 @@ void hud_manager::pressload(int plusminus) {
     services::request_save();
 }
 
-// The three menu panels stand over the same part of the screen: opening one closes the other two.
 void hud_manager::close_panels_but(const engine::ObjectRef& keep) {
-    for (const auto* ref : {&upgrades_menu, &load_menu, &challenge_menu})
-        if (ref->get() != keep.get())
-            if (auto* p = ref->get(); p && p->active_self()) p->set_active(false);
+    auto close = [&](const engine::ObjectRef& ref) {
+        if (ref.get() != keep.get())
+            if (auto* p = ref.get(); p && p->active_self()) p->set_active(false);
+    };
+    for (const auto* ref : {&upgrades_menu, &load_menu, &challenge_menu}) close(*ref);
+    if (auto* s = settings_manager::instance)
+        for (const auto* ref : {&s->settings_menu, &s->stats_menu, &s->help_menu, &s->saves_menu}) close(*ref);
 }
 
 void hud_manager::load_menu_show(bool show) {
@@ -412,6 +454,7 @@ void hud_manager::press_upgrade(int row) {
     const bool paid = price <= gm->current_cash;
     gm->spend_cash(price);
     if (paid) {
+        engine().audio().play(engine::Sound::purchase);
         *level = next_level(*level);
         services::request_save();
     }
@@ -419,8 +462,12 @@ void hud_manager::press_upgrade(int row) {
 
 void hud_manager::press_gold_button() {
     auto* gm = game_manager::instance;
-    if (gm->gold_counter >= 1.f) gm->gold_mode_startend(true);
-    else toast("gold rush is charging...");
+    if (gm->gold_counter >= 1.f) {
+        gm->gold_mode_startend(true);
+    } else {
+        engine().audio().play(engine::Sound::locked);
+        toast("gold rush is charging...");
+    }
 }
 
 // --- challenge menu, countdown and result screen ---
@@ -447,6 +494,7 @@ void hud_manager::press_challenge_menu(bool open) {
     const int c = incremental_logic::instance->current_load_level;
     // Only the highest unlocked load offers its challenge.
     if (game_manager::instance->challenges_completed > c) {
+        engine().audio().play(engine::Sound::locked);
         toast("you already completed this challenge");
         return;
     }
@@ -480,6 +528,7 @@ void hud_manager::challenge_start_callback(bool) {
 }
 
 engine::Routine hud_manager::challenge_start_countdown() {
+    engine().audio().play(engine::Sound::countdown);
     challenge_mode_lock = true;
     float t = 0.f;
     do {
@@ -571,7 +620,7 @@ void hud_manager::toast_xp(float amount) {
     auto* t = child(child(top("counter.bar"), "level"), "toast");
     auto* label = text(t);
     if (!label) return;
-    label->text = "+" + stringify(amount);
+    label->text = stringify(amount).insert(0, 1, '+');
     start_routine(toast_tiny_text(t));
 }
 
@@ -579,7 +628,7 @@ void hud_manager::toast_coins(float amount) {
     auto* t = child(child(top("counter.bar"), "rings"), "toast");
     auto* label = text(t);
     if (!label) return;
-    label->text = "+" + stringify(amount);
+    label->text = stringify(amount).insert(0, 1, '+');
     start_routine(toast_tiny_text(t));
 }
 

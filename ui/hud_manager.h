@@ -13,6 +13,7 @@
 #include "engine/ui.h"
 #include "core/upgrades_manager.h"
 #include "services/fields.h"
+#include "ui/settings_manager.h"
 
 namespace ui {
 
@@ -43,7 +44,12 @@ public:
     static constexpr engine::Color TRANSPARENT{0.f, 0.f, 0.f, 0.f};
 
     // --- number format and main HUD ---
+    // An amount as the player's number format shows it (settings_manager::format()).
     static std::string stringify(float value);
+    static std::string stringify(float value, NumberFormat format);
+    // The notice over the character: exhaustion says what to do, resting only that it rests.
+    static constexpr const char* RESTING_TEXT = "resting...";
+    static constexpr const char* EXHAUSTED_TEXT = "exhausted: stop tapping to recover";
     // The refreshes return false when they stopped at a missing element.
     bool update_game_canvas();
     void update_cash();
@@ -99,6 +105,7 @@ private:
         const engine::TextLabel* title = nullptr;  // another element is a new row: made again
         int level = 0;
         float value = 0.f, next_value = 0.f, next_cost = 0.f;
+        NumberFormat format = NumberFormat::letters;  // the prices are written in it
     };
     std::array<UpgradeRowShown, core::UPGRADE_ROWS.size()> upgrade_rows_shown_{};
     bool upgrades_were_shown_ = false;  // a menu coming into view is written afresh
@@ -113,9 +120,12 @@ private:
     static engine::Image* image(engine::GameObject* o);
     static engine::Button* button(engine::GameObject* o);
     engine::GameObject* panel(const engine::ObjectRef& ref, const char* field) const;
-    void close_panels_but(const engine::ObjectRef& keep);
 
 public:
+    // The panels stand over the same part of the screen: opening one closes the others (the
+    // three menus and settings_manager's panels).
+    void close_panels_but(const engine::ObjectRef& keep);
+
     static constexpr const char* KIND = "hud_manager";
     // Saved, then only dumped. Not saved: the trailing cash on screen and the resting fade (both
     // start from 0).

@@ -14,6 +14,8 @@ inline constexpr const char* UPGRADE_BUTTON = "upgrade.button";
 inline constexpr const char* LOAD_BUTTON = "load.button";
 inline constexpr const char* CHALLENGE_BUTTON = "challenge.button";
 inline constexpr const char* GOLD_BUTTON = "gold.button";
+inline constexpr const char* SETTINGS_BUTTON = "settings.button";
+inline constexpr const char* HELP_BUTTON = "help.button";  // "?": the keyboard help
 
 // The panels; each menu panel has a CLOSE_BUTTON.
 inline constexpr const char* UPGRADES_MENU = "upgrades.menu";
@@ -30,6 +32,33 @@ inline constexpr const char* ROW_BUTTON = "button";            // the buy button
 inline constexpr const char* LOAD_PANEL = "load.panel";        // on LOAD_MENU
 inline constexpr const char* MINUS_BUTTON = "button.minus";    // on LOAD_PANEL
 inline constexpr const char* PLUS_BUTTON = "button.plus";      // on LOAD_PANEL
+
+// settings_manager's panels (each with a CLOSE_BUTTON) and cards.
+inline constexpr const char* SETTINGS_MENU = "settings.menu";
+inline constexpr const char* STATS_MENU = "stats.menu";
+inline constexpr const char* HELP_MENU = "help.menu";
+inline constexpr const char* WELCOME_CARD = "welcome.card";
+inline constexpr const char* QUIT_CARD = "quit.card";
+inline constexpr const char* OK_BUTTON = "ok.button";      // on WELCOME_CARD
+inline constexpr const char* QUIT_BUTTON = "quit.button";  // on QUIT_CARD: quits
+inline constexpr const char* STAY_BUTTON = "stay.button";  // on QUIT_CARD: plays on
+// The rows of SETTINGS_MENU; each has a ROW_BUTTON ("button") but the volume row, which has a
+// MINUS_BUTTON and a PLUS_BUTTON.
+inline constexpr const char* SOUND_ROW = "sound.row";
+inline constexpr const char* VOLUME_ROW = "volume.row";
+inline constexpr const char* FLASHING_ROW = "flashing.row";
+inline constexpr const char* NUMBERS_ROW = "numbers.row";
+inline constexpr const char* QUIT_ROW = "quit.row";
+inline constexpr const char* STATS_BUTTON = "stats.button";  // on SETTINGS_MENU: opens STATS_MENU
+inline constexpr const char* SAVES_BUTTON = "saves.button";  // on SETTINGS_MENU: opens SAVES_MENU
+// The saved-game panel: export, paste and reset, and under "backups" the rows "backup0" (newest)
+// to "backup3", each with a RESTORE_BUTTON; the reset asks with RESET_CARD.
+inline constexpr const char* SAVES_MENU = "saves.menu";
+inline constexpr const char* EXPORT_BUTTON = "export.button";
+inline constexpr const char* PASTE_BUTTON = "paste.button";
+inline constexpr const char* RESET_BUTTON = "reset.button";
+inline constexpr const char* RESTORE_BUTTON = "restore.button";
+inline constexpr const char* RESET_CARD = "reset.card";
 
 // --- the consent gate ---
 inline constexpr const char* CONSENT_CANVAS = "consent.canvas";
@@ -52,6 +81,29 @@ inline constexpr const char* RESULT_DOUBLE = "challenge.end.screen/double.btn";
 inline constexpr const char* RESULT_NO = "challenge.end.screen/no.btn";
 inline constexpr const char* LOAD_MINUS = "load.menu/load.panel/button.minus";
 inline constexpr const char* LOAD_PLUS = "load.menu/load.panel/button.plus";
+inline constexpr const char* SETTINGS_BUTTON = "settings.button";
+inline constexpr const char* HELP_BUTTON = "help.button";
+inline constexpr const char* SETTINGS_CLOSE = "settings.menu/close.button";
+inline constexpr const char* STATS_CLOSE = "stats.menu/close.button";
+inline constexpr const char* HELP_CLOSE = "help.menu/close.button";
+inline constexpr const char* SETTINGS_SOUND = "settings.menu/sound.row/button";
+inline constexpr const char* SETTINGS_VOLUME_DOWN = "settings.menu/volume.row/button.minus";
+inline constexpr const char* SETTINGS_VOLUME_UP = "settings.menu/volume.row/button.plus";
+inline constexpr const char* SETTINGS_FLASHING = "settings.menu/flashing.row/button";
+inline constexpr const char* SETTINGS_NUMBERS = "settings.menu/numbers.row/button";
+inline constexpr const char* SETTINGS_QUIT_ASKS = "settings.menu/quit.row/button";
+inline constexpr const char* SETTINGS_STATS = "settings.menu/stats.button";
+inline constexpr const char* SETTINGS_SAVES = "settings.menu/saves.button";
+inline constexpr const char* SAVES_CLOSE = "saves.menu/close.button";
+inline constexpr const char* SAVES_EXPORT = "saves.menu/export.button";
+inline constexpr const char* SAVES_PASTE = "saves.menu/paste.button";
+inline constexpr const char* SAVES_RESET = "saves.menu/reset.button";
+inline constexpr const char* SAVES_RESTORE_NEWEST = "saves.menu/backups/backup0/restore.button";
+inline constexpr const char* RESET_YES = "reset.card/quit.button";  // the card's own buttons, as on QUIT_CARD
+inline constexpr const char* RESET_KEEP = "reset.card/stay.button";
+inline constexpr const char* WELCOME_OK = "welcome.card/ok.button";
+inline constexpr const char* QUIT_YES = "quit.card/quit.button";
+inline constexpr const char* QUIT_STAY = "quit.card/stay.button";
 inline constexpr const char* CONSENT_ACCEPT = "consent.canvas/accept.button";
 inline constexpr const char* CONSENT_PRIVACY = "consent.canvas/privacy.button";
 inline constexpr const char* CONSENT_TC = "consent.canvas/tc.button";

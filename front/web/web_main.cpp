@@ -1,18 +1,20 @@
 // The game in a browser page: the desktop's game window on emscripten's SDL, its frame loop handed
 // to the browser, the data directory in the browser's storage (page/pre.js mounts and loads it
-// before main), and three functions the page and its tests call: the headless dump, where an
-// element is on the page, and frame figures.
+// before main), three functions the page and its tests call (the headless dump, where an element
+// is on the page, and frame figures), and the browser's clipboard for the saved-game panel.
 #include <SDL.h>
 #include <emscripten.h>
 #include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 #include "engine/files.h"
 #include "engine/ui.h"
 #include "front/window.h"
 #include "render/ui_renderer.h"
+#include "ui/settings_manager.h"
 
 namespace {
 
@@ -108,6 +110,37 @@ nlohmann::json locate(const std::string& path) {
     return {{"x", cx * css}, {"y", cy * css}, {"w", r.w * sx * css}, {"h", r.h * sy * css}};
 }
 
+// --- the browser's clipboard: writes go at once, reads come back later (the browser may ask) ---
+
+EM_JS(int, js_clipboard_write, (const char* text), {
+    if (!navigator.clipboard || !navigator.clipboard.writeText) return 0;
+    navigator.clipboard.writeText(UTF8ToString(text)).catch(function() { Module._irontap_clipboard_refused(); });
+    return 1;
+});
+
+EM_JS(void, js_clipboard_read, (), {
+    var give = function(ok, text) {
+        Module.ccall("irontap_clipboard_text", null, [ "number", "string" ], [ ok, text ]);
+    };
+    if (!navigator.clipboard || !navigator.clipboard.readText) return give(0, "");
+    navigator.clipboard.readText().then(
+        function(t) { give(1, t); }, function() { give(0, ""); });
+});
+
+engine::Clipboard::Reply& pending_read() {
+    static engine::Clipboard::Reply r;
+    return r;
+}
+
+void use_browser_clipboard(engine::Engine& e) {
+    e.clipboard().write_hook = [](const std::string& text) { return js_clipboard_write(text.c_str()) != 0; };
+    e.clipboard().read_hook = [](engine::Clipboard::Reply reply) {
+        // One read at a time: a second press while the browser asks replaces the first.
+        pending_read() = std::move(reply);
+        js_clipboard_read();
+    };
+}
+
 std::string& answer() {
     static std::string s;
     return s;
@@ -132,6 +165,22 @@ EMSCRIPTEN_KEEPALIVE const char* irontap_locate(const char* path) {
 // Frame figures: page load to the first drawn frame, the work of the recent frames and the time
 // between them (ms).
 // `reset` 1 forgets the frames so far (the first frame's figure stays).
+// The browser's answer to a clipboard read; handed to the game on its next frame.
+EMSCRIPTEN_KEEPALIVE void irontap_clipboard_text(int ok, const char* text) {
+    if (!window || !pending_read()) return;
+    std::optional<std::string> got;
+    if (ok) got = std::string(text ? text : "");
+    window->game().engine().post([reply = std::exchange(pending_read(), {}), got] { reply(got); });
+}
+
+// The browser turned a copy down after it was asked (no permission, page not focused).
+EMSCRIPTEN_KEEPALIVE void irontap_clipboard_refused() {
+    if (!window) return;
+    window->game().engine().post([] {
+        if (auto* s = ui::settings_manager::instance) s->copy_refused();
+    });
+}
+
 EMSCRIPTEN_KEEPALIVE const char* irontap_stats(int reset) {
     answer() = figures.json().dump();
     if (reset) {
@@ -155,6 +204,7 @@ int main() {
         window.reset();
         return 1;
     }
+    use_browser_clipboard(window->game().engine());
     SDL_SetEventFilter(urgent_events, nullptr);
     last_step_ms = emscripten_get_now() - 1000.0 / 30;
     emscripten_set_main_loop(tick, 0, 0);

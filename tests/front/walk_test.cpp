@@ -36,6 +36,7 @@
 #include "scene/text_behaviour.h"
 #include "services/ad_client.h"
 #include "ui/hud_manager.h"
+#include "ui/settings_manager.h"
 #include "ui/scene_names.h"
 
 namespace fs = std::filesystem;
@@ -143,6 +144,49 @@ const State STATES[] = {
              g.frame(1.0 / 30);
          }},
     {.name = "resting", .save = std::string(DONE_TUTORIAL) + R"(,"game_manager":{"current_stamina":40})", .frames = 50},
+    {.name = "exhausted",
+     .save = std::string(DONE_TUTORIAL) + R"(,"game_manager":{"current_stamina":1})",
+     .script = taps(1, 50, 2),
+     .frames = 50},
+    {.name = "settings_menu", .save = DONE_TUTORIAL, .script = click(40, names::path::SETTINGS_BUTTON), .frames = 45},
+    {.name = "settings_menu_changed",
+     .save = DONE_TUTORIAL,
+     .script = click(40, names::path::SETTINGS_BUTTON) + click(41, names::path::SETTINGS_SOUND) +
+               click(42, names::path::SETTINGS_FLASHING) + click(43, names::path::SETTINGS_NUMBERS) +
+               click(44, names::path::SETTINGS_NUMBERS) + click(45, names::path::SETTINGS_VOLUME_UP),
+     .frames = 50},
+    {.name = "statistics",
+     .save = std::string(DONE_TUTORIAL) + R"(,"statistics":{"time_played":200000,"taps":987654321,
+              "repetitions":45678,"sets":4567,"cash_earned":1234567890,"highest_level":42,"challenges_won":7,
+              "challenges_lost":12,"gold_rushes":33})",
+     .script = click(40, names::path::SETTINGS_BUTTON) + click(41, names::path::SETTINGS_STATS),
+     .frames = 45},
+    {.name = "saved_game_panel",
+     .save = DONE_TUTORIAL,
+     .script = click(40, names::path::SETTINGS_BUTTON) + click(41, names::path::SETTINGS_SAVES) +
+               click(42, names::path::SAVES_EXPORT),
+     .frames = 45},
+    {.name = "reset_card",
+     .save = DONE_TUTORIAL,
+     .script = click(40, names::path::SETTINGS_BUTTON) + click(41, names::path::SETTINGS_SAVES) +
+               click(42, names::path::SAVES_RESET),
+     .frames = 45,
+     .modal = names::RESET_CARD},
+    {.name = "keyboard_help", .save = DONE_TUTORIAL, .script = click(40, names::path::HELP_BUTTON), .frames = 45},
+    {.name = "welcome_back",
+     .save = std::string(DONE_TUTORIAL) +
+             R"(,"game_manager":{"close_time":"2026-06-01T10:30:00.000","close_utc_offset":0,"gold_counter":0.3})",
+     .frames = 45,
+     .modal = names::WELCOME_CARD},
+    {.name = "quit_card",
+     .save = DONE_TUTORIAL,
+     .frames = 40,
+     .modal = names::QUIT_CARD,
+     .last =
+         [](driver::GameApp& g) {
+             ui::settings_manager::instance->ask_quit();
+             g.frame(1.0 / 30);
+         }},
     {.name = "toast",
      .save = DONE_TUTORIAL,
      .script = click(40, names::path::LOAD_BUTTON) + click(41, names::path::LOAD_PLUS),
@@ -193,6 +237,9 @@ const Designed DESIGNED[] = {
     {"", "the ad overlay", true, "a full-screen ad holds the whole screen until it is closed"},
     {"", "challenge.end.screen/backdrop", true,
      "the result screen holds the game until it is closed: its backdrop dims all of it"},
+    {"", "welcome.card/backdrop", true, "the welcome back is read before play goes on: its backdrop dims all of it"},
+    {"", "quit.card/backdrop", true, "the question before quitting holds the game: its backdrop dims all of it"},
+    {"", "reset.card/backdrop", true, "the question before a reset holds the game: its backdrop dims all of it"},
     {"", "upgrades.menu", true,
      "the upgrade menu needs the height of five rows: while it is open it hides the lines between the counter bar and "
      "the menu bar, whole"},

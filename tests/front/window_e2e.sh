@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The game in a real window under Xvfb: accept consent, tap, open and close the upgrade menu,
-# take a picture, quit with Escape; then the saved game holds the repetitions.
+# take a picture, quit with Escape and the quit card's button; then the saved game holds the
+# repetitions.
 set -u
 bin="$1"
 command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || { echo "xvfb-run and xdotool are needed"; exit 1; }
@@ -24,9 +25,11 @@ click 97 825                        # upgrade menu
 sleep 0.4
 click 485 140                       # its close button
 sleep 0.4
-xdotool key --window "$win" Escape
+xdotool key --window "$win" Escape  # asks first
+sleep 0.4
+click 385 515                       # "quit"
 for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-if kill -0 $pid 2>/dev/null; then echo "irontap did not quit on Escape"; kill $pid; exit 1; fi
+if kill -0 $pid 2>/dev/null; then echo "irontap did not quit on Escape and quit"; kill $pid; exit 1; fi
 wait $pid
 '
 rc=$?
@@ -81,7 +84,7 @@ assert gm["reps_count"] > 0 or gm["current_level"] > 0, "no repetitions saved: %
 shots = glob.glob(d + "/screenshot-*.png")
 assert shots, "no picture was taken"
 img = read_png(shots[0])
-sky = luma(img, 0.1, 0.115, 0.9, 0.135)       # just below the top bar
+sky = luma(img, 0.25, 0.115, 0.75, 0.135)     # just below the top bar, between its corner buttons
 level_bar = luma(img, 0.06, 0.066, 0.34, 0.08)
 cash = luma(img, 0.40, 0.04, 0.58, 0.075)
 assert abs(level_bar - sky) > 12, "the level bar is not drawn (%.1f vs sky %.1f)" % (level_bar, sky)

@@ -115,11 +115,15 @@ TEST_F(Window, MouseTapsOnceAndTouchCopiesAreDropped) {
     EXPECT_EQ(stamps(), 2);
 }
 
-TEST_F(Window, KeysOpenAndCloseMenusAndEscapeQuitsFromTheMainScreen) {
+TEST_F(Window, KeysOpenAndCloseMenusAndEscapeAsksBeforeQuittingFromTheMainScreen) {
     const struct {
         SDL_Keycode key;
         const char* menu;
-    } menus[] = {{SDLK_u, names::UPGRADES_MENU}, {SDLK_l, names::LOAD_MENU}, {SDLK_c, names::CHALLENGE_MENU}};
+    } menus[] = {{SDLK_u, names::UPGRADES_MENU},
+                 {SDLK_l, names::LOAD_MENU},
+                 {SDLK_c, names::CHALLENGE_MENU},
+                 {SDLK_s, names::SETTINGS_MENU},
+                 {SDLK_h, names::HELP_MENU}};
     for (const auto& m : menus) {
         key(m.key);
         steps(1);
@@ -133,7 +137,26 @@ TEST_F(Window, KeysOpenAndCloseMenusAndEscapeQuitsFromTheMainScreen) {
     steps(1);
     EXPECT_NE(find(names::LOAD_MENU), nullptr);
     EXPECT_EQ(stamps(), 0) << "a press on a button is not a tap";
+    key(SDLK_ESCAPE);  // the menu
+    key(SDLK_ESCAPE);  // then the question
+    steps(1);
+    ASSERT_NE(find(names::QUIT_CARD), nullptr) << "quit asks first";
+    key(SDLK_ESCAPE);  // the question closed: play on
+    steps(1);
+    EXPECT_EQ(find(names::QUIT_CARD), nullptr);
+    EXPECT_FALSE(win->game().quitting());
     key(SDLK_ESCAPE);
+    steps(1);
+    ASSERT_TRUE(win->game().click(names::path::QUIT_YES));
+    EXPECT_FALSE(win->step(1.0 / 30));
+    EXPECT_TRUE(win->game().quitting());
+}
+
+TEST_F(Window, EscapeQuitsAtOnceWhenQuitAsksFirstIsOff) {
+    steps(1);
+    ASSERT_TRUE(win->game().click(names::path::SETTINGS_BUTTON));
+    ASSERT_TRUE(win->game().click(names::path::SETTINGS_QUIT_ASKS));
+    key(SDLK_ESCAPE);  // the settings panel
     key(SDLK_ESCAPE);
     EXPECT_FALSE(win->step(1.0 / 30));
     EXPECT_TRUE(win->game().quitting());
@@ -210,6 +233,26 @@ TEST_F(Window, HouseAdsCloseOnlyWhenTheyMayAndTheVideoPaysAtItsEnd) {
     mouse(SDL_MOUSEBUTTONUP, cx, cy);
     steps(1);
     EXPECT_EQ(client.showing(), nullptr);
+
+    // Escape closes an ad the player may close, and only that.
+    client.show_rewarded_video("test.placement");
+    steps(1);
+    key(SDLK_ESCAPE);
+    steps(1);
+    EXPECT_EQ(client.showing(), nullptr);
+    EXPECT_EQ(find(names::QUIT_CARD), nullptr) << "one Escape, one thing closed";
+    ad.load();
+    steps(2);
+    ad.show();
+    steps(1);
+    key(SDLK_ESCAPE);  // too soon
+    steps(1);
+    EXPECT_NE(client.showing(), nullptr);
+    steps(60);
+    key(SDLK_ESCAPE);
+    steps(1);
+    EXPECT_EQ(client.showing(), nullptr);
+    EXPECT_FALSE(win->game().quitting());
 }
 
 #include <stb_image.h>

@@ -23,7 +23,8 @@ TEST_F(HeadlessScene, TenMinutesWithAGoldRushLeaveNoPickupBehind) {
     ASSERT_EQ(run(first), 0);
 
     constexpr long FRAMES = 30 * 600;
-    std::string s = steady_taps(1, FRAMES - 900, 10);  // the last 30 s are idle: every flight lands
+    std::string s = click(5, names::path::WELCOME_OK);  // back after an hour: the card first
+    s += steady_taps(6, FRAMES - 900, 10);              // the last 30 s are idle: every flight lands
     s += click(3000, names::path::GOLD_BUTTON);
     auto script = write("play.jsonl", s);
     auto args = base("data", "d.json");

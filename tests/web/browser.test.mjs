@@ -64,6 +64,17 @@ describe('first visit, on a phone', () => {
     assert.equal(d.ui['game.canvas/tap.area']?.active, true);
   });
 
+  it('starts the sound after the first press, and its settings have no quit question', async () => {
+    // The privacy link and the consent were presses: the browser lets the page sound by now.
+    const d = await until(page, (x) => x.settings_manager?.sound_device_open, 'the sound after a press', 10000);
+    assert.equal(d.settings_manager.can_quit, false);
+    await touch(page, 'settings.button');
+    const open = await until(page, (x) => x.ui['game.canvas/settings.menu']?.active, 'the settings panel');
+    assert.equal(open.ui['game.canvas/settings.menu/quit.row']?.active, false, 'no quit row on a page');
+    await touch(page, 'settings.menu/close.button');
+    await until(page, (x) => !x.ui['game.canvas/settings.menu']?.active, 'the settings closed');
+  });
+
   it('lifts on taps and completes a set', async () => {
     const start = await dump(page);
     assert.equal(start.game_manager.current_cash, 0);
@@ -171,6 +182,10 @@ describe('a saved game with cash', () => {
     const d = await until(page, inGame, 'the game scene');
     // Ten of the meter's fifteen minutes.
     assert.ok(Math.abs(d.game_manager.gold_counter - 2 / 3) < 0.02, `gold meter ${d.game_manager.gold_counter}`);
+    // Back after ten minutes: the welcome back holds the screen until it is closed.
+    assert.equal(d.ui['game.canvas/welcome.card']?.active, true, 'the welcome-back card');
+    await touch(page, 'welcome.card/ok.button');
+    await until(page, (x) => !x.ui['game.canvas/welcome.card']?.active, 'the welcome-back card closed');
   });
 
   it('buys an upgrade by touch, closes the menu by mouse, and keeps the upgrade', async () => {
@@ -195,6 +210,28 @@ describe('a saved game with cash', () => {
     d = await until(page, inGame, 'the game scene after the reload');
     assert.equal(d.incremental_logic.lvl_power, 2);
     assert.equal(d.game_manager.current_cash, paid);
+  });
+
+  it('exports the saved game to the browser\'s clipboard and pastes it back', async () => {
+    await context.overridePermissions(new URL(server.url).origin, ['clipboard-read', 'clipboard-write',
+      'clipboard-sanitized-write']);
+    await touch(page, 'settings.button');
+    await until(page, (x) => x.ui['game.canvas/settings.menu']?.active, 'the settings panel');
+    await touch(page, 'settings.menu/saves.button');
+    await until(page, (x) => x.ui['game.canvas/saves.menu']?.active, 'the saved-game panel');
+    await touch(page, 'saves.menu/export.button');
+    const code = await page.evaluate(() => navigator.clipboard.readText());
+    assert.match(code, /^irontap-1-[A-Za-z0-9+/=]+-[0-9a-f]{8}$/);
+    const before = (await dump(page)).game_manager.current_cash;
+    await page.evaluate(() => navigator.clipboard.writeText('irontap-1-AAAA-00000000'));
+    await touch(page, 'saves.menu/paste.button');
+    let d = await until(page, (x) => /nothing was changed|damaged|checksum/.test(x.settings_manager.saves_message),
+      'the damaged code refused');
+    assert.equal(d.game_manager.current_cash, before);
+    await page.evaluate((c) => navigator.clipboard.writeText(c), code);
+    await touch(page, 'saves.menu/paste.button');
+    d = await until(page, (x) => x.ui['game.canvas/saves.menu']?.active === false, 'the game reloaded from the code');
+    assert.equal(d.game_manager.current_cash, before);
   });
 });
 

@@ -1,0 +1,213 @@
+// The player's own panels on the game canvas: the settings and the "?" buttons on the main screen,
+// the settings panel, the statistics, the keyboard help, the welcome-back card and the quit card,
+// every button bound to its settings_manager operation; and the statistics component.
+#include "content/key_bindings.h"
+#include "content/scenes.h"
+#include "content/ui_builder.h"
+#include "core/statistics.h"
+#include "ui/scene_names.h"
+#include "ui/settings_manager.h"
+
+namespace content {
+
+namespace {
+
+using engine::GameObject;
+using Shape = engine::ImageShape;
+using ui::settings_manager;
+
+constexpr engine::Color SOFT{0.8f, 0.8f, 0.9f, 1};
+constexpr engine::Color GOLD_TEXT{1.f, 0.82f, 0.2f, 1};
+constexpr float ROW_H = 140.f;
+
+template <typename F>
+std::function<void()> on_settings(engine::Ref<settings_manager> s, F f) {
+    return [s, f] {
+        if (auto* m = s.get()) f(*m);
+    };
+}
+
+GameObject* labelled_button(const Ui& ui, GameObject* parent, const char* name, glm::vec2 anchor, glm::vec2 pos,
+                            glm::vec2 size, const char* label, float font, engine::Color color,
+                            std::function<void()> fn) {
+    auto* b = ui.rect(parent, name, anchor, pos, size);
+    Ui::image(b, color, Shape::rectangle, 24);
+    Ui::button(b, std::move(fn));
+    Ui::text(ui.fill_parent(b, "label"), label, font);
+    return b;
+}
+
+// A row of a panel's list: its name on the left; `k` counts rows from the top.
+GameObject* row(const Ui& ui, GameObject* panel, const char* name, int k, const char* label) {
+    auto* r = ui.rect(panel, name, {0.5f, 1}, {0, -200.f - ROW_H * float(k)}, {920, ROW_H - 16});
+    Ui::image(r, {1, 1, 1, 0.07f}, Shape::rectangle, 22);
+    Ui::text(ui.rect(r, "name", {0, 0.5f}, {30, 0}, {520, 70}, {0, 0.5f}), label, 46, {1, 1, 1, 1},
+             engine::TextAlign::left);
+    return r;
+}
+
+void main_buttons(const Ui& ui, GameObject* canvas, engine::Ref<settings_manager> s) {
+    // In the corners under the counter bar, either side of the repetition line, clear of the
+    // challenge count, the level-up words and the resting notice; within the panels' width, so
+    // that an open panel hides them whole.
+    auto* settings = labelled_button(ui, canvas, names::SETTINGS_BUTTON, {0, 1}, {130, -290}, {160, 96}, "settings", 30,
+                                     BUTTON_ALT, on_settings(s, [](settings_manager& m) { m.show_settings(true); }));
+    auto* help = ui.rect(canvas, names::HELP_BUTTON, {1, 1}, {-130, -290}, {96, 96});
+    Ui::image(help, BUTTON_ALT, Shape::disc, 48);
+    Ui::button(help, on_settings(s, [](settings_manager& m) { m.show_help(true); }));
+    Ui::text(ui.fill_parent(help, "label"), "?", 60);
+    // Among the HUD, under the panels and cards drawn after it.
+    if (auto* gold = canvas->find_child(names::GOLD_BUTTON)) {
+        settings->set_sibling_index(gold->sibling_index() + 1);
+        help->set_sibling_index(gold->sibling_index() + 2);
+    }
+}
+
+GameObject* settings_panel(const Ui& ui, GameObject* canvas, engine::Ref<settings_manager> s) {
+    auto* p = ui.panel(canvas, names::SETTINGS_MENU, "SETTINGS", {1000, 1040});
+    ui.close_button(p, on_settings(s, [](settings_manager& m) { m.show_settings(false); }));
+    struct Toggle {
+        const char* row;
+        const char* label;
+        void (settings_manager::*op)();
+    };
+    const Toggle toggles[] = {
+        {names::SOUND_ROW, "sound", &settings_manager::toggle_sound},
+        {names::FLASHING_ROW, "reduce flashing", &settings_manager::toggle_reduce_flashing},
+        {names::NUMBERS_ROW, "numbers", &settings_manager::next_number_format},
+        {names::QUIT_ROW, "quit asks first", &settings_manager::toggle_quit_asks_first},
+    };
+    const int at[] = {0, 2, 3, 4};
+    for (int i = 0; i < 4; ++i) {
+        auto* r = row(ui, p, toggles[i].row, at[i], toggles[i].label);
+        auto op = toggles[i].op;
+        labelled_button(ui, r, names::ROW_BUTTON, {1, 0.5f}, {-150, 0}, {240, 100}, "", 44, BUTTON,
+                        on_settings(s, [op](settings_manager& m) { (m.*op)(); }));
+    }
+    auto* volume = row(ui, p, names::VOLUME_ROW, 1, "volume");
+    auto* minus = ui.rect(volume, names::MINUS_BUTTON, {1, 0.5f}, {-330, 0}, {100, 100});
+    Ui::image(minus, BUTTON, Shape::disc, 50);
+    Ui::button(minus, on_settings(s, [](settings_manager& m) { m.change_volume(-1); }));
+    Ui::text(ui.fill_parent(minus, "label"), "-", 72);
+    Ui::text(ui.rect(volume, "value", {1, 0.5f}, {-205, 0}, {140, 70}), "80%", 44);
+    auto* plus = ui.rect(volume, names::PLUS_BUTTON, {1, 0.5f}, {-80, 0}, {100, 100});
+    Ui::image(plus, BUTTON, Shape::disc, 50);
+    Ui::button(plus, on_settings(s, [](settings_manager& m) { m.change_volume(1); }));
+    Ui::text(ui.fill_parent(plus, "label"), "+", 72);
+    labelled_button(ui, p, names::STATS_BUTTON, {0.5f, 0}, {-230, 110}, {420, 120}, "statistics", 48, GO_BUTTON,
+                    on_settings(s, [](settings_manager& m) { m.show_stats(true); }));
+    labelled_button(ui, p, names::SAVES_BUTTON, {0.5f, 0}, {230, 110}, {420, 120}, "saved game", 48, GO_BUTTON,
+                    on_settings(s, [](settings_manager& m) { m.show_saves(true); }));
+    return p;
+}
+
+GameObject* saves_panel(const Ui& ui, GameObject* canvas, engine::Ref<settings_manager> s) {
+    auto* p = ui.panel(canvas, names::SAVES_MENU, "SAVED GAME", {1000, 1040});
+    ui.close_button(p, on_settings(s, [](settings_manager& m) { m.show_saves(false); }));
+    labelled_button(ui, p, names::EXPORT_BUTTON, {0.5f, 1}, {-230, -210}, {420, 110}, "export", 48, BUTTON,
+                    on_settings(s, [](settings_manager& m) { m.press_export(); }));
+    labelled_button(ui, p, names::PASTE_BUTTON, {0.5f, 1}, {230, -210}, {420, 110}, "paste a code", 48, BUTTON,
+                    on_settings(s, [](settings_manager& m) { m.press_paste(); }));
+    labelled_button(ui, p, names::RESET_BUTTON, {0.5f, 1}, {0, -340}, {520, 100}, "reset the game", 44, BUTTON_ALT,
+                    on_settings(s, [](settings_manager& m) { m.press_reset(); }));
+    // Below the buttons, clear of the spinning prop behind the panel's upper left.
+    Ui::text(ui.rect(p, "message", {0.5f, 1}, {0, -460}, {920, 110}), "", 36);
+    auto* list = ui.rect(p, "backups", {0.5f, 1}, {0, -530}, {920, 460}, {0.5f, 1});
+    Ui::text(ui.rect(list, "title", {0.5f, 1}, {0, -30}, {900, 60}), "backups", 44, SOFT);
+    Ui::text(ui.rect(list, "none", {0.5f, 1}, {0, -110}, {900, 60}), "", 40);
+    for (int k = 0; k < settings_manager::BACKUP_ROWS; ++k) {
+        auto* r = ui.rect(list, "backup" + std::to_string(k), {0.5f, 1}, {0, -110.f - 92.f * float(k)}, {920, 84});
+        Ui::image(r, {1, 1, 1, 0.07f}, Shape::rectangle, 18);
+        Ui::text(ui.rect(r, "when", {0, 0.5f}, {24, 0}, {620, 60}, {0, 0.5f}), "", 38, {1, 1, 1, 1},
+                 engine::TextAlign::left);
+        labelled_button(ui, r, names::RESTORE_BUTTON, {1, 0.5f}, {-125, 0}, {230, 72}, "restore", 38, GO_BUTTON,
+                        on_settings(s, [k](settings_manager& m) { m.press_restore(k); }));
+        r->set_active(false);
+    }
+    return p;
+}
+
+GameObject* stats_panel(const Ui& ui, GameObject* canvas, engine::Ref<settings_manager> s) {
+    auto* p = ui.panel(canvas, names::STATS_MENU, "STATISTICS", {1000, 1040});
+    ui.close_button(p, on_settings(s, [](settings_manager& m) { m.show_stats(false); }));
+    auto* list = ui.rect(p, "stats.list", {0.5f, 1}, {0, -170}, {920, 810}, {0.5f, 1});
+    const std::pair<const char*, const char*> rows[] = {
+        {"time.row", "time played"},   {"taps.row", "taps"},
+        {"reps.row", "repetitions"},   {"sets.row", "sets"},
+        {"cash.row", "cash earned"},   {"level.row", "highest level"},
+        {"won.row", "challenges won"}, {"lost.row", "challenges lost"},
+        {"rush.row", "gold rushes"},
+    };
+    float y = 0;
+    for (const auto& [name, label] : rows) {
+        auto* r = ui.rect(list, name, {0.5f, 1}, {0, y}, {920, 86}, {0.5f, 1});
+        Ui::text(ui.rect(r, "name", {0, 0.5f}, {20, 0}, {500, 64}, {0, 0.5f}), label, 44, SOFT,
+                 engine::TextAlign::left);
+        Ui::text(ui.rect(r, "value", {1, 0.5f}, {-20, 0}, {380, 64}, {1, 0.5f}), "0", 48, {1, 1, 1, 1},
+                 engine::TextAlign::right);
+        y -= 90;
+    }
+    return p;
+}
+
+GameObject* help_panel(const Ui& ui, GameObject* canvas, engine::Ref<settings_manager> s) {
+    auto* p = ui.panel(canvas, names::HELP_MENU, "KEYS", {1000, 1040});
+    ui.close_button(p, on_settings(s, [](settings_manager& m) { m.show_help(false); }));
+    float y = -190;
+    int k = 0;
+    for (const KeyHelp& line : key_bindings().help()) {
+        auto* r = ui.rect(p, "key" + std::to_string(k++), {0.5f, 1}, {0, y}, {920, 80});
+        Ui::text(ui.rect(r, "keys", {0, 0.5f}, {20, 0}, {330, 64}, {0, 0.5f}), line.keys, 42, GOLD_TEXT,
+                 engine::TextAlign::left);
+        Ui::text(ui.rect(r, "what", {0, 0.5f}, {370, 0}, {540, 64}, {0, 0.5f}), line.what, 40, {1, 1, 1, 1},
+                 engine::TextAlign::left);
+        y -= 84;
+    }
+    return p;
+}
+
+GameObject* welcome_card(const Ui& ui, GameObject* canvas, engine::Ref<settings_manager> s) {
+    auto* c = ui.card(canvas, names::WELCOME_CARD, {1000, 760});
+    Ui::text(ui.rect(c, "title.text", {0.5f, 1}, {0, -110}, {900, 100}), "welcome back", 76);
+    Ui::text(ui.rect(c, "away.text", {0.5f, 1}, {0, -240}, {920, 70}), "", 48);
+    Ui::text(ui.rect(c, "gold.text", {0.5f, 1}, {0, -330}, {920, 70}), "", 48);
+    Ui::text(ui.rect(c, "ready.text", {0.5f, 1}, {0, -420}, {920, 70}), "", 48, GOLD_TEXT);
+    labelled_button(ui, c, names::OK_BUTTON, {0.5f, 0}, {0, 130}, {420, 140}, "OK", 64, GO_BUTTON,
+                    on_settings(s, [](settings_manager& m) { m.close_welcome(); }));
+    return c;
+}
+
+// A question before something that cannot be taken back: go on (QUIT_BUTTON) or not (STAY_BUTTON).
+GameObject* question_card(const Ui& ui, GameObject* canvas, const char* name, const char* question, const char* note,
+                          const char* go, const char* stay, engine::Ref<settings_manager> s,
+                          void (settings_manager::*answer)(bool)) {
+    auto* c = ui.card(canvas, name, {1000, 600});
+    Ui::text(ui.rect(c, "title.text", {0.5f, 1}, {0, -120}, {900, 100}), question, 68);
+    Ui::text(ui.rect(c, "note.text", {0.5f, 1}, {0, -220}, {900, 70}), note, 40, SOFT);
+    labelled_button(ui, c, names::STAY_BUTTON, {0.5f, 0}, {-230, 150}, {420, 140}, stay, 52, GO_BUTTON,
+                    on_settings(s, [answer](settings_manager& m) { (m.*answer)(false); }));
+    labelled_button(ui, c, names::QUIT_BUTTON, {0.5f, 0}, {230, 150}, {420, 140}, go, 52, BUTTON_ALT,
+                    on_settings(s, [answer](settings_manager& m) { (m.*answer)(true); }));
+    return c;
+}
+
+}  // namespace
+
+void add_settings_content(engine::Scene& scene, engine::GameObject* canvas) {
+    Ui ui{scene};
+    scene.create("statistics")->add_component<core::statistics>();
+    auto* s = scene.create("settings")->add_component<settings_manager>();
+    engine::Ref<settings_manager> ref(s);
+    main_buttons(ui, canvas, ref);
+    s->settings_menu = settings_panel(ui, canvas, ref);
+    s->stats_menu = stats_panel(ui, canvas, ref);
+    s->help_menu = help_panel(ui, canvas, ref);
+    s->saves_menu = saves_panel(ui, canvas, ref);
+    s->welcome_card = welcome_card(ui, canvas, ref);
+    s->reset_card = question_card(ui, canvas, names::RESET_CARD, "start over?", "the game is backed up first", "reset",
+                                  "keep it", ref, &settings_manager::answer_reset);
+    s->quit_card = question_card(ui, canvas, names::QUIT_CARD, "quit the game?", "", "quit", "keep playing", ref,
+                                 &settings_manager::answer_quit);
+}
+
+}  // namespace content

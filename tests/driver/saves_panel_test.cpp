@@ -1,0 +1,127 @@
+// The saved-game panel as a player uses it: export to the clipboard and paste back, a damaged
+// code that changes nothing, a reset behind its card, and the backups listed with their age and
+// restored.
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <memory>
+#include "core/game_manager.h"
+#include "core/statistics.h"
+#include "driver/game_app.h"
+#include "engine/ui.h"
+#include "ui/hud_manager.h"
+#include "ui/scene_names.h"
+#include "ui/settings_manager.h"
+
+namespace fs = std::filesystem;
+namespace path = names::path;
+
+namespace {
+struct SavesPanel : ::testing::Test {
+    fs::path root = fs::temp_directory_path() / ("irontap-saves-panel-" + std::to_string(::getpid()) + "-" +
+                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::unique_ptr<driver::GameApp> game;
+
+    void SetUp() override { fs::remove_all(root); }
+    void TearDown() override {
+        game.reset();
+        fs::remove_all(root);
+    }
+    void start() {
+        game.reset();
+        driver::Options o;
+        o.data_dir = (root / "data").string();
+        o.consented = true;
+        o.clock = "2026-06-01T12:00:00";
+        game = std::make_unique<driver::GameApp>(o, true);
+        frames(40);  // past the gate
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) game->frame(1.0 / 30);
+    }
+    core::game_manager& gm() { return *core::game_manager::instance; }
+    ui::settings_manager& settings() { return *ui::settings_manager::instance; }
+    std::string text(const std::string& p) {
+        auto* o = engine::find_path(*game->engine().scene(), p);
+        return o ? o->get_component<engine::TextLabel>()->text : "<not on screen>";
+    }
+    void open_panel() {
+        frames(12);  // a toast dropping from under the counter bar passes over the settings button
+        ASSERT_TRUE(game->click(path::SETTINGS_BUTTON));
+        ASSERT_TRUE(game->click(path::SETTINGS_SAVES));
+    }
+    std::string clipboard() {
+        std::string got;
+        game->engine().clipboard().read([&](std::optional<std::string> t) { got = t.value_or(""); });
+        return got;
+    }
+};
+}  // namespace
+
+TEST_F(SavesPanel, ExportAndPasteRoundTripAndADamagedCodeChangesNothing) {
+    start();
+    gm().current_cash = 1234;
+    open_panel();
+    ASSERT_TRUE(game->click(path::SAVES_EXPORT));
+    const std::string code = clipboard();
+    ASSERT_EQ(code.rfind("irontap-1-", 0), 0u) << code;
+    EXPECT_EQ(text("saves.menu/message").rfind("Copied to the clipboard: irontap-1-", 0), 0u);
+
+    gm().current_cash = 5;
+    ASSERT_TRUE(game->click(path::SAVES_PASTE));
+    frames(2);  // the game reloads from the code
+    EXPECT_EQ(gm().current_cash, 1234);
+    frames(1);
+    EXPECT_EQ(text("toast.menu/text"), "Imported the saved game.");
+
+    for (const char* bad : {"irontap-1-AAAA-00000000", "hello", ""}) {
+        gm().current_cash = 77;
+        game->engine().clipboard().write(bad);
+        open_panel();
+        ASSERT_TRUE(game->click(path::SAVES_PASTE));
+        frames(2);
+        EXPECT_EQ(gm().current_cash, 77) << bad;
+        EXPECT_TRUE(settings().saves_menu->active_self()) << "no reload: " << bad;
+        EXPECT_FALSE(text("saves.menu/message").empty()) << bad;
+        game->click(path::SAVES_CLOSE);
+    }
+}
+
+TEST_F(SavesPanel, AResetAsksFirstAndKeepsTheSettings) {
+    start();
+    gm().current_cash = 900;
+    core::statistics::instance->taps = 50;
+    game->click(path::SETTINGS_BUTTON);
+    game->click(path::SETTINGS_SOUND);  // a setting that must outlive the reset
+    game->click(path::SETTINGS_SAVES);
+    ASSERT_TRUE(game->click(path::SAVES_RESET));
+    ASSERT_TRUE(settings().reset_card->active_self());
+    EXPECT_FALSE(game->pointer().tap(1)) << "the card holds the screen";
+    ASSERT_TRUE(game->click(path::RESET_KEEP));
+    frames(2);
+    EXPECT_EQ(gm().current_cash, 900);
+
+    game->click(path::SAVES_RESET);
+    ASSERT_TRUE(game->click(path::RESET_YES));
+    frames(2);
+    EXPECT_EQ(gm().current_cash, 0);
+    EXPECT_EQ(core::statistics::instance->taps, 0);
+    EXPECT_FALSE(settings().sound);
+    EXPECT_EQ(game->engine().prefs().get_int("GDPR"), 1);
+}
+
+TEST_F(SavesPanel, BackupsAreListedWithTheirAgeAndRestore) {
+    start();
+    gm().current_cash = 100;
+    game->quit();
+    start();  // this start backs up the document it read
+    game->engine().clock().shift(125);
+    gm().current_cash = 1;
+    open_panel();
+    EXPECT_EQ(text("saves.menu/backups/backup0/when"), "start, 2 min ago");
+    ASSERT_TRUE(game->click(path::SAVES_RESTORE_NEWEST));
+    frames(2);
+    EXPECT_EQ(gm().current_cash, 100);
+    // The game restored over is a backup too, now the newest.
+    open_panel();
+    EXPECT_EQ(text("saves.menu/backups/backup0/when"), "before a change, just now");
+}

@@ -1,0 +1,333 @@
+// settings_manager: the settings and their store, the panels' presses and refreshes, the
+// welcome-back card and the quit card. Sections:
+//   settings     the store, the sound, the presses that change a setting
+//   panels       opening and closing, one panel at a time with the HUD's menus
+//   refresh      the settings rows and the statistics, each frame a panel is open
+//   cards        welcome back, quit
+//   saved game   export, paste, reset, the backups
+#include "ui/settings_manager.h"
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <nlohmann/json.hpp>
+#include <utility>
+#include "core/game_manager.h"
+#include "core/statistics.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/ui.h"
+#include "ui/hud_manager.h"
+#include "ui/scene_names.h"
+
+namespace ui {
+
+namespace {
+
+// The element at `names` under `root` (each a child of the one before); nullptr, reported once,
+// when one is missing.
+engine::GameObject* under(engine::GameObject* root, std::initializer_list<const char*> names) {
+    engine::GameObject* o = root;
+    for (const char* n : names) {
+        engine::GameObject* next = o ? o->find_child(n) : nullptr;
+        if (o && !next)
+            engine::error_once(std::string("settings.") + n, "HUD: \"{}\" has no child \"{}\"", o->name(), n);
+        o = next;
+    }
+    return o;
+}
+
+bool set_text(engine::GameObject* root, std::initializer_list<const char*> names, const std::string& text) {
+    engine::GameObject* o = under(root, names);
+    auto* t = o ? o->get_component<engine::TextLabel>() : nullptr;
+    if (t) t->text = text;
+    return t != nullptr;
+}
+
+const char* on_off(bool on) { return on ? "on" : "off"; }
+
+const char* format_label(NumberFormat f) {
+    switch (f) {
+        case NumberFormat::words: return "1.05K";
+        case NumberFormat::scientific: return "1.05e3";
+        case NumberFormat::letters: break;
+    }
+    return "1A5";
+}
+
+// A count in full digits (the statistics are whole numbers kept in doubles).
+std::string count_text(double v) { return hud_manager::stringify(float(v)); }
+
+}  // namespace
+
+// --- settings ---
+
+void settings_manager::on_created() {
+    register_instance(this);
+#ifdef __EMSCRIPTEN__
+    can_quit = false;  // a page cannot close itself
+#endif
+    notice_ = std::exchange(carried_notice_, "");
+    load();
+}
+
+void settings_manager::load() {
+    const engine::Prefs& p = engine().prefs();
+    sound = p.get_int(SOUND_KEY, 1) != 0;
+    volume = std::clamp(p.get_int(VOLUME_KEY, 80), 0, 100);
+    reduce_flashing = p.get_int(REDUCE_FLASHING_KEY, 0) != 0;
+    const int f = p.get_int(NUMBER_FORMAT_KEY, 0);
+    number_format = f >= 0 && f <= 2 ? NumberFormat(f) : NumberFormat::letters;
+    quit_asks_first = p.get_int(QUIT_ASKS_KEY, 1) != 0;
+    apply_sound();
+}
+
+void settings_manager::store(const char* key, int value) { engine().prefs().set_int(key, value); }
+
+void settings_manager::apply_sound() {
+    engine().audio().set_enabled(sound);
+    engine().audio().set_volume(float(volume) / 100.f);
+}
+
+void settings_manager::toggle_sound() {
+    sound = !sound;
+    store(SOUND_KEY, sound);
+    apply_sound();
+    refresh_settings();
+}
+
+void settings_manager::change_volume(int steps) {
+    volume = std::clamp(volume + steps * VOLUME_STEP, 0, 100);
+    store(VOLUME_KEY, volume);
+    apply_sound();
+    engine().audio().play(engine::Sound::tap);  // a sample of the new level
+    refresh_settings();
+}
+
+void settings_manager::toggle_reduce_flashing() {
+    reduce_flashing = !reduce_flashing;
+    store(REDUCE_FLASHING_KEY, reduce_flashing);
+    refresh_settings();
+}
+
+void settings_manager::next_number_format() {
+    number_format = NumberFormat((int(number_format) + 1) % 3);
+    store(NUMBER_FORMAT_KEY, int(number_format));
+    refresh_settings();
+}
+
+void settings_manager::toggle_quit_asks_first() {
+    quit_asks_first = !quit_asks_first;
+    store(QUIT_ASKS_KEY, quit_asks_first);
+    refresh_settings();
+}
+
+// --- panels ---
+
+namespace {
+void show_panel(const engine::ObjectRef& ref, bool show) {
+    engine::GameObject* p = ref.get();
+    if (!p) {
+        engine::error_once("settings.panel", "HUD: a panel of the settings is not set");
+        return;
+    }
+    if (show)
+        if (auto* hud = hud_manager::instance) hud->close_panels_but(ref);
+    p->set_active(show);
+}
+}  // namespace
+
+void settings_manager::show_saves(bool show) {
+    show_panel(saves_menu, show);
+    if (show) {
+        saves_message.clear();
+        refresh_saves();
+    }
+}
+
+void settings_manager::show_settings(bool show) {
+    show_panel(settings_menu, show);
+    if (show) refresh_settings();  // never a frame of empty rows
+}
+void settings_manager::show_stats(bool show) {
+    show_panel(stats_menu, show);
+    if (show) refresh_stats();
+}
+void settings_manager::show_help(bool show) { show_panel(help_menu, show); }
+
+// --- refresh ---
+
+void settings_manager::on_update() {
+    open_card_if_away();
+    if (!notice_.empty())
+        if (auto* hud = hud_manager::instance) hud->toast(std::exchange(notice_, ""));
+    if (auto* m = settings_menu.get(); m && m->active_self()) refresh_settings();
+    if (auto* m = stats_menu.get(); m && m->active_self()) refresh_stats();
+}
+
+bool settings_manager::refresh_settings() {
+    engine::GameObject* m = settings_menu.get();
+    if (auto* q = under(m, {names::QUIT_ROW}); q && q->active_self() != can_quit) q->set_active(can_quit);
+    return set_text(m, {names::SOUND_ROW, "button", "label"}, on_off(sound)) &&
+           set_text(m, {names::VOLUME_ROW, "value"}, std::to_string(volume) + "%") &&
+           set_text(m, {names::FLASHING_ROW, "button", "label"}, on_off(reduce_flashing)) &&
+           set_text(m, {names::NUMBERS_ROW, "button", "label"}, format_label(number_format)) &&
+           set_text(m, {names::QUIT_ROW, "button", "label"}, on_off(quit_asks_first));
+}
+
+std::string settings_manager::away_text(double seconds) {
+    const long minutes = long(std::max(seconds, 0.0) / 60.0);
+    const long days = minutes / 1440, hours = minutes / 60 % 24, mins = minutes % 60;
+    std::string s;
+    if (days > 0) s += std::to_string(days) + " d ";
+    if (days > 0 || hours > 0) s += std::to_string(hours) + " h ";
+    return s + std::to_string(mins) + " min";
+}
+
+bool settings_manager::refresh_stats() {
+    auto* st = core::statistics::instance;
+    if (!st) {
+        engine::error_once("settings.statistics", "HUD: no statistics in the scene; the panel stays as it is");
+        return false;
+    }
+    engine::GameObject* list = under(stats_menu.get(), {"stats.list"});
+    const std::pair<const char*, std::string> rows[] = {
+        {"time.row", away_text(st->time_played)},    {"taps.row", count_text(st->taps)},
+        {"reps.row", count_text(st->repetitions)},   {"sets.row", count_text(st->sets)},
+        {"cash.row", count_text(st->cash_earned)},   {"level.row", std::to_string(st->highest_level)},
+        {"won.row", count_text(st->challenges_won)}, {"lost.row", count_text(st->challenges_lost)},
+        {"rush.row", count_text(st->gold_rushes)},
+    };
+    for (const auto& [row, value] : rows)
+        if (!set_text(list, {row, "value"}, value)) return false;
+    return true;
+}
+
+// --- cards ---
+
+void settings_manager::open_card_if_away() {
+    // On the first frame: game_manager's start has measured the time away by then.
+    if (welcome_checked_) return;
+    welcome_checked_ = true;
+    auto* gm = core::game_manager::instance;
+    if (!gm || gm->away_seconds < WELCOME_AFTER) return;
+    engine::GameObject* card = welcome_card.get();
+    if (!card) {
+        engine::error_once("settings.welcome", "HUD: the welcome-back card is not set");
+        return;
+    }
+    const long percent = std::lround(double(gm->offline_gold_gain) * 100.0);
+    set_text(card, {"away.text"}, "you were away " + away_text(gm->away_seconds));
+    set_text(card, {"gold.text"}, "the gold meter gained " + std::to_string(percent) + "%");
+    set_text(card, {"ready.text"}, gm->gold_counter >= 1.f ? "your gold rush is ready" : "");
+    card->set_active(true);
+}
+
+void settings_manager::close_welcome() {
+    if (auto* c = welcome_card.get()) c->set_active(false);
+}
+
+bool settings_manager::ask_quit() {
+    if (!can_quit || !quit_asks_first) return false;
+    engine::GameObject* card = quit_card.get();
+    if (!card) return false;  // nothing to ask with: quit as before
+    card->set_active(true);
+    return true;
+}
+
+void settings_manager::answer_quit(bool quit) {
+    if (auto* c = quit_card.get()) c->set_active(false);
+    if (quit) engine().quit();
+}
+
+// --- saved game ---
+
+std::string settings_manager::age_text(double seconds) {
+    const double m = std::max(seconds, 0.0) / 60.0;
+    if (m < 1.0) return "just now";
+    if (m < 60.0) return std::to_string(long(m)) + " min ago";
+    if (m < 48 * 60.0) return std::to_string(long(m / 60.0)) + " h ago";
+    return std::to_string(long(m / 1440.0)) + " d ago";
+}
+
+bool settings_manager::refresh_saves() {
+    engine::GameObject* m = saves_menu.get();
+    if (!m) return false;
+    backups_ = services::list_backups();
+    if (backups_.size() > std::size_t(BACKUP_ROWS)) backups_.resize(std::size_t(BACKUP_ROWS));
+    const engine::DateTime now = engine().clock().now();
+    for (int k = 0; k < BACKUP_ROWS; ++k) {
+        engine::GameObject* row = under(m, {"backups", ("backup" + std::to_string(k)).c_str()});
+        if (!row) return false;
+        const bool there = std::size_t(k) < backups_.size();
+        if (row->active_self() != there) row->set_active(there);
+        if (there) {
+            const auto& b = backups_[std::size_t(k)];
+            set_text(row, {"when"}, b.kind + ", " + age_text(now.seconds_since(b.taken)));
+        }
+    }
+    set_text(m, {"backups", "none"}, backups_.empty() ? "no backups yet" : "");
+    return set_text(m, {"message"}, saves_message);
+}
+
+void settings_manager::tool_done(const services::ToolResult& r) {
+    // A tool that worked reloads the game at the end of this frame: its word goes with it.
+    if (r.ok) carried_notice_ = r.message;
+    saves_message = r.message;
+    engine().audio().play(r.ok ? engine::Sound::purchase : engine::Sound::locked);
+    refresh_saves();
+}
+
+void settings_manager::press_export() {
+    const std::string code = services::export_code();
+    if (code.empty()) {
+        saves_message = "There is no saved game to export here.";
+    } else {
+        const bool copied = engine().clipboard().write(code);
+        // The whole code is in the clipboard; the panel shows its ends, enough to tell two apart.
+        const std::string shown = code.size() > 40 ? code.substr(0, 24) + "..." + code.substr(code.size() - 12) : code;
+        saves_message = (copied ? "Copied to the clipboard: " : "The clipboard refused it: ") + shown;
+    }
+    refresh_saves();
+}
+
+void settings_manager::copy_refused() {
+    saves_message = "The browser did not allow the copy: press export again.";
+    refresh_saves();
+}
+
+void settings_manager::press_paste() {
+    engine::Ref<settings_manager> self(this);
+    // The reply may come frames later (a browser asks the player), or never on a closed scene.
+    engine().clipboard().read([self](std::optional<std::string> text) {
+        settings_manager* s = self.get();
+        if (!s) return;
+        if (!text || text->empty()) {
+            s->saves_message = "The clipboard holds no code.";
+            s->refresh_saves();
+            return;
+        }
+        s->tool_done(services::import_code(*text));
+    });
+}
+
+void settings_manager::press_reset() {
+    if (auto* c = reset_card.get()) c->set_active(true);
+}
+
+void settings_manager::answer_reset(bool reset) {
+    if (auto* c = reset_card.get()) c->set_active(false);
+    if (reset) tool_done(services::reset_game());
+}
+
+void settings_manager::press_restore(int row) {
+    if (row < 0 || std::size_t(row) >= backups_.size()) return;
+    tool_done(services::restore_backup(backups_[std::size_t(row)]));
+}
+
+void settings_manager::write_fields(nlohmann::json& out) const {
+    services::dump_fields(FIELDS, *this, out);
+    out["number_format"] = int(number_format);
+    out["sound_device_open"] = engine().audio().device_open();  // whether a front-end plays the sound
+}
+
+}  // namespace ui

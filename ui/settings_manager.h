@@ -1,0 +1,123 @@
+// settings_manager: the player's own panels and the settings they change. The settings panel
+// (sound, volume, reduce flashing, number format, quit asks first), the statistics panel, the
+// keyboard help, the welcome-back card and the quit confirmation. Settings live in the key-value
+// store (engine/prefs), read when the scene is created and written at each change; sound settings
+// go to the engine's audio at once. The saved-game panel holds the save tools (services/save_tools.h):
+// export to the clipboard, paste a code, reset behind a card, and the backups with a restore each.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "engine/component.h"
+#include "engine/object.h"
+#include "services/fields.h"
+#include "services/save_tools.h"
+
+namespace ui {
+
+enum class NumberFormat : std::int32_t {
+    letters = 0,     // the game's own: "1A5", "12AA3"
+    words = 1,       // "1.05K", "1.50M"
+    scientific = 2,  // "1.05e3"
+};
+
+class settings_manager : public engine::Component, public engine::Singleton<settings_manager> {
+public:
+    // The store's keys.
+    static constexpr const char* SOUND_KEY = "sound";
+    static constexpr const char* VOLUME_KEY = "volume";  // percent, 0 to 100
+    static constexpr const char* REDUCE_FLASHING_KEY = "reduce_flashing";
+    static constexpr const char* NUMBER_FORMAT_KEY = "number_format";
+    static constexpr const char* QUIT_ASKS_KEY = "quit_asks_first";
+    static constexpr int VOLUME_STEP = 10;
+    static constexpr double WELCOME_AFTER = 600.0;  // seconds away that earn the welcome-back card
+
+    // --- the settings ---
+    bool sound = true;
+    std::int32_t volume = 80;
+    bool reduce_flashing = false;
+    NumberFormat number_format = NumberFormat::letters;
+    bool quit_asks_first = true;
+    bool can_quit = true;  // false on a web page, which cannot close itself: no quit row, no card
+
+    // --- the panels, set by content ---
+    engine::ObjectRef settings_menu;
+    engine::ObjectRef stats_menu;
+    engine::ObjectRef help_menu;
+    engine::ObjectRef welcome_card;
+    engine::ObjectRef quit_card;
+    engine::ObjectRef saves_menu;
+    engine::ObjectRef reset_card;
+    static constexpr int BACKUP_ROWS = 4;  // the newest backups the panel lists
+
+    // The saved-game panel's last word: the code exported, or what a tool answered.
+    std::string saves_message;
+
+    // The current format, wherever a number is shown; the game's letters without this component.
+    static NumberFormat format() { return instance ? instance->number_format : NumberFormat::letters; }
+    static bool flashing_reduced() { return instance && instance->reduce_flashing; }
+
+    // --- presses ---
+    void toggle_sound();
+    void change_volume(int steps);
+    void toggle_reduce_flashing();
+    void next_number_format();
+    void toggle_quit_asks_first();
+    void show_settings(bool show);
+    void show_stats(bool show);
+    void show_help(bool show);
+    void close_welcome();
+    // Escape with nothing left to close: asks with the quit card when the player wants to be asked
+    // (true), or says the game may quit at once (false).
+    bool ask_quit();
+    void answer_quit(bool quit);
+    // The saved-game panel.
+    void show_saves(bool show);
+    void press_export();
+    void press_paste();
+    void press_reset();  // asks with the reset card
+    void answer_reset(bool reset);
+    void press_restore(int row);  // row 0 is the newest backup listed
+    // A clipboard that took the code and then turned it down (a browser's late refusal).
+    void copy_refused();
+    // A backup's age as the panel says it: "just now", "12 min ago", "3 h ago", "2 d ago".
+    static std::string age_text(double seconds);
+
+    // Texts of the welcome-back card, from the time away and the meter's gain.
+    static std::string away_text(double seconds);
+
+    void on_created() override;
+    void on_update() override;
+    const char* kind() const override { return KIND; }
+    void write_fields(nlohmann::json& out) const override;
+
+private:
+    void load();
+    void store(const char* key, int value);
+    void apply_sound();
+    bool refresh_settings();
+    bool refresh_stats();
+    void open_card_if_away();
+    bool refresh_saves();
+    void tool_done(const services::ToolResult& r);
+    bool welcome_checked_ = false;
+    std::vector<services::BackupInfo> backups_;  // as listed on the panel, newest first
+    // What a tool that reloads the game said, for the scene it reloads into (taken up there when
+    // it is created, so that the scene the tool ran in never shows it).
+    static inline std::string carried_notice_;
+    std::string notice_;
+
+public:
+    static constexpr const char* KIND = "settings_manager";
+    // Only dumped: the settings live in the key-value store, not in the saved game.
+    static constexpr std::tuple FIELDS{
+        services::dumped("sound", &settings_manager::sound),
+        services::dumped("volume", &settings_manager::volume),
+        services::dumped("reduce_flashing", &settings_manager::reduce_flashing),
+        services::dumped("quit_asks_first", &settings_manager::quit_asks_first),
+        services::dumped("can_quit", &settings_manager::can_quit),
+        services::dumped("saves_message", &settings_manager::saves_message),
+    };
+};
+
+}  // namespace ui
