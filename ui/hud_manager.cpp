@@ -44,7 +44,7 @@ namespace {
 // The whole number a value holds, in full digits, with no conversion to an integer type: from 2^63
 // on it fits no 64-bit integer (cash reaches 1e28, a damaged level 2^31).
 std::string digits(double whole_value) {
-    char buf[400];  // the largest double has 309 digits
+    char buf[400];                                                            // the largest double has 309 digits
     const int n = std::snprintf(buf, sizeof buf, "%.0f", whole_value + 0.0);  // + 0.0: no "-0"
     return std::string(buf, n > 0 ? std::min(std::size_t(n), sizeof buf - 1) : 0);
 }
@@ -238,14 +238,19 @@ bool hud_manager::update_game_canvas() {
     cash_text->text = stringify(float(hud_cash));
     auto* gems_text = text(child(child(counter, "gems"), "text"));
     if (!gems_text) return false;
-    gems_text->text = shortest(gm->current_gems);
+    // The game's own letters leave the gems and the stamina as they always showed; another number
+    // format applies to every counter.
+    const NumberFormat format = settings_manager::format();
+    gems_text->text =
+        format == NumberFormat::letters ? shortest(gm->current_gems) : stringify(float(gm->current_gems), format);
 
     auto* stamina = top("stamina.bar");
     auto* stamina_value = text(child(stamina, "value"));
     if (!stamina_value) return false;
     auto* stamina_fill = image(child(stamina, "fill"));
     if (!stamina_fill) return false;
-    stamina_value->text = whole(gm->current_stamina);
+    stamina_value->text =
+        format == NumberFormat::letters ? whole(gm->current_stamina) : stringify(gm->current_stamina, format);
     stamina_fill->fill = gm->current_stamina / il->get_stamina_max(il->lvl_stamina);
     stamina_fill->color = gm->stamina_critical ? RED : GREEN;
 

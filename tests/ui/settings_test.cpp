@@ -216,12 +216,15 @@ TEST(NumberFormats, EachFormatWritesEveryAmount) {
 
 TEST_F(Settings, TheNumberFormatReachesCountersPricesAndToasts) {
     gm().current_cash = 1500000;
+    gm().current_gems = 2500;
     frames(200);  // the counter catches up
     EXPECT_EQ(text("counter.bar/rings/text"), "1B50");
+    EXPECT_EQ(text("counter.bar/gems/text"), "2500") << "as it always showed";
     click(path::SETTINGS_BUTTON);
     click(path::SETTINGS_NUMBERS);
     frames(1);
     EXPECT_EQ(text("counter.bar/rings/text"), "1.50M");
+    EXPECT_EQ(text("counter.bar/gems/text"), "2.50K");
     hud().toast_coins(2500);
     EXPECT_EQ(text("counter.bar/rings/toast"), "+2.50K");
     click(path::SETTINGS_NUMBERS);
