@@ -4,7 +4,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include "core/game_manager.h"
-#include "driver/game_app.h"
+#include "tests/driver/game_fixture.h"
 #include "engine/files.h"
 #include "engine/log.h"
 #include "services/save_tools.h"
@@ -61,30 +61,7 @@ TEST(SaveCode, WhatIsRefusedAndWhy) {
 }
 
 namespace {
-struct SaveTools : ::testing::Test {
-    fs::path root = fs::temp_directory_path() / ("irontap-tools-" + std::to_string(::getpid()) + "-" +
-                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::unique_ptr<driver::GameApp> game;
-
-    void SetUp() override { fs::remove_all(root); }
-    void TearDown() override {
-        game.reset();
-        fs::remove_all(root);
-    }
-    void start(const std::string& data, const char* clock = "2026-06-01T12:00:00") {
-        game.reset();
-        driver::Options o;
-        o.data_dir = (root / data).string();
-        o.consented = true;
-        o.clock = clock;
-        game = std::make_unique<driver::GameApp>(o, true);
-        frames(40);  // past the gate
-    }
-    // Frames of the longest step the engine takes, to cover game minutes quickly.
-    void frames(int n, double dt = 1.0 / 30) {
-        for (int i = 0; i < n; ++i) game->frame(dt);
-    }
-    core::game_manager& gm() { return *core::game_manager::instance; }
+struct SaveTools : GameFixture {
     std::vector<BackupInfo> of_kind(const std::string& kind) {
         std::vector<BackupInfo> out;
         for (auto& b : services::list_backups())

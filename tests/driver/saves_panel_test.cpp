@@ -6,7 +6,7 @@
 #include <memory>
 #include "core/game_manager.h"
 #include "core/statistics.h"
-#include "driver/game_app.h"
+#include "tests/driver/game_fixture.h"
 #include "engine/ui.h"
 #include "ui/hud_manager.h"
 #include "ui/scene_names.h"
@@ -16,29 +16,7 @@ namespace fs = std::filesystem;
 namespace path = names::path;
 
 namespace {
-struct SavesPanel : ::testing::Test {
-    fs::path root = fs::temp_directory_path() / ("irontap-saves-panel-" + std::to_string(::getpid()) + "-" +
-                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::unique_ptr<driver::GameApp> game;
-
-    void SetUp() override { fs::remove_all(root); }
-    void TearDown() override {
-        game.reset();
-        fs::remove_all(root);
-    }
-    void start() {
-        game.reset();
-        driver::Options o;
-        o.data_dir = (root / "data").string();
-        o.consented = true;
-        o.clock = "2026-06-01T12:00:00";
-        game = std::make_unique<driver::GameApp>(o, true);
-        frames(40);  // past the gate
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) game->frame(1.0 / 30);
-    }
-    core::game_manager& gm() { return *core::game_manager::instance; }
+struct SavesPanel : GameFixture {
     ui::settings_manager& settings() { return *ui::settings_manager::instance; }
     std::string text(const std::string& p) {
         auto* o = engine::find_path(*game->engine().scene(), p);
