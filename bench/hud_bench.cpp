@@ -12,8 +12,8 @@ void BM_HudRefresh(benchmark::State& state) {
     content::register_scenes(e);
     e.load_scene_now(content::GAME_SCENE);
     for (int i = 0; i < 5; ++i) e.frame(1.0 / 30);
-    auto* gm = core::game_manager::instance;
-    auto* hud = ui::hud_manager::instance;
+    auto* gm = core::game_manager::instance();
+    auto* hud = ui::hud_manager::instance();
     gm->current_cash = 123456.f;
     gm->current_level = 4.5f;
     for (auto _ : state) hud->on_update();

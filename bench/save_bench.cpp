@@ -31,7 +31,7 @@ struct BenchGame {
         content::register_scenes(engine);
         engine.load_scene_now(content::GAME_SCENE);
         engine.frame(1.0 / 30);  // start hooks: close_time and the tuning defaults set
-        auto& gm = *core::game_manager::instance;
+        auto& gm = *core::game_manager::instance();
         gm.reps_count = 3;
         gm.current_level = 7.25f;
         gm.current_cash = 12345.678f;
@@ -80,7 +80,7 @@ BENCHMARK(BM_SaveRestoreUnknownKeys)->Arg(30000)->Arg(300000)->Unit(benchmark::k
 // A whole save: the backup and save.json, each written to a temporary file, synced and renamed.
 void BM_SaveNowWithSync(benchmark::State& state) {
     BenchGame g;
-    auto* game = core::game_manager::instance;
+    auto* game = core::game_manager::instance();
     for (auto _ : state) {
         ++game->reps_count;  // a changed state is written; an unchanged one is not
         benchmark::DoNotOptimize(g.save.save_now());

@@ -24,7 +24,7 @@ struct GameWithRings {
         content::register_scenes(eng);
         eng.load_scene_now(content::GAME_SCENE);
         frames(30);  // tuning applied, start-up done
-        auto& sm = *scene::scene_manager::instance;
+        auto& sm = *scene::scene_manager::instance();
         for (int i = 0; i < 10; ++i) {
             sm.spawn_rewards();  // a ring as a repetition makes one, without completing a set
             frames(3);

@@ -37,6 +37,7 @@
 #include "scene/rotate_me.h"
 #include "scene/scene_manager.h"
 #include "scene/text_behaviour.h"
+#include "services/game_services.h"
 #include "ui/hud_manager.h"
 
 namespace content {
@@ -51,8 +52,6 @@ using engine::Scene;
 using engine::ShaderKind;
 using glm::mat4;
 using glm::vec3;
-
-bool demo_flag = false;
 
 // The cash counter on the HUD: "counter.bar" hangs 110 units below the top centre, "rings" sits
 // 60 units right of its middle.
@@ -638,7 +637,7 @@ void add_effects(Scene& s) {
 
 }  // namespace
 
-void set_demo_mode(bool on) { demo_flag = on; }
+void set_demo_mode(engine::Engine& engine, bool on) { services::game_services(engine).demo = on; }
 
 void add_scene_content(Scene& scene) {
     const Looks looks;
@@ -650,7 +649,7 @@ void add_scene_content(Scene& scene) {
     add_templates(scene, looks, *sm);
     add_gold_stack(scene, looks, *sm);
     add_effects(scene);
-    if (demo_flag)
+    if (services::game_services(scene.engine()).demo)
         if (auto* gm = scene.find_component<core::game_manager>()) gm->demo_mode = true;
 }
 

@@ -25,7 +25,7 @@ void add_ads_content(engine::Scene& scene);
 // The 3D presentation: scene_manager, the load models, pickups' templates, effects and props.
 void add_scene_content(engine::Scene& scene);
 // The program's --demo: game scenes built from now on start in demonstration mode.
-void set_demo_mode(bool on);
+void set_demo_mode(engine::Engine& engine, bool on);
 // The characters: the player's body, rig, bar and clips (on the object tagged "player"), and "noi".
 void add_character_content(engine::Scene& scene);
 // The camera, the main light, fog, skies, rain and weather_manager.

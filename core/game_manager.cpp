@@ -38,7 +38,7 @@ void game_manager::on_start() {
         services::request_save();
     }
     find_player();
-    if (auto* tap = tap_manager::instance) {
+    if (auto* tap = tap_manager::instance()) {
         tap_source_ = tap;
         tap_subscription_ = tap->trigger_tap.add([this] { trigger_tap(); });
     } else {
@@ -60,7 +60,7 @@ bool game_manager::find_player() {
 
 void game_manager::on_update() {
     // The loop needs all of these; without one it skips the frame and looks again next frame.
-    if (!tap_manager::instance || !incremental_logic::instance || (!animator && !find_player())) {
+    if (!tap_manager::instance() || !incremental_logic::instance() || (!animator && !find_player())) {
         engine::error_once("game_manager.needs",
                            "GAME: the workout loop needs tap_manager, incremental_logic and an Animator on "
                            "the object tagged \"player\"; frames are skipped until they exist");
@@ -81,13 +81,13 @@ void game_manager::on_update() {
 
 void game_manager::updateAnimation() {
     engine::Animator* anim = animator.get();
-    const incremental_logic* inc = incremental_logic::instance;
+    const incremental_logic* inc = incremental_logic::instance();
     // The state time is a double so that long runs do not drift; the phase is the game's float.
     const double t = anim->normalized_time(0);
     anim_time = float(t - std::floor(t));
     if (anim_time >= 1.f) anim_time = std::nextafter(1.f, 0.f);  // a hair below the cycle's end
 
-    const float c = tap_manager::instance->get_click_speed();
+    const float c = tap_manager::instance()->get_click_speed();
     float s = inc->get_anim_speed();
     if (anim_time >= TOP_PHASE) {
         if (SLOW_SPEED_MIN < s && s < SLOW_SPEED_MAX) s = SLOW_SPEED_FACTOR * s;
@@ -110,7 +110,7 @@ void game_manager::updateAnimation() {
 // --- repetitions and sets ---
 
 void game_manager::update_count_reps() {
-    const std::int32_t n = incremental_logic::instance->reps_per_set;
+    const std::int32_t n = incremental_logic::instance()->reps_per_set;
     if (anim_time > SET_CLEAR_PHASE && reps_count == n && reps_cancount) reps_count = 0;
     if (anim_time < MID_CYCLE) reps_cancount = true;
     if (!(anim_time > MID_CYCLE && reps_cancount)) return;
@@ -140,7 +140,7 @@ void game_manager::complete_normal_set() {
     engine().audio().play(engine::Sound::set_paid);
     statistics::count(&statistics::sets);
     add_xp();
-    add_cash(incremental_logic::instance ? incremental_logic::instance->get_set_reward() : 0.f);
+    add_cash(incremental_logic::instance() ? incremental_logic::instance()->get_set_reward() : 0.f);
 }
 
 void game_manager::add_xp() {
@@ -174,12 +174,12 @@ void game_manager::spend_cash(float quant) {
 
 void game_manager::use_stamina_tap() {
     if (rage_mode) return;  // taps are free in rage
-    if (auto* inc = incremental_logic::instance) current_stamina -= inc->get_stamina_tap_spend();
+    if (auto* inc = incremental_logic::instance()) current_stamina -= inc->get_stamina_tap_spend();
 }
 
 void game_manager::update_stamina() {
-    const incremental_logic* inc = incremental_logic::instance;
-    tap_manager* tap = tap_manager::instance;
+    const incremental_logic* inc = incremental_logic::instance();
+    tap_manager* tap = tap_manager::instance();
     const float dt = delta_time();
     const float M = inc->get_stamina_max(inc->lvl_stamina);
     const float R = inc->get_stamina_regen(inc->lvl_stamina_reg);
@@ -204,7 +204,7 @@ void game_manager::update_stamina() {
 // --- boost and rage ---
 
 void game_manager::update_boost() {
-    const incremental_logic* inc = incremental_logic::instance;
+    const incremental_logic* inc = incremental_logic::instance();
     boost_timer -= delta_time();
     if (boost_timer <= 0.f) {
         boost_mode = false;
@@ -212,13 +212,13 @@ void game_manager::update_boost() {
         if (r < inc->get_boost_prob(inc->lvl_boost_prob)) boost_mode = true;
         boost_timer = BOOST_DRAW_SECONDS;
     }
-    if (tap_manager::instance->get_click_speed() <= 0.f) boost_mode = false;
+    if (tap_manager::instance()->get_click_speed() <= 0.f) boost_mode = false;
 }
 
 void game_manager::update_rage() {
     const float dt = delta_time();
     if (rage_mode) add_rage(-BASE_RAGE_TARGET / BASE_RAGE_DURATION * dt);
-    else if (tap_manager::instance->get_click_speed() > 0.f) add_rage(BASE_RAGE_TARGET * dt / BASE_RAGE_FILL_TIME);
+    else if (tap_manager::instance()->get_click_speed() > 0.f) add_rage(BASE_RAGE_TARGET * dt / BASE_RAGE_FILL_TIME);
 }
 
 void game_manager::add_rage(float value) {
@@ -267,7 +267,7 @@ void game_manager::gold_mode_update() {
         if (gold_counter <= 0.f) {
             gold_mode = false;
             gold_mode_startend(false);
-            auto* logic = incremental_logic::instance;
+            auto* logic = incremental_logic::instance();
             add_cash(logic ? logic->get_rep_reward_gold(gold_rep_counter) : 0.f);
         }
     } else {
@@ -290,7 +290,7 @@ void game_manager::gold_mode_startend(bool gold_mode_activate) {
 
 bool game_manager::challenge_begin() {
     if (!challenge_can_begin()) return false;
-    auto* logic = incremental_logic::instance;
+    auto* logic = incremental_logic::instance();
     challenge_load = logic ? logic->current_load_level : 0;
     challenge_mode = true;
     rage_mode = false;  // the rage meter keeps its value
@@ -301,16 +301,16 @@ bool game_manager::challenge_begin() {
         anim->set_bool("challenge", true);  // holds the push-up until the challenge ends
         anim->play("pushup", 0.0, 0);
     }
-    if (auto* tap = tap_manager::instance) tap->ResetClicks();
+    if (auto* tap = tap_manager::instance()) tap->ResetClicks();
     return true;
 }
 
 void game_manager::challenge_update() {
     if (!challenge_mode) return;
-    auto* hud = ui::hud_manager::instance;
+    auto* hud = ui::hud_manager::instance();
     if (hud && hud->challenge_mode_lock) {
         // The countdown: the clock waits and taps made meanwhile are thrown away.
-        tap_manager::instance->ResetClicks();
+        tap_manager::instance()->ResetClicks();
         return;
     }
     challenge_timer -= delta_time();
@@ -326,7 +326,7 @@ void game_manager::challenge_finish(bool success) {
     if (success) {
         // The load the challenge was begun at: its win unlocks the next load and sets the prize.
         challenges_completed = std::max(challenges_completed, challenge_load + 1);
-        auto* logic = incremental_logic::instance;
+        auto* logic = incremental_logic::instance();
         challenge_prize = logic ? logic->get_set_reward_challenge(challenge_load) : 0.f;
         present_scene_spawn_challenge_rewards();
         present_scene_confetti();

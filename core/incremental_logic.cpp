@@ -142,8 +142,8 @@ float incremental_logic::get_boost_prob(int level) const { return float(level) *
 
 float incremental_logic::get_anim_speed() const {
     // A scene built for a test may lack a manager: no taps, no modes.
-    const tap_manager* tap = tap_manager::instance;
-    const game_manager* gm = game_manager::instance;
+    const tap_manager* tap = tap_manager::instance();
+    const game_manager* gm = game_manager::instance();
     const float c = tap ? tap->get_click_speed() : 0.f;
     const float d = click_demult_factor;
     const float e = (gm && gm->gold_mode) ? gm->gold_rep_counter / GOLD_REPS_PER_LOAD : float(current_load_level);
@@ -229,10 +229,10 @@ void incremental_logic::setValuesFromRemoteConfig() {
 
 services::SaveMember<incremental_logic> incremental_logic::saved_instance() {
     return services::save_reference<incremental_logic, incremental_logic>(
-        "instance", [](const incremental_logic&) { return instance; },
+        "instance", [](const incremental_logic&) { return instance(); },
         [](incremental_logic&, incremental_logic* resolved) {
             // A reference to no live component keeps the one already registered.
-            if (resolved) instance = resolved;
+            if (resolved) assign_instance(resolved);
         });
 }
 

@@ -7,7 +7,7 @@ namespace core {
 
 void statistics::on_update() {
     time_played += delta_time();
-    if (auto* gm = game_manager::instance) {
+    if (auto* gm = game_manager::instance()) {
         const double level = std::floor(gm->current_level);
         if (level > double(highest_level) && level < double(INT32_MAX)) highest_level = std::int32_t(level);
     }

@@ -25,7 +25,7 @@ public:
 
     // Called by game_manager and tap_manager as things happen.
     static void count(double statistics::*figure, double by = 1.0) {
-        if (instance) instance->*figure += by;
+        if (auto* s = instance()) s->*figure += by;
     }
 
     void on_created() override { register_instance(this); }

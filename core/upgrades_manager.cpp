@@ -33,11 +33,11 @@ CostValue upgrades_manager::getCostValue(const incremental_logic& l, int row, in
 }
 
 CostValue upgrades_manager::getCostValue(int row, int level) const {
-    if (!incremental_logic::instance) {
+    if (!incremental_logic::instance()) {
         engine::log_error("UPGRADES: no incremental_logic in the scene; nothing is for sale");
         return {std::numeric_limits<float>::infinity(), 0.f};
     }
-    return getCostValue(*incremental_logic::instance, row, level);
+    return getCostValue(*incremental_logic::instance(), row, level);
 }
 
 }  // namespace core

@@ -8,6 +8,7 @@
 #include "services/ad_client.h"
 #include "services/analytics.h"
 #include "services/build_settings.h"
+#include "services/game_services.h"
 #include "services/remote_config.h"
 #include "services/save_package.h"
 #include "services/save_tools.h"
@@ -24,12 +25,14 @@ std::filesystem::path program_dir() {
 
 GameApp::GameApp(const Options& options, bool fixed_clock)
     : options_(options),
+      services_(std::make_unique<services::GameServices>()),
       engine_(std::make_unique<engine::Engine>()),
       pointer_(std::make_unique<Pointer>(*engine_)),
       wait_background_(fixed_clock) {
-    auto& settings = services::BuildSettings::current();
-    settings = services::BuildSettings();
-    settings.load(options.settings.empty() ? program_dir() / "settings.json" : std::filesystem::path(options.settings));
+    engine::Engine::Scope scope(*engine_);
+    services_->attach(*engine_);
+    services_->settings.load(options.settings.empty() ? program_dir() / "settings.json"
+                                                      : std::filesystem::path(options.settings));
 
     engine_->set_seed(options.seed);
     engine_->set_data_dir(resolve_data_dir(options));
@@ -41,34 +44,44 @@ GameApp::GameApp(const Options& options, bool fixed_clock)
     }
     if (options.consented) engine_->prefs().set_int("GDPR", 1);
 
-    services::Analytics::current().clear();
-    services::RemoteConfig::set_source_override(options.remote_config);
-    auto& ads = services::AdClient::current();
-    ads.reset();
-    ads.set_fill(fixed_clock ? services::parse_ad_fill(options.ads).value_or(services::AdFill::ready)
-                             : services::AdFill::ready);
+    services_->remote_source_override = options.remote_config;
+    services_->ads.set_fill(fixed_clock ? services::parse_ad_fill(options.ads).value_or(services::AdFill::ready)
+                                        : services::AdFill::ready);
     save_ = std::make_unique<services::SaveSystem>(*engine_);
     core::register_save_handlers(*save_);
     backups_ = std::make_unique<services::BackupRotation>(*save_, *engine_);
-    content::set_demo_mode(options.demo);
+    services_->demo = options.demo;
     content::register_scenes(*engine_);
     engine_->load_scene_now(content::GATE_SCENE);
 }
 
 GameApp::~GameApp() {
+    engine::Engine* other = engine::Engine::current();
+    if (other == engine_.get()) other = nullptr;
+    engine::Engine::make_current(engine_.get());
+    // A fetch in flight reaches the engine when it ends: it ends first.
+    services_->remote.cancel();
+    services_->remote.wait_idle();
     // The save system unhooks itself from the engine, so it goes first.
     save_.reset();
     backups_.reset();
     pointer_.reset();
     engine_.reset();
-    services::RemoteConfig::set_source_override("");
+    engine::Engine::make_current(other);
 }
 
-void GameApp::tap(int count) { pointer_->tap(count); }
+void GameApp::tap(int count) {
+    engine::Engine::Scope scope(*engine_);
+    pointer_->tap(count);
+}
 
-bool GameApp::click(const std::string& path) { return pointer_->click(path); }
+bool GameApp::click(const std::string& path) {
+    engine::Engine::Scope scope(*engine_);
+    return pointer_->click(path);
+}
 
 void GameApp::apply(const Action& a) {
+    engine::Engine::Scope scope(*engine_);
     switch (a.kind) {
         case ActionKind::tap: tap(a.count); break;
         case ActionKind::click: click(a.target); break;
@@ -88,13 +101,18 @@ void GameApp::apply(const Action& a) {
 }
 
 void GameApp::frame(double dt) {
+    engine::Engine::Scope scope(*engine_);
     if (wait_background_) engine_->wait_background_idle();
     engine_->frame(dt);
 }
 
-void GameApp::quit() { engine_->quit(); }
+void GameApp::quit() {
+    engine::Engine::Scope scope(*engine_);
+    engine_->quit();
+}
 
 nlohmann::json GameApp::dump() {
+    engine::Engine::Scope scope(*engine_);
     nlohmann::json analytics = nlohmann::json::array();
     for (auto& e : services::Analytics::current().events())
         analytics.push_back({{"event", e.event}, {"param", e.param}, {"value", e.value}});

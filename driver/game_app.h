@@ -1,5 +1,7 @@
 // The application without a front-end: the engine, the scenes, the services and the settings,
 // set up from the command line. The headless driver, the screenshot mode and the window all run it.
+// A GameApp owns everything of its game, so several can live in one process (the simulator's
+// threads, a test stepping two games in turn): each call below runs under this game's engine.
 #pragma once
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -12,6 +14,7 @@
 namespace services {
 class SaveSystem;
 class BackupRotation;
+struct GameServices;
 }  // namespace services
 
 namespace driver {
@@ -48,6 +51,8 @@ public:
 
 private:
     Options options_;
+    // Declared first, so it outlives the engine and the scene that reach it.
+    std::unique_ptr<services::GameServices> services_;
     std::unique_ptr<services::SaveSystem> save_;
     std::unique_ptr<services::BackupRotation> backups_;
     std::unique_ptr<engine::Engine> engine_;

@@ -1,4 +1,5 @@
 #include "engine/component.h"
+#include <atomic>
 #include "engine/engine.h"
 #include "engine/log.h"
 
@@ -6,7 +7,18 @@ namespace engine {
 
 Component::~Component() {
     for (auto& f : cleanups_) f();
-    if (id_) Registry::remove(id_);
+    if (id_ && object_) engine().registry().remove(id_);
+}
+
+std::size_t next_singleton_kind() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+}
+void*& singleton_slot_of(Engine& engine, std::size_t kind) { return engine.singleton_slot(kind); }
+Engine* current_engine() { return Engine::current(); }
+void* current_singleton(std::size_t kind) {
+    Engine* e = Engine::current();
+    return e ? e->singleton(kind) : nullptr;
 }
 
 Scene& Component::scene() const { return object_->scene(); }

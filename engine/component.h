@@ -98,19 +98,40 @@ public:
     }
 };
 
-// The class-wide `instance` of a manager: set at creation if empty, cleared when that component dies.
+// A number for each singleton kind, the same in every game of the process.
+std::size_t next_singleton_kind();
+// The current engine's slot for a singleton kind, and its value (null with no engine).
+void*& singleton_slot_of(Engine& engine, std::size_t kind);
+void* current_singleton(std::size_t kind);
+Engine* current_engine();
+
+// The `instance()` of a manager in the current game: set at creation if empty, cleared when that
+// component dies. Each game (engine) has its own, so games in one process never meet.
 template <typename T>
 class Singleton {
 public:
-    static inline T* instance = nullptr;
+    static T* instance() { return static_cast<T*>(current_singleton(kind())); }
+    // Makes `t` the current game's instance (a saved reference restored onto another component).
+    static void assign_instance(T* t) {
+        if (Engine* e = current_engine()) singleton_slot_of(*e, kind()) = t;
+    }
 
 protected:
     void register_instance(T* self) {
-        if (instance) return;
-        instance = self;
-        static_cast<Component*>(self)->add_cleanup([self] {
-            if (instance == self) instance = nullptr;
+        Engine& e = static_cast<Component*>(self)->engine();
+        void*& slot = singleton_slot_of(e, kind());
+        if (slot) return;
+        slot = self;
+        static_cast<Component*>(self)->add_cleanup([self, &e] {
+            void*& s = singleton_slot_of(e, kind());
+            if (s == self) s = nullptr;
         });
+    }
+
+private:
+    static std::size_t kind() {
+        static const std::size_t k = next_singleton_kind();
+        return k;
     }
 };
 
@@ -119,8 +140,9 @@ protected:
 void warn_missing_once(std::string_view singleton_name);
 template <typename T>
 T* present(const char* name) {
-    if (!T::instance) warn_missing_once(name);
-    return T::instance;
+    T* t = T::instance();
+    if (!t) warn_missing_once(name);
+    return t;
 }
 
 }  // namespace engine

@@ -9,6 +9,7 @@ Engine::Engine() { current_ = this; }
 Engine::~Engine() {
     scene_.reset();
     if (current_ == this) current_ = nullptr;
+    for (auto& e : log_capture_.copy()) thread_log_capture().add(std::move(e));
 }
 
 void Engine::register_scene(int build_index, SceneBuilder builder) { builders_[build_index] = std::move(builder); }

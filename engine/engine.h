@@ -12,6 +12,7 @@
 #include "engine/clipboard.h"
 #include "engine/datetime.h"
 #include "engine/log.h"
+#include "engine/object.h"
 #include "engine/prefs.h"
 #include "engine/scene.h"
 #include "engine/time.h"
@@ -72,13 +73,45 @@ public:
     void quit();
     bool quitting() const { return quitting_; }
 
-    // The engine the calling code runs under (set while an Engine lives).
+    // The engine the calling code on this thread runs under: set by the newest Engine of the
+    // thread, and for the span of a call by a Scope. Several games live in one process, each
+    // entered through a Scope (as Dear ImGui's current context); nothing else is kept per process.
     static Engine* current() { return current_; }
+    // Sets the current engine outright (an owner about to destroy its engine, then restoring
+    // whichever was current before: a Scope would restore the dead one).
+    static void make_current(Engine* e) { current_ = e; }
+    class Scope {
+    public:
+        explicit Scope(Engine& e) : previous_(current_) { current_ = &e; }
+        ~Scope() { current_ = previous_; }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        Engine* previous_;
+    };
     // What this engine has reported once (warn_once, error_once).
     LogOnce& log_once() { return log_once_; }
+    // The warnings and errors logged under this engine (the dump's "log"); handed on to the
+    // thread's capture when the engine goes, so what a finished game said can still be read.
+    LogCapture& log_capture() { return log_capture_; }
+    // Ids of this game's live objects and components (checked refs resolve through them).
+    Registry& registry() { return registry_; }
+
+    // The game's services: one object owned by whoever runs the game (the driver's GameApp),
+    // held here for the game's code to reach; the engine never looks inside.
+    void set_game_context(void* context) { game_context_ = context; }
+    void* game_context() const { return game_context_; }
+
+    // The slot of each component singleton kind (engine::Singleton): a game's own managers.
+    void*& singleton_slot(std::size_t kind) {
+        if (kind >= singletons_.size()) singletons_.resize(kind + 1, nullptr);
+        return singletons_[kind];
+    }
+    void* singleton(std::size_t kind) const { return kind < singletons_.size() ? singletons_[kind] : nullptr; }
 
 private:
-    static inline Engine* current_ = nullptr;
+    static inline thread_local Engine* current_ = nullptr;
     void swap_scene(int build_index);
 
     std::map<int, SceneBuilder> builders_;
@@ -99,6 +132,10 @@ private:
     int bg_count_ = 0;
     bool quitting_ = false;
     LogOnce log_once_;
+    LogCapture log_capture_;
+    Registry registry_;
+    void* game_context_ = nullptr;
+    std::vector<void*> singletons_;
 };
 
 }  // namespace engine

@@ -1,4 +1,5 @@
 #include "engine/log.h"
+#include "engine/engine.h"
 #include <mutex>
 #include <set>
 #include <spdlog/sinks/base_sink.h>
@@ -7,30 +8,17 @@
 namespace engine {
 namespace {
 
-// Keeps warnings and errors; its own lock so readers can copy safely.
-class CaptureSink final : public spdlog::sinks::base_sink<spdlog::details::null_mutex> {
-public:
-    std::vector<LogEntry> copy() {
-        std::lock_guard lock(m_);
-        return entries_;
-    }
-    void clear() {
-        std::lock_guard lock(m_);
-        entries_.clear();
-    }
+LogCapture& current_capture();
 
+// Hands warnings and errors to the capture of the engine current on the logging thread.
+class CaptureSink final : public spdlog::sinks::base_sink<spdlog::details::null_mutex> {
 protected:
     void sink_it_(const spdlog::details::log_msg& msg) override {
         if (msg.level < spdlog::level::warn) return;
-        std::lock_guard lock(m_);
-        entries_.push_back({msg.level == spdlog::level::warn ? "warning" : "error",
-                            valid_utf8(std::string_view(msg.payload.data(), msg.payload.size()))});
+        current_capture().add({msg.level == spdlog::level::warn ? "warning" : "error",
+                               valid_utf8(std::string_view(msg.payload.data(), msg.payload.size()))});
     }
     void flush_() override {}
-
-private:
-    std::mutex m_;
-    std::vector<LogEntry> entries_;
 };
 
 struct LogState {
@@ -48,6 +36,11 @@ struct LogState {
 LogState& state() {
     static LogState s;
     return s;
+}
+
+LogCapture& current_capture() {
+    Engine* e = Engine::current();
+    return e ? e->log_capture() : thread_log_capture();
 }
 
 }  // namespace
@@ -93,9 +86,27 @@ std::string valid_utf8(std::string_view text) {
     return out;
 }
 
-std::vector<LogEntry> captured_log() { return state().capture->copy(); }
+LogCapture& thread_log_capture() {
+    thread_local LogCapture capture;
+    return capture;
+}
 
-void clear_captured_log() { state().capture->clear(); }
+std::vector<LogEntry> captured_log() { return current_capture().copy(); }
+
+void clear_captured_log() { current_capture().clear(); }
+
+void LogCapture::add(LogEntry e) {
+    std::lock_guard lock(m_);
+    entries_.push_back(std::move(e));
+}
+std::vector<LogEntry> LogCapture::copy() const {
+    std::lock_guard lock(m_);
+    return entries_;
+}
+void LogCapture::clear() {
+    std::lock_guard lock(m_);
+    entries_.clear();
+}
 
 void set_log_to_stderr_level(spdlog::level::level_enum level) { state().err->set_level(level); }
 

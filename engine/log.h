@@ -17,7 +17,22 @@ struct LogEntry {
 
 spdlog::logger& logger();
 
-// Warnings and errors since start (or since the last clear), oldest first.
+// The warnings and errors of one game (each engine holds one); lines logged with no engine
+// current go to the one kept for the thread.
+class LogCapture {
+public:
+    void add(LogEntry e);
+    std::vector<LogEntry> copy() const;
+    void clear();
+
+private:
+    mutable std::mutex m_;
+    std::vector<LogEntry> entries_;
+};
+
+LogCapture& thread_log_capture();
+
+// Warnings and errors under the current engine since it began (or since the last clear), oldest first.
 std::vector<LogEntry> captured_log();
 void clear_captured_log();
 // Quiet mode lowers stderr output to errors only (tests, headless runs); capture is unaffected.

@@ -3,30 +3,24 @@
 #include <cassert>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
+#include "engine/engine.h"
 #include "engine/scene.h"
 
 namespace engine {
 
-namespace {
-struct RegistryData {
-    std::unordered_map<std::uint64_t, void*> map;
-    std::uint64_t next = 0;
-};
-RegistryData& reg() {
-    static RegistryData r;
-    return r;
-}
-}  // namespace
-
 std::uint64_t Registry::add(void* p) {
-    auto id = ++reg().next;
-    reg().map[id] = p;
+    auto id = ++next_;
+    map_[id] = p;
     return id;
 }
-void Registry::remove(std::uint64_t id) { reg().map.erase(id); }
+void Registry::remove(std::uint64_t id) { map_.erase(id); }
+void* Registry::get(std::uint64_t id) const {
+    auto it = map_.find(id);
+    return it == map_.end() ? nullptr : it->second;
+}
 void* Registry::find(std::uint64_t id) {
-    auto it = reg().map.find(id);
-    return it == reg().map.end() ? nullptr : it->second;
+    Engine* e = Engine::current();
+    return e ? e->registry().get(id) : nullptr;
 }
 
 ObjectRef::ObjectRef(GameObject* o) : id_(o ? o->id() : 0) {}
@@ -37,10 +31,10 @@ GameObject* ObjectRef::get() const {
 }
 
 GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {
-    id_ = Registry::add(this);
+    id_ = scene.engine().registry().add(this);
 }
 
-GameObject::~GameObject() { Registry::remove(id_); }
+GameObject::~GameObject() { scene_->engine().registry().remove(id_); }
 
 void GameObject::set_name(std::string name) {
     std::string old = std::move(name_);
@@ -226,7 +220,7 @@ void GameObject::set_local_euler_angles(glm::vec3 d) { local_rotation = quat_fro
 Component* GameObject::add_component_ptr(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->object_ = this;
-    raw->id_ = Registry::add(raw);
+    raw->id_ = scene_->engine().registry().add(raw);
     components_.push_back(std::move(c));
     scene_->register_component(raw);
     return raw;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -16,12 +17,19 @@ class Scene;
 class Component;
 class GameObject;
 
-// Process-wide ids of live objects and components; a ref to something destroyed reads as null.
+// Ids of one game's live objects and components, held by its engine; a ref to something
+// destroyed reads as null. Refs resolve under the current engine (Engine::current).
 class Registry {
 public:
-    static std::uint64_t add(void* p);
-    static void remove(std::uint64_t id);
+    std::uint64_t add(void* p);
+    void remove(std::uint64_t id);
+    void* get(std::uint64_t id) const;
+    // Under the current engine; null with none.
     static void* find(std::uint64_t id);
+
+private:
+    std::unordered_map<std::uint64_t, void*> map_;
+    std::uint64_t next_ = 0;
 };
 
 class ObjectRef {
@@ -120,8 +128,9 @@ private:
     void detach_from_parent();
     // Any change of an active flag, a parent or a destruction anywhere makes every cached
     // active_in_hierarchy stale: such changes are rare, while the question is asked many times a frame.
+    // Per thread: a change in one game only makes another game's caches of the same thread recompute.
     static void hierarchy_changed() { ++hierarchy_generation_; }
-    static inline std::uint64_t hierarchy_generation_ = 1;
+    static inline thread_local std::uint64_t hierarchy_generation_ = 1;
     mutable std::uint64_t cached_generation_ = 0;
     mutable bool cached_in_hierarchy_ = false;
 

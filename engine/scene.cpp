@@ -148,7 +148,7 @@ GameObject* Scene::copy_rec(const GameObject* original, GameObject* parent, Copy
         if (!cl) continue;
         Component* raw = cl.get();
         raw->object_ = o;
-        raw->id_ = Registry::add(raw);
+        raw->id_ = engine().registry().add(raw);
         o->components_.push_back(std::move(cl));
         components_.push_back(raw);
         new_components.push_back(raw);

@@ -80,7 +80,7 @@ void GameWindow::escape() {
     for (const auto& path : game_->key_bindings().escape)
         if (press_path(path)) return;
 #ifndef __EMSCRIPTEN__  // a page cannot close itself
-    auto* settings = ui::settings_manager::instance;
+    auto* settings = ui::settings_manager::instance();
     if (!settings || !settings->ask_quit()) game_->quit();
 #endif
 }

@@ -19,7 +19,7 @@ void boobPhysics::on_created() {
 void boobPhysics::on_start() {
     localPos = game_object().local_position;
     frequency = frequencyBase / (2.f * breastMass + 1.f);
-    auto* gm = core::game_manager::instance;
+    auto* gm = core::game_manager::instance();
     if (!gm) {
         engine::log_warn("SCENE: boobPhysics on \"{}\" found no game_manager; it is kicked by its clips only",
                          game_object().name());

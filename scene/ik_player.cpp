@@ -44,7 +44,7 @@ void ikPlayer::on_ik_pass(int /*layer*/) {
     engine::IkRig* r = rig();
     if (!r) return;
     clear_goals(*r, false);
-    const bool crit = core::game_manager::instance && core::game_manager::instance->stamina_critical;
+    const bool crit = core::game_manager::instance() && core::game_manager::instance()->stamina_critical;
     if (!crit) warned_ = false;
     // The normal-state field decides whether a limb is driven; the critical one only stands in.
     auto pick = [&](const engine::ObjectRef& normal, const engine::ObjectRef& critical,

@@ -55,7 +55,7 @@ bool scene_manager::check(bool ok, bool& reported, const char* what) {
 // --- start-up and the frame ---
 
 void scene_manager::on_start() {
-    if (auto* gm = game_manager::instance) {
+    if (auto* gm = game_manager::instance()) {
         game_ = gm;
         set_subscription_ = gm->trigger_set.add([this] { trigger_set(); });
         rep_subscription_ = gm->trigger_rep.add([this] { trigger_rep(); });
@@ -70,7 +70,7 @@ void scene_manager::on_start() {
     if (boost_effect_particles) boost_particles_ = boost_effect_particles->get_component<engine::ParticleSystem>();
     if (rage_effect_particles) rage_particles_ = rage_effect_particles->get_component<engine::ParticleSystem>();
     if (rage_effect_volume) rage_volume_ = rage_effect_volume->get_component<engine::PostVolume>();
-    if (auto* il = incremental_logic::instance) swap_load(il->current_load_level);
+    if (auto* il = incremental_logic::instance()) swap_load(il->current_load_level);
     else engine::log_error("SCENE: no incremental_logic; the load stack shows what the scene made");
     set_player_buff();
     demo_mode();
@@ -124,7 +124,7 @@ engine::Routine scene_manager::demo_routine() {
 }
 
 void scene_manager::demo_mode() {
-    if (auto* gm = game_manager::instance; gm && gm->demo_mode) start_routine(demo_routine());
+    if (auto* gm = game_manager::instance(); gm && gm->demo_mode) start_routine(demo_routine());
 }
 
 // --- body shape ---
@@ -137,7 +137,7 @@ void scene_manager::set_player_buff() {
     }
     const auto meshes = player->get_components_in_children<engine::SkinnedMesh>(true);
     if (meshes.empty()) return;
-    auto* gm = game_manager::instance;
+    auto* gm = game_manager::instance();
     if (!gm) return;
     const float L = float(std::floor(gm->current_level));
     for (auto* mesh : meshes) {
@@ -165,7 +165,7 @@ void scene_manager::trigger_set() {
 }
 
 void scene_manager::trigger_rep() {
-    auto* gm = game_manager::instance;
+    auto* gm = game_manager::instance();
     if (gm && !gm->challenge_mode) spawn_rewards();
 }
 
@@ -208,7 +208,7 @@ void scene_manager::levelup_trigger() {
 // --- mode effects ---
 
 void scene_manager::update_boost_effect() {
-    auto* gm = game_manager::instance;
+    auto* gm = game_manager::instance();
     engine::GameObject* lightning = boost_effect_lightning.get();
     engine::ParticleSystem* ps = boost_particles_.get();
     if (!check(gm && lightning && ps, boost_reported_,
@@ -219,7 +219,7 @@ void scene_manager::update_boost_effect() {
 }
 
 void scene_manager::update_rage_effect() {
-    auto* gm = game_manager::instance;
+    auto* gm = game_manager::instance();
     engine::PostVolume* volume = rage_volume_.get();
     engine::ParticleSystem* ps = rage_particles_.get();
     if (!check(gm && volume && ps, rage_reported_,
@@ -238,7 +238,7 @@ void scene_manager::update_rage_effect() {
 // --- reward pickups ---
 
 void scene_manager::spawn_rewards() {
-    auto* gm = game_manager::instance;
+    auto* gm = game_manager::instance();
     if (!gm) return;
     if (gm->gold_mode) spawn_gold_piece(gm->gold_rep_counter);
     else spawn_ring();

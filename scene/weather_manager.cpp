@@ -14,7 +14,7 @@ engine::Color grey(float v) { return {v, v, v, 1.f}; }
 }  // namespace
 
 void weather_manager::on_start() {
-    if (core::game_manager::instance && core::game_manager::instance->demo_mode) timer_multiplier *= DEMO_SPEED;
+    if (core::game_manager::instance() && core::game_manager::instance()->demo_mode) timer_multiplier *= DEMO_SPEED;
 }
 
 void weather_manager::on_update() {
@@ -31,7 +31,7 @@ void weather_manager::update_skybox() {
     if (skybox_night) skybox_night->set_color("_Tint", grey(clamp01(-day_color_loop)));
 
     auto& env = engine::SceneEnvironment::of(scene());
-    const bool gold = core::game_manager::instance && core::game_manager::instance->gold_mode;
+    const bool gold = core::game_manager::instance() && core::game_manager::instance()->gold_mode;
     if (!gold) env.sky = day_color_loop < 0.f ? skybox_night : skybox_day;
 
     rotation = std::fmod(rotation + delta_time() / TURN_SECONDS, 1.f);

@@ -1,9 +1,11 @@
 // The in-house ad client: its timing task, the ad objects, the ad on screen and the record.
 #include "services/ad_client.h"
 #include <algorithm>
+#include <atomic>
 #include <nlohmann/json.hpp>
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "services/game_services.h"
 
 namespace services {
 
@@ -66,12 +68,13 @@ void InterstitialAd::show(std::optional<std::string> placement) {
 namespace {
 // The clients alive, for a queued pump to find its own: the pump's task holds only its generation,
 // which keeps it small enough for std::function to store without an allocation every frame.
+// Per thread: a game's tasks run on the thread that runs its frames.
 std::vector<AdClient*>& live_clients() {
-    static std::vector<AdClient*> all;
+    thread_local std::vector<AdClient*> all;
     return all;
 }
 // Unique across clients, so a task never pumps another client made at the same address.
-std::uint64_t last_generation = 0;
+std::atomic<std::uint64_t> last_generation{0};
 }  // namespace
 
 AdClient::AdClient() { live_clients().push_back(this); }
@@ -86,10 +89,7 @@ void AdClient::post_pump(std::uint64_t generation) {
     });
 }
 
-AdClient& AdClient::current() {
-    static AdClient client;
-    return client;
-}
+AdClient& AdClient::current() { return game_services().ads; }
 
 // Input arrives between frames, after the task phase of the frame before: it belongs to the next
 // frame, as the headless script numbers it, and to that frame's clock (one frame time on). Anything

@@ -18,15 +18,12 @@ const std::string& AdsManager::uniqueUserId() { return BuildSettings::current().
 // --- lifecycle ---
 
 void AdsManager::on_created() {
-    if (instance_ && instance_ != this) {
+    if (instance() && instance() != this) {
         // One manager serves the run; this later one goes and touches nothing.
         scene().destroy(&game_object());
         return;
     }
-    instance_ = this;
-    add_cleanup([this] {
-        if (instance_ == this) instance_ = nullptr;
-    });
+    register_instance(this);
     if (game_object().parent())
         engine::log_warn("ADS: the ad manager's object is not a root object and will not survive a scene load");
     game_object().keep_on_load = true;

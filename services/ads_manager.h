@@ -17,12 +17,12 @@
 
 namespace services {
 
-class AdsManager : public engine::Component {
+class AdsManager : public engine::Component, public engine::Singleton<AdsManager> {
 public:
     static constexpr const char* DOUBLE_PLACEMENT = "challenge_double";
 
     // The registered manager; none until one is created, again none once it is destroyed.
-    static AdsManager* Instance() { return instance_; }
+    static AdsManager* Instance() { return instance(); }
 
     // --- data model ---
     std::string lastPlacementRequested;        // of the last rewarded video actually shown; never cleared
@@ -46,10 +46,9 @@ public:
     void write_fields(nlohmann::json& out) const override;
 
 private:
-    static inline AdsManager* instance_ = nullptr;
     static const std::string& uniqueUserId();
     static AdClient& client() { return AdClient::current(); }
-    bool registered() const { return instance_ == this; }
+    bool registered() const { return instance() == this; }
 
     void SdkInitializationCompletedEvent();
     void LoadBanner();

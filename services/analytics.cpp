@@ -6,13 +6,11 @@
 #include <unistd.h>
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "services/game_services.h"
 
 namespace services {
 
-Analytics& Analytics::current() {
-    static Analytics a;
-    return a;
-}
+Analytics& Analytics::current() { return game_services().analytics; }
 
 void Analytics::log_event(const std::string& name, const std::string& param_name, double value) {
     events_.push_back({name, param_name, value});

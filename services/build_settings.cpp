@@ -3,6 +3,7 @@
 #include "engine/files.h"
 #include "engine/json_read.h"
 #include "engine/log.h"
+#include "services/game_services.h"
 
 namespace services {
 
@@ -72,9 +73,6 @@ const std::string& BuildSettings::get(const std::string& key) const {
 
 void BuildSettings::set(const std::string& key, std::string value) { values_[key] = std::move(value); }
 
-BuildSettings& BuildSettings::current() {
-    static BuildSettings s;
-    return s;
-}
+BuildSettings& BuildSettings::current() { return game_services().settings; }
 
 }  // namespace services

@@ -10,6 +10,7 @@
 #include "engine/json_read.h"
 #include "engine/log.h"
 #include "services/build_settings.h"
+#include "services/game_services.h"
 #ifdef __EMSCRIPTEN__
 #include "services/browser_fetch.h"
 #else
@@ -26,23 +27,6 @@ constexpr std::size_t MAX_DOCUMENT_BYTES = 1 << 20;  // a tuning document is a f
 std::atomic<double>& deadline() {
     static std::atomic<double> d{RemoteConfig::DEFAULT_DEADLINE_SECONDS};
     return d;
-}
-
-// The fetch in flight, for the watchdog and for cancel(): httplib's timeouts are per read, so a
-// server that drips a byte every few seconds keeps a plain Get going for ever; stop() ends it.
-struct InFlight {
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    bool cancelled = false;
-};
-std::mutex in_flight_mutex;
-InFlight* in_flight = nullptr;
-bool cancel_requested = false;  // under in_flight_mutex: a cancel() that came before the request
-
-std::string& source_override() {
-    static std::string s;
-    return s;
 }
 
 bool is_http(const std::string& s) { return s.rfind("http://", 0) == 0 || s.rfind("https://", 0) == 0; }
@@ -73,6 +57,15 @@ std::optional<ConfigValue> value_of(const nlohmann::json& v) {
 }
 
 }  // namespace
+
+// The fetch in flight, for the watchdog and for cancel(): httplib's timeouts are per read, so a
+// server that drips a byte every few seconds keeps a plain Get going for ever; stop() ends it.
+struct RemoteConfig::InFlight {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    bool cancelled = false;
+};
 
 const char* status_name(LastFetchStatus s) {
     switch (s) {
@@ -112,10 +105,7 @@ std::string ConfigValue::text() const {
     return buf;
 }
 
-RemoteConfig& RemoteConfig::current() {
-    static RemoteConfig client;
-    return client;
-}
+RemoteConfig& RemoteConfig::current() { return game_services().remote; }
 
 RemoteConfig::~RemoteConfig() {
     cancel();
@@ -128,14 +118,14 @@ void RemoteConfig::wait_idle() {
 }
 
 void RemoteConfig::cancel() {
-    std::lock_guard lock(in_flight_mutex);
-    cancel_requested = worker_.joinable();
-    if (!in_flight) return;
+    std::lock_guard lock(in_flight_mutex_);
+    cancel_requested_ = worker_.joinable();
+    if (!in_flight_) return;
     {
-        std::lock_guard l(in_flight->m);
-        in_flight->cancelled = true;
+        std::lock_guard l(in_flight_->m);
+        in_flight_->cancelled = true;
     }
-    in_flight->cv.notify_all();
+    in_flight_->cv.notify_all();
 }
 
 void RemoteConfig::set_deadline_seconds(double seconds) {
@@ -143,7 +133,9 @@ void RemoteConfig::set_deadline_seconds(double seconds) {
 }
 double RemoteConfig::deadline_seconds() { return deadline(); }
 
-void RemoteConfig::set_source_override(std::string source) { source_override() = std::move(source); }
+void RemoteConfig::set_source_override(std::string source) {
+    game_services().remote_source_override = std::move(source);
+}
 
 Task RemoteConfig::set_defaults_async(std::map<std::string, DefaultValue> defaults, ValueCheck check) {
     defaults_ = std::move(defaults);
@@ -245,9 +237,9 @@ RemoteConfig::Fetched RemoteConfig::fetch_from(const std::string& source) {
 
     InFlight watch;
     {
-        std::lock_guard lock(in_flight_mutex);
-        in_flight = &watch;
-        watch.cancelled = cancel_requested;
+        std::lock_guard lock(in_flight_mutex_);
+        in_flight_ = &watch;
+        watch.cancelled = cancel_requested_;
     }
     bool timed_out = false, cancelled = false;
     // The watchdog: at the deadline, or on cancel(), stops the client, again and again until the
@@ -275,8 +267,8 @@ RemoteConfig::Fetched RemoteConfig::fetch_from(const std::string& source) {
             return body.size() <= MAX_DOCUMENT_BYTES;
         });
     {
-        std::lock_guard lock(in_flight_mutex);
-        in_flight = nullptr;
+        std::lock_guard lock(in_flight_mutex_);
+        in_flight_ = nullptr;
         std::lock_guard l(watch.m);
         watch.done = true;
     }
@@ -307,11 +299,11 @@ RemoteConfig::Fetched RemoteConfig::from_answer(const std::string& origin, int s
 Task RemoteConfig::fetch_async() {
     wait_idle();  // one fetch at a time
     {
-        std::lock_guard lock(in_flight_mutex);
-        cancel_requested = false;
+        std::lock_guard lock(in_flight_mutex_);
+        cancel_requested_ = false;
     }
     status_ = LastFetchStatus::Pending;
-    const std::string& ov = source_override();
+    const std::string& ov = game_services().remote_source_override;
     std::string source = ov.empty() ? BuildSettings::current().get("remote_config_url") : ov;
     Task task = Task::pending();
     auto finish = [this, task](Fetched f) {
@@ -336,7 +328,10 @@ Task RemoteConfig::fetch_async() {
 #else
     // The worker writes fetched_ and then status_; the main loop reads fetched_ only once status_
     // has left Pending, and fetch_async joins the worker before starting another.
-    worker_ = std::thread([source, finish, eng] {
+    worker_ = std::thread([this, source, finish, eng] {
+        // What the fetch logs belongs to this game's log.
+        std::optional<engine::Engine::Scope> scope;
+        if (eng) scope.emplace(*eng);
         finish(fetch_from(source));
         if (eng) eng->end_background_work();
     });

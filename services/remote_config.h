@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -85,7 +86,8 @@ private:
         bool ok = false;
         std::map<std::string, ConfigValue> values;
     };
-    static Fetched fetch_from(const std::string& source);
+    struct InFlight;
+    Fetched fetch_from(const std::string& source);
     static Fetched parse_document(const std::string& text, const std::string& origin);
     // An HTTP answer (`error` "" when the transfer completed) as fetched values, failures logged.
     static Fetched from_answer(const std::string& origin, int status, const std::string& body,
@@ -102,6 +104,9 @@ private:
     Fetched fetched_;
     std::atomic<LastFetchStatus> status_{LastFetchStatus::Pending};
     std::thread worker_;
+    std::mutex in_flight_mutex_;
+    InFlight* in_flight_ = nullptr;
+    bool cancel_requested_ = false;  // under in_flight_mutex_: a cancel() that came before the request
 };
 
 }  // namespace services

@@ -1,6 +1,7 @@
 // The save package: values, the registry of scene objects, and the save system's files.
 // Sections: values | references | handlers | the save system (restore, save, files).
 #include "services/save_package.h"
+#include "services/game_services.h"
 #include <algorithm>
 #include <cassert>
 #include <charconv>
@@ -162,12 +163,15 @@ SaveSystem::SaveSystem(engine::Engine& engine) : engine_(&engine), alive_(std::m
     engine.on_scene_created.push_back([w](engine::Scene& s) {
         if (auto p = w.lock()) (*p)->restore(s);
     });
-    current_ = this;
+    game_services(engine).save = this;
 }
 
 SaveSystem::~SaveSystem() {
-    if (current_ == this) current_ = nullptr;
+    auto& s = game_services(*engine_);
+    if (s.save == this) s.save = nullptr;
 }
+
+SaveSystem* SaveSystem::current() { return game_services().save; }
 
 void SaveSystem::add_handler(std::unique_ptr<SaveHandlerBase> h) {
     for (auto& old : handlers_)

@@ -357,9 +357,9 @@ public:
 
     engine::Component* locate(const engine::Scene& scene) const override {
         if constexpr (requires {
-                          { T::instance } -> std::convertible_to<T*>;
+                          { T::instance() } -> std::convertible_to<T*>;
                       }) {
-            T* inst = T::instance;
+            T* inst = T::instance();
             if (inst && &static_cast<engine::Component*>(inst)->scene() == &scene) return inst;
         }
         return scene.find_component<T>();
@@ -426,7 +426,7 @@ public:
     SaveSystem& operator=(const SaveSystem&) = delete;
 
     // The save system of this run (nullptr when none was made).
-    static SaveSystem* current() { return current_; }
+    static SaveSystem* current();
 
     // Registers the handler of a component kind (a second one for the same kind replaces it).
     // Register every kind before the first scene that holds one is created.
@@ -511,7 +511,6 @@ private:
     bool have_data_dir() const;
     bool write_saved_text(std::string text, SaveDoc doc);
 
-    static inline SaveSystem* current_ = nullptr;
     engine::Engine* engine_;
     std::shared_ptr<SaveSystem*> alive_;  // lets the engine hook and posted saves outlive us safely
     std::vector<std::unique_ptr<SaveHandlerBase>> handlers_;

@@ -98,9 +98,9 @@ bool Bot::press(const std::string& path) {
 }
 
 int Bot::choose_row() const {
-    const auto* gm = game_manager::instance;
-    const auto* il = incremental_logic::instance;
-    const auto* um = upgrades_manager::instance;
+    const auto* gm = game_manager::instance();
+    const auto* il = incremental_logic::instance();
+    const auto* um = upgrades_manager::instance();
     const double cash = gm->current_cash;
     // Only the rows on the menu: the gated ones wait for the player level.
     float price[core::UPGRADE_ROWS.size() + 1] = {};
@@ -121,10 +121,10 @@ int Bot::choose_row() const {
 bool Bot::shop() {
     const int row = choose_row();
     if (!row) return false;
-    const double cash = game_manager::instance->current_cash;
+    const double cash = game_manager::instance()->current_cash;
     if (!press(core::upgrade_row(row)->buy_button())) return false;
     ++tally_.purchases;
-    tally_.spent += cash - game_manager::instance->current_cash;
+    tally_.spent += cash - game_manager::instance()->current_cash;
     tally_.last_purchase_seconds = now();
     retry_needs_upgrade_ = false;
     paces_tried_.clear();  // stronger now: every pace is worth another try
@@ -134,7 +134,7 @@ bool Bot::shop() {
 float Bot::tapping_rate(double now) {
     switch (profile_.taps) {
         case TapStyle::steady:
-        case TapStyle::mash: return tap_manager::instance->MAX_CLICK_SPEED;
+        case TapStyle::mash: return tap_manager::instance()->MAX_CLICK_SPEED;
         case TapStyle::bursts:
             if (now >= pattern_until_) {
                 pattern_on_ = !pattern_on_;
@@ -153,10 +153,10 @@ float Bot::tapping_rate(double now) {
 
 void Bot::decide(double now) {
     rate_ = 0.f;
-    auto* gm = game_manager::instance;
-    auto* il = incremental_logic::instance;
-    auto* hud = hud_manager::instance;
-    if (!gm || !il || !hud || !upgrades_manager::instance || !tap_manager::instance) return;  // still at the gate
+    auto* gm = game_manager::instance();
+    auto* il = incremental_logic::instance();
+    auto* hud = hud_manager::instance();
+    if (!gm || !il || !hud || !upgrades_manager::instance() || !tap_manager::instance()) return;  // still at the gate
     if (!subscribed_) {
         gm->trigger_set.add([this] { ++tally_.sets; });
         subscribed_ = true;
@@ -167,7 +167,7 @@ void Bot::decide(double now) {
         return;
     }
 
-    const float max_rate = tap_manager::instance->MAX_CLICK_SPEED;
+    const float max_rate = tap_manager::instance()->MAX_CLICK_SPEED;
     const bool exhausted = gm->stamina_critical;
 
     if (open(names::CHALLENGE_END_SCREEN)) {
@@ -229,7 +229,7 @@ void Bot::decide(double now) {
 }
 
 void Bot::learn_from_loss() {
-    const float max_rate = tap_manager::instance->MAX_CLICK_SPEED;
+    const float max_rate = tap_manager::instance()->MAX_CLICK_SPEED;
     // Out of stamina: slower taps spend less of it per repetition. Out of time with stamina to
     // spare: faster. A pace already tried since the last upgrade would fail the same way again.
     // Steps of half a tap a second, the resolution of the click speed.
@@ -248,19 +248,20 @@ void Bot::before_frame(long frame, double dt) {
         game_->tap(1);
         ++tally_.taps;
     }
-    if (auto* gm = game_manager::instance) cash_before_ = gm->current_cash;
+    if (auto* gm = game_manager::instance()) cash_before_ = gm->current_cash;
 }
 
 void Bot::after_frame(double dt) {
-    auto* gm = game_manager::instance;
+    auto* gm = game_manager::instance();
     if (!gm) return;
     if (gm->stamina_critical) {
         tally_.exhausted_seconds += dt;
         if (profile_.taps != TapStyle::mash) recovering_ = true;
         if (gm->challenge_mode) exhausted_in_challenge_ = true;
     }
-    if (recovering_ && incremental_logic::instance &&
-        gm->current_stamina >= incremental_logic::instance->get_stamina_max(incremental_logic::instance->lvl_stamina))
+    if (recovering_ && incremental_logic::instance() &&
+        gm->current_stamina >=
+            incremental_logic::instance()->get_stamina_max(incremental_logic::instance()->lvl_stamina))
         recovering_ = false;
     if (gm->gold_mode && !was_gold_) ++tally_.gold_rushes;
     if (!gm->gold_mode && was_gold_) tally_.gold_cash += gm->current_cash - cash_before_;  // the rush's pay
@@ -272,7 +273,7 @@ void Bot::after_frame(double dt) {
     }
     if (!gm->challenge_mode && was_challenge_) {
         const bool won = gm->challenges_completed > completed_before_;
-        tally_.challenges.push_back({now() / 60.0, incremental_logic::instance->current_load_level, challenge_rate_,
+        tally_.challenges.push_back({now() / 60.0, incremental_logic::instance()->current_load_level, challenge_rate_,
                                      exhausted_in_challenge_, gm->challenge_reps, won});
         if (won) {
             awaiting_result_ = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -117,8 +118,8 @@ Row take_row(double minute, const Tally& t) {
     r.minute = minute;
     r.sets = t.sets;
     r.gold_rushes = t.gold_rushes;
-    const auto* gm = core::game_manager::instance;
-    const auto* il = core::incremental_logic::instance;
+    const auto* gm = core::game_manager::instance();
+    const auto* il = core::incremental_logic::instance();
     if (!gm || !il) return r;
     r.cash = gm->current_cash;
     r.earned = r.cash + Cash(t.spent);
@@ -347,6 +348,11 @@ nlohmann::json BotRun::summary() const {
 
 BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedule& schedule, std::uint64_t seed,
                const std::function<void(const Row&)>& on_row) {
+    // With TZ unset the C library looks at /etc/localtime again on every read of the local time (a
+    // file system call each frame); named, the same zone is read once. Once per process, before
+    // any simulation's game is made, as the environment is no place to write beside other threads.
+    static std::once_flag zone_named;
+    std::call_once(zone_named, [] { ::setenv("TZ", ":/etc/localtime", 0); });
     BotRun run;
     run.bot = profile.name;
     run.seed = seed;
@@ -370,10 +376,6 @@ BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedu
     o.consented = true;
     o.demo = false;
     engine::clear_captured_log();
-
-    // With TZ unset the C library looks at /etc/localtime again on every read of the local time (a
-    // file system call each frame); named, the same zone is read once.
-    ::setenv("TZ", ":/etc/localtime", 0);
 
     const double dt = 1.0 / SIM_FPS;
     const long per_minute = 60L * SIM_FPS;
@@ -577,7 +579,9 @@ int run(const driver::Options& options) {
     bool failed = false;
     auto take = [&](std::size_t i, std::optional<nlohmann::json> out) {
         if (!out) {
-            std::cerr << "irontap sim: the " << jobs[i].bot << " bot (seed " << jobs[i].seed << ") could not run\n";
+            const std::string combo = combination_text(combos[jobs[i].combination]);
+            std::cerr << "irontap sim: the " << jobs[i].bot << " bot (seed " << jobs[i].seed
+                      << (combo.empty() ? "" : ", " + combo) << ") could not run\n";
             failed = true;
             return;
         }
@@ -588,8 +592,13 @@ int run(const driver::Options& options) {
         take(0, play_job(job_options(jobs[0]), jobs[0], a, combos[0], &std::cout));
     } else {
         const unsigned at_once = a.jobs ? a.jobs : std::max(1u, std::thread::hardware_concurrency());
-        run_in_processes(
+        run_in_threads(
             jobs.size(), at_once,
+            [&](std::size_t i) {
+                const std::string combo = combination_text(combos[jobs[i].combination]);
+                return "the " + jobs[i].bot + " bot, seed " + std::to_string(jobs[i].seed) +
+                       (combo.empty() ? "" : ", " + combo);
+            },
             [&](std::size_t i) {
                 return play_job(job_options(jobs[i]), jobs[i], a, combos[jobs[i].combination], nullptr);
             },

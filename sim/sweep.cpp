@@ -4,9 +4,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
-#include <sys/wait.h>
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
-#include "engine/files.h"
 
 namespace sim {
 
@@ -105,60 +110,88 @@ void draw_progress(std::size_t done, std::size_t count) {
 
 }  // namespace
 
-void run_in_processes(std::size_t count, unsigned at_once,
-                      const std::function<std::optional<nlohmann::json>(std::size_t)>& work,
-                      const std::function<void(std::size_t, std::optional<nlohmann::json>)>& ready, bool progress) {
-    ScratchDir dir;
+namespace {
+
+// What the thread is playing, for a crash to name: written before each simulation, read only by
+// the signal handler (which may call nothing but write and the like).
+thread_local char playing[256] = "";
+
+void name_the_crash(int sig) {
+    const char head[] = "\nirontap sim: crashed while playing ";
+    ssize_t ignored = ::write(STDERR_FILENO, head, sizeof head - 1);
+    ignored = ::write(STDERR_FILENO, playing, ::strnlen(playing, sizeof playing));
+    ignored = ::write(STDERR_FILENO, "\n", 1);
+    (void)ignored;
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+// Names the simulation in play if the process dies of a fault while these are in force.
+class CrashNames {
+public:
+    CrashNames() {
+        for (std::size_t i = 0; i < std::size(SIGNALS); ++i) previous_[i] = std::signal(SIGNALS[i], name_the_crash);
+    }
+    ~CrashNames() {
+        for (std::size_t i = 0; i < std::size(SIGNALS); ++i) std::signal(SIGNALS[i], previous_[i]);
+    }
+    CrashNames(const CrashNames&) = delete;
+    CrashNames& operator=(const CrashNames&) = delete;
+
+private:
+    static constexpr int SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+    void (*previous_[std::size(SIGNALS)])(int) = {};
+};
+
+}  // namespace
+
+void run_in_threads(std::size_t count, unsigned at_once, const std::function<std::string(std::size_t)>& name,
+                    const std::function<std::optional<nlohmann::json>(std::size_t)>& work,
+                    const std::function<void(std::size_t, std::optional<nlohmann::json>)>& ready, bool progress) {
     std::vector<std::optional<nlohmann::json>> results(count);
-    std::vector<bool> finished(count, false);
-    std::vector<pid_t> pids(count, -1);
-    std::size_t handed = 0, done = 0, next = 0, running = 0;
-    auto finish = [&](std::size_t i, std::optional<nlohmann::json> r) {
-        results[i] = std::move(r);
-        finished[i] = true;
-        ++done;
-        if (progress) draw_progress(done, count);
-        for (; handed < count && finished[handed]; ++handed) ready(handed, std::move(results[handed]));
-    };
-    auto file_of = [&](std::size_t i) { return dir.path / ("run-" + std::to_string(i) + ".json"); };
-    const std::size_t slots = std::max(1u, at_once);
-    if (progress) draw_progress(0, count);
-    std::cout.flush();
-    std::cerr.flush();
-    while (next < count || running > 0) {
-        if (next < count && running < slots) {
-            const std::size_t i = next++;
-            const pid_t pid = dir.path.empty() ? -1 : ::fork();
-            if (pid == 0) {
-                auto out = work(i);
-                const bool ok = out && engine::write_file_atomic(file_of(i), out->dump(), "SIM");
-                std::_Exit(ok ? 0 : 1);  // no exit handlers: they belong to the parent
-            }
-            if (pid < 0) {
-                finish(i, work(i));  // no process to spare: play it here
-            } else {
-                pids[i] = pid;
-                ++running;
-            }
-            continue;
-        }
-        int status = 0;
-        const pid_t ended = ::waitpid(-1, &status, 0);
-        if (ended < 0 && errno == EINTR) continue;
-        if (ended < 0) break;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (pids[i] != ended) continue;
-            --running;
-            pids[i] = -1;
+    std::vector<char> finished(count, 0);
+    std::mutex m;
+    std::condition_variable cv;
+    std::atomic<std::size_t> next{0};
+    std::size_t done = 0;
+    const CrashNames crash_names;
+    auto play = [&] {
+        for (std::size_t i; (i = next++) < count;) {
+            const std::string what = name(i);
+            std::snprintf(playing, sizeof playing, "%s", what.c_str());
             std::optional<nlohmann::json> r;
-            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-                auto text = engine::read_file(file_of(i));
-                auto j = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
-                if (j.is_object()) r = std::move(j);
+            try {
+                r = work(i);
+            } catch (const std::exception& e) {
+                std::cerr << "irontap sim: " << what << ": " << e.what() << "\n";
             }
-            finish(i, std::move(r));
+            playing[0] = '\0';
+            std::lock_guard lock(m);
+            results[i] = std::move(r);
+            finished[i] = 1;
+            ++done;
+            cv.notify_one();
+        }
+    };
+    const std::size_t threads = std::min<std::size_t>(std::max(1u, at_once), count);
+    if (progress) draw_progress(0, count);
+    std::vector<std::thread> pool;
+    for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(play);
+    // Results are handed on here, on the calling thread, in the order of the simulations.
+    std::size_t handed = 0, shown = 0;
+    while (handed < count) {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return finished[handed] || done > shown; });
+        if (progress && done > shown) draw_progress(shown = done, count);
+        while (handed < count && finished[handed]) {
+            auto r = std::move(results[handed]);
+            const std::size_t i = handed++;
+            lock.unlock();
+            ready(i, std::move(r));
+            lock.lock();
         }
     }
+    for (auto& t : pool) t.join();
 }
 
 }  // namespace sim

@@ -1,7 +1,7 @@
 // Many simulations at once: the combinations of a sweep, the parsing of --sweep and --seeds, and a
-// runner that plays each simulation in a child process of its own (the game's singletons allow
-// one game per process), a given number at a time, with a progress bar on standard error. What
-// comes back is handed on in the order of the simulations, whatever the number at once.
+// runner that plays the simulations on threads of this process (each game owns all of its state),
+// a given number at a time, with a progress bar on standard error. What comes back is handed on in
+// the order of the simulations, whatever the number at once.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -37,11 +37,12 @@ bool parse_sweep(const std::string& text, SweepKey& out, std::string& error);
 // "A..B" with A <= B, or one seed "A".
 bool parse_seeds(const std::string& text, std::uint64_t& first, std::uint64_t& last, std::string& error);
 
-// Runs work(0) .. work(count - 1), each in a child process, at most `at_once` together (1 or
-// more). A child's result is handed to `ready` in index order, each as soon as it and all before it
-// are done; a simulation that failed is handed on as nothing. `progress`: a bar on standard error.
-void run_in_processes(std::size_t count, unsigned at_once,
-                      const std::function<std::optional<nlohmann::json>(std::size_t)>& work,
-                      const std::function<void(std::size_t, std::optional<nlohmann::json>)>& ready, bool progress);
+// Runs work(0) .. work(count - 1) on `at_once` threads (1 or more). A result is handed to `ready`
+// on the calling thread in index order, each as soon as it and all before it are done; a
+// simulation that failed (or threw) is handed on as nothing, and the others go on. A crash ends
+// the process, its message naming the simulation in play (`name`). `progress`: a bar on stderr.
+void run_in_threads(std::size_t count, unsigned at_once, const std::function<std::string(std::size_t)>& name,
+                    const std::function<std::optional<nlohmann::json>(std::size_t)>& work,
+                    const std::function<void(std::size_t, std::optional<nlohmann::json>)>& ready, bool progress);
 
 }  // namespace sim

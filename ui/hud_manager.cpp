@@ -203,15 +203,15 @@ std::string hud_manager::stringify(float value, NumberFormat format) {
 
 void hud_manager::update_cash() {
     const float dt = delta_time();
-    const double cash = game_manager::instance->current_cash;
+    const double cash = game_manager::instance()->current_cash;
     // The step in single precision, as ever; the sum in double, where a step of 0.35 still counts.
     if (hud_cash < cash) hud_cash += std::max(float(cash - hud_cash) * dt * 3.f, 0.35f);
     hud_cash = std::min(hud_cash, cash);
 }
 
 bool hud_manager::update_game_canvas() {
-    auto* gm = game_manager::instance;
-    auto* il = incremental_logic::instance;
+    auto* gm = game_manager::instance();
+    auto* il = incremental_logic::instance();
     if (!gm || !il) {
         missing("game_manager or incremental_logic is not in the scene");
         return false;
@@ -319,14 +319,14 @@ void hud_manager::strobeText() {
 // --- load and upgrade menus ---
 
 bool hud_manager::update_load_canvas() {
-    auto* il = incremental_logic::instance;
+    auto* il = incremental_logic::instance();
     const int c = il->current_load_level;
     auto* lp = child(panel(load_menu, "load_menu"), names::LOAD_PANEL);
     auto* value = text(child(lp, "value"));
     if (!value) return false;
     value->text = core::load_name(c);
     // The load is held while a challenge runs (it credits the load it was begun at).
-    const bool held = game_manager::instance->challenge_mode;
+    const bool held = game_manager::instance()->challenge_mode;
     auto* minus = button(child(lp, names::MINUS_BUTTON));
     if (!minus) return false;
     minus->interactable = !held && c > 0;
@@ -337,9 +337,9 @@ bool hud_manager::update_load_canvas() {
 }
 
 bool hud_manager::update_upgrades_canvas() {
-    auto* gm = game_manager::instance;
-    auto* il = incremental_logic::instance;
-    auto* um = upgrades_manager::instance;
+    auto* gm = game_manager::instance();
+    auto* il = incremental_logic::instance();
+    auto* um = upgrades_manager::instance();
     if (!um) {
         missing("upgrades_manager is not in the scene");
         return false;
@@ -398,8 +398,8 @@ bool hud_manager::update_upgrades_canvas() {
 }
 
 void hud_manager::pressload(int plusminus) {
-    auto* gm = game_manager::instance;
-    auto* il = incremental_logic::instance;
+    auto* gm = game_manager::instance();
+    auto* il = incremental_logic::instance();
     // Not the buttons alone: two presses in one frame come before their refresh.
     if (gm->challenge_mode) return;
     int& c = il->current_load_level;
@@ -426,7 +426,7 @@ void hud_manager::close_panels_but(const engine::ObjectRef& keep) {
             if (auto* p = ref.get(); p && p->active_self()) p->set_active(false);
     };
     for (const auto* ref : {&upgrades_menu, &load_menu, &challenge_menu}) close(*ref);
-    if (auto* s = settings_manager::instance)
+    if (auto* s = settings_manager::instance())
         for (const auto* ref : {&s->settings_menu, &s->stats_menu, &s->help_menu, &s->saves_menu}) close(*ref);
 }
 
@@ -447,9 +447,9 @@ void hud_manager::press_upgrades_menu(bool show) {
 }
 
 void hud_manager::press_upgrade(int row) {
-    auto* gm = game_manager::instance;
-    auto* il = incremental_logic::instance;
-    auto* um = upgrades_manager::instance;
+    auto* gm = game_manager::instance();
+    auto* il = incremental_logic::instance();
+    auto* um = upgrades_manager::instance();
     const core::UpgradeRow* u = core::upgrade_row(row);
     if (!u) return;
     std::int32_t* level = &(il->*u->level);
@@ -466,7 +466,7 @@ void hud_manager::press_upgrade(int row) {
 }
 
 void hud_manager::press_gold_button() {
-    auto* gm = game_manager::instance;
+    auto* gm = game_manager::instance();
     if (gm->gold_counter >= 1.f) {
         gm->gold_mode_startend(true);
     } else {
@@ -480,7 +480,7 @@ void hud_manager::press_gold_button() {
 bool hud_manager::update_challenge_canvas() {
     engine::GameObject* menu = challenge_menu.get();
     if (!menu || !menu->active_in_hierarchy()) return true;
-    const int c = incremental_logic::instance->current_load_level;
+    const int c = incremental_logic::instance()->current_load_level;
     auto* load_text = text(child(menu, "load.text"));
     if (!load_text) return false;
     load_text->text = core::load_name(c);
@@ -492,13 +492,13 @@ bool hud_manager::update_challenge_canvas() {
 
 bool hud_manager::challenge_can_start() const {
     const engine::GameObject* screen = challenge_end_screen.get();
-    return !(screen && screen->active_self()) && game_manager::instance->challenge_can_begin();
+    return !(screen && screen->active_self()) && game_manager::instance()->challenge_can_begin();
 }
 
 void hud_manager::press_challenge_menu(bool open) {
-    const int c = incremental_logic::instance->current_load_level;
+    const int c = incremental_logic::instance()->current_load_level;
     // Only the highest unlocked load offers its challenge.
-    if (game_manager::instance->challenges_completed > c) {
+    if (game_manager::instance()->challenges_completed > c) {
         engine().audio().play(engine::Sound::locked);
         toast("you already completed this challenge");
         return;
@@ -525,10 +525,10 @@ void hud_manager::press_challenge_start() {
 void hud_manager::challenge_start_callback(bool) {
     // Also after the interstitial: the state may have changed while it showed.
     if (!challenge_can_start()) return;
-    auto* logic = incremental_logic::instance;
+    auto* logic = incremental_logic::instance();
     services::Analytics::current().log_event("challenge_begin", "load_level", double(logic->current_load_level));
     press_challenge_menu(false);
-    game_manager::instance->challenge_begin();
+    game_manager::instance()->challenge_begin();
     start_routine(challenge_start_countdown());
 }
 
@@ -544,7 +544,7 @@ engine::Routine hud_manager::challenge_start_countdown() {
 }
 
 void hud_manager::show_challenge_end(bool success) {
-    auto* gm = game_manager::instance;
+    auto* gm = game_manager::instance();
     // A loss shown a frame late over a challenge begun meanwhile would only stand in its way.
     if (!success && gm->challenge_mode) return;
     const float prize = gm->challenge_prize;  // fixed at the win
@@ -577,7 +577,7 @@ void hud_manager::press_challenge_close(bool big_button) {
     if (!screen) return;
     if (!big_button) {
         // NO_BUTTON only shows after a win; the prize of a lost challenge is never paid.
-        if (challenge_was_success) game_manager::instance->challenge_end_screen_closed(false);
+        if (challenge_was_success) game_manager::instance()->challenge_end_screen_closed(false);
         screen->set_active(false);
         return;
     }
@@ -698,7 +698,7 @@ engine::Routine hud_manager::tutorial() {
     int count = 0;
     static const char* prompts[] = {"TAP..", "TAP TAP..", "TAP TAP TAP.."};
     for (;;) {
-        if (tap_manager::instance && tap_manager::instance->get_click_speed() >= 1.f) {
+        if (tap_manager::instance() && tap_manager::instance()->get_click_speed() >= 1.f) {
             did_tutorial = true;
             if (auto* t = tut_ref.get()) t->set_active(false);
             co_return;

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 #include "core/game_manager.h"
+#include "services/game_services.h"
 #include "core/statistics.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -66,7 +67,7 @@ void settings_manager::on_created() {
 #ifdef __EMSCRIPTEN__
     can_quit = false;  // a page cannot close itself
 #endif
-    notice_ = std::exchange(carried_notice_, "");
+    notice_ = std::exchange(services::game_services().notice_after_reload, "");
     load();
 }
 
@@ -131,7 +132,7 @@ void show_panel(const engine::ObjectRef& ref, bool show) {
         return;
     }
     if (show)
-        if (auto* hud = hud_manager::instance) hud->close_panels_but(ref);
+        if (auto* hud = hud_manager::instance()) hud->close_panels_but(ref);
     p->set_active(show);
 }
 }  // namespace
@@ -159,7 +160,7 @@ void settings_manager::show_help(bool show) { show_panel(help_menu, show); }
 void settings_manager::on_update() {
     open_card_if_away();
     if (!notice_.empty())
-        if (auto* hud = hud_manager::instance) hud->toast(std::exchange(notice_, ""));
+        if (auto* hud = hud_manager::instance()) hud->toast(std::exchange(notice_, ""));
     if (auto* m = settings_menu.get(); m && m->active_self()) refresh_settings();
     if (auto* m = stats_menu.get(); m && m->active_self()) refresh_stats();
 }
@@ -184,7 +185,7 @@ std::string settings_manager::away_text(double seconds) {
 }
 
 bool settings_manager::refresh_stats() {
-    auto* st = core::statistics::instance;
+    auto* st = core::statistics::instance();
     if (!st) {
         engine::error_once("settings.statistics", "HUD: no statistics in the scene; the panel stays as it is");
         return false;
@@ -208,7 +209,7 @@ void settings_manager::open_card_if_away() {
     // On the first frame: game_manager's start has measured the time away by then.
     if (welcome_checked_) return;
     welcome_checked_ = true;
-    auto* gm = core::game_manager::instance;
+    auto* gm = core::game_manager::instance();
     if (!gm || gm->away_seconds < WELCOME_AFTER) return;
     engine::GameObject* card = welcome_card.get();
     if (!card) {
@@ -271,7 +272,7 @@ bool settings_manager::refresh_saves() {
 
 void settings_manager::tool_done(const services::ToolResult& r) {
     // A tool that worked reloads the game at the end of this frame: its word goes with it.
-    if (r.ok) carried_notice_ = r.message;
+    if (r.ok) services::game_services().notice_after_reload = r.message;
     saves_message = r.message;
     engine().audio().play(r.ok ? engine::Sound::purchase : engine::Sound::locked);
     refresh_saves();

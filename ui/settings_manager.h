@@ -54,8 +54,14 @@ public:
     std::string saves_message;
 
     // The current format, wherever a number is shown; the game's letters without this component.
-    static NumberFormat format() { return instance ? instance->number_format : NumberFormat::letters; }
-    static bool flashing_reduced() { return instance && instance->reduce_flashing; }
+    static NumberFormat format() {
+        auto* s = instance();
+        return s ? s->number_format : NumberFormat::letters;
+    }
+    static bool flashing_reduced() {
+        auto* s = instance();
+        return s && s->reduce_flashing;
+    }
 
     // --- presses ---
     void toggle_sound();
@@ -104,7 +110,6 @@ private:
     std::vector<services::BackupInfo> backups_;  // as listed on the panel, newest first
     // What a tool that reloads the game said, for the scene it reloads into (taken up there when
     // it is created, so that the scene the tool ran in never shows it).
-    static inline std::string carried_notice_;
     std::string notice_;
 
 public:

@@ -177,7 +177,7 @@ EMSCRIPTEN_KEEPALIVE void irontap_clipboard_text(int ok, const char* text) {
 EMSCRIPTEN_KEEPALIVE void irontap_clipboard_refused() {
     if (!window) return;
     window->game().engine().post([] {
-        if (auto* s = ui::settings_manager::instance) s->copy_refused();
+        if (auto* s = ui::settings_manager::instance()) s->copy_refused();
     });
 }
 

@@ -19,14 +19,14 @@ TEST_F(Challenge, CountdownHoldsTheClockAndDiscardsTaps) {
         frames(1);
         ++held;
         EXPECT_EQ(gm().challenge_timer, 30.f) << "frame " << held;
-        EXPECT_EQ(core::tap_manager::instance->timestamp_count(), 0u) << "frame " << held;
+        EXPECT_EQ(core::tap_manager::instance()->timestamp_count(), 0u) << "frame " << held;
         EXPECT_EQ(text("challenge.reps.text"), "READY");
     }
     EXPECT_EQ(held, 39);  // t += 1/30 in float reaches 1.3 after 39 frames
     tap();
     frames(1);
     EXPECT_EQ(gm().challenge_timer, 30.f - engine->time().delta);
-    EXPECT_EQ(core::tap_manager::instance->timestamp_count(), 1u);
+    EXPECT_EQ(core::tap_manager::instance()->timestamp_count(), 1u);
     EXPECT_EQ(text("challenge.reps.text"), "GO!");
 }
 

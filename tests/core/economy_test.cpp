@@ -18,7 +18,7 @@ TEST_F(Economy, UpgradeCostTable) {
         {3, 1, 200.f, 2.5f},   {3, 2, 1600.f, 8.7055f}, {4, 1, 10000.f, 1.55f},     {4, 2, 98491.f, 1.6f},
         {5, 1, 10000.f, 0.1f}, {5, 2, 160000.f, 0.2f},  {5, 10, 100000000.f, 1.0f},
     };
-    auto* upgrades = core::upgrades_manager::instance;
+    auto* upgrades = core::upgrades_manager::instance();
     ASSERT_NE(upgrades, nullptr);
     for (const Row& r : rows) {
         const auto cv = upgrades->getCostValue(r.row, r.level);

@@ -54,9 +54,9 @@ public:
         auto* canvas = scene->create("canvas");
         canvas->add_component<engine::Canvas>();
         content::add_workout_content(*scene, canvas);
-        tap = core::tap_manager::instance;
-        logic = core::incremental_logic::instance;
-        gm = core::game_manager::instance;
+        tap = core::tap_manager::instance();
+        logic = core::incremental_logic::instance();
+        gm = core::game_manager::instance();
         anim = scene->find("player")->get_component<engine::Animator>();
         reps = sets = 0;
         gm->trigger_rep.add([this] { ++reps; });

@@ -32,5 +32,5 @@ struct GameFixture : ::testing::Test {
     void frames(int n, double dt = 1.0 / 30) {
         for (int i = 0; i < n; ++i) game->frame(dt);
     }
-    core::game_manager& gm() { return *core::game_manager::instance; }
+    core::game_manager& gm() { return *core::game_manager::instance(); }
 };

@@ -99,7 +99,7 @@ struct PressPath : ::testing::Test {
         return {r.x + r.w / 2, r.y + r.h / 2};
     }
     glm::vec2 centre(const char* path) { return centre(engine::find_path(scene(), path)); }
-    static bool tap_pending() { return core::tap_manager::instance->tap_pending(); }
+    static bool tap_pending() { return core::tap_manager::instance()->tap_pending(); }
     // The last warning, or "".
     static std::string warning() {
         auto log = engine::captured_log();

@@ -18,8 +18,8 @@ using PressOrder = Driver;
 namespace {
 
 namespace path = names::path;
-core::game_manager& gm() { return *core::game_manager::instance; }
-core::incremental_logic& il() { return *core::incremental_logic::instance; }
+core::game_manager& gm() { return *core::game_manager::instance(); }
+core::incremental_logic& il() { return *core::incremental_logic::instance(); }
 
 // One part of a row: a script whose frame 0 is the frame after the part before, run for at most
 // `frames` frames or until `until` holds after a frame; or, with `restart`, a quit as the player
@@ -37,7 +37,7 @@ Part win() {
     s += Driver::steady_taps(2, 900, 3);
     return {s, 900, [] { return gm().challenge_prize > 0.f; }};
 }
-bool result_open() { return ui::hud_manager::instance->challenge_end_screen->active_self(); }
+bool result_open() { return ui::hud_manager::instance()->challenge_end_screen->active_self(); }
 // The result screen comes 1.5 s after the win: this part is the time between the two.
 Part before_the_result(std::string script) { return {std::move(script), 60, result_open}; }
 Part then(std::string script, long frames, std::function<bool()> until = {}) {
@@ -83,7 +83,7 @@ TEST_F(PressOrder, ChallengesLoadsAndPrizesHoldWhateverIsPressed) {
              EXPECT_EQ(il().current_load_level, 1);
              EXPECT_EQ(gm().current_cash, 50.0) << "not the 200 of load 1";
              EXPECT_EQ(gm().challenge_prize, 0.f);
-             auto* extra = ui::hud_manager::instance->challenge_end_screen->find_child("extra.text");
+             auto* extra = ui::hud_manager::instance()->challenge_end_screen->find_child("extra.text");
              EXPECT_EQ(extra->get_component<engine::TextLabel>()->text, "prize: 50") << "as the screen said";
          }},
         {"win at load 0, move to load 1, the video: twice the prize, then the prize",

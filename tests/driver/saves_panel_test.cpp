@@ -17,7 +17,7 @@ namespace path = names::path;
 
 namespace {
 struct SavesPanel : GameFixture {
-    ui::settings_manager& settings() { return *ui::settings_manager::instance; }
+    ui::settings_manager& settings() { return *ui::settings_manager::instance(); }
     std::string text(const std::string& p) {
         auto* o = engine::find_path(*game->engine().scene(), p);
         return o ? o->get_component<engine::TextLabel>()->text : "<not on screen>";
@@ -67,7 +67,7 @@ TEST_F(SavesPanel, ExportAndPasteRoundTripAndADamagedCodeChangesNothing) {
 TEST_F(SavesPanel, AResetAsksFirstAndKeepsTheSettings) {
     start();
     gm().current_cash = 900;
-    core::statistics::instance->taps = 50;
+    core::statistics::instance()->taps = 50;
     game->click(path::SETTINGS_BUTTON);
     game->click(path::SETTINGS_SOUND);  // a setting that must outlive the reset
     game->click(path::SETTINGS_SAVES);
@@ -82,7 +82,7 @@ TEST_F(SavesPanel, AResetAsksFirstAndKeepsTheSettings) {
     ASSERT_TRUE(game->click(path::RESET_YES));
     frames(2);
     EXPECT_EQ(gm().current_cash, 0);
-    EXPECT_EQ(core::statistics::instance->taps, 0);
+    EXPECT_EQ(core::statistics::instance()->taps, 0);
     EXPECT_FALSE(settings().sound);
     EXPECT_EQ(game->engine().prefs().get_int("GDPR"), 1);
 }

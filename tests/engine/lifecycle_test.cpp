@@ -155,10 +155,10 @@ TEST_F(Lifecycle, SingletonIsClearedWhenItsComponentDies) {
     auto* a = scene.create("a")->add_component<Manager>();
     auto* b_obj = scene.create("b");
     b_obj->add_component<Manager>();
-    EXPECT_EQ(Manager::instance, a);  // a second one stays unregistered
+    EXPECT_EQ(Manager::instance(), a);  // a second one stays unregistered
     scene.destroy(&a->game_object());
     frames(1);
-    EXPECT_EQ(Manager::instance, nullptr);
+    EXPECT_EQ(Manager::instance(), nullptr);
     scene.destroy(b_obj);
     frames(1);
 }

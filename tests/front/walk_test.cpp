@@ -139,8 +139,8 @@ const State STATES[] = {
      .frames = 40,
      .last =
          [](driver::GameApp& g) {
-             core::game_manager::instance->boost_mode = true;
-             ui::hud_manager::instance->strobeText();  // shown, whichever way the flicker stood
+             core::game_manager::instance()->boost_mode = true;
+             ui::hud_manager::instance()->strobeText();  // shown, whichever way the flicker stood
              g.frame(1.0 / 30);
          }},
     {.name = "resting", .save = std::string(DONE_TUTORIAL) + R"(,"game_manager":{"current_stamina":40})", .frames = 50},
@@ -184,7 +184,7 @@ const State STATES[] = {
      .modal = names::QUIT_CARD,
      .last =
          [](driver::GameApp& g) {
-             ui::settings_manager::instance->ask_quit();
+             ui::settings_manager::instance()->ask_quit();
              g.frame(1.0 / 30);
          }},
     {.name = "toast",
@@ -193,15 +193,15 @@ const State STATES[] = {
      .frames = 60},  // at rest under its anchor
     {.name = "coin_glow",
      .save = std::string(DONE_TUTORIAL) + R"(,"game_manager":{"current_cash":5000})",
-     .frames = 30,                                                                       // the counter is counting up
-     .last = [](driver::GameApp&) { ui::hud_manager::instance->trigger_glow_coin(); }},  // at its brightest
+     .frames = 30,                                                                         // the counter is counting up
+     .last = [](driver::GameApp&) { ui::hud_manager::instance()->trigger_glow_coin(); }},  // at its brightest
     {.name = "set_paid",
      .save = DONE_TUTORIAL,
      .frames = 40,
      .last =
          [](driver::GameApp& g) {
-             ui::hud_manager::instance->toast_xp(50);
-             ui::hud_manager::instance->toast_coins(1234);
+             ui::hud_manager::instance()->toast_xp(50);
+             ui::hud_manager::instance()->toast_coins(1234);
              g.frame(1.0 / 30);  // both "+" toasts fully white
          }},
     {.name = "level_up_popped",

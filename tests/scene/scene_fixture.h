@@ -10,7 +10,7 @@
 #include "tests/ui/game_scene_fixture.h"
 
 struct SceneGame : GameScene {
-    scene::scene_manager& sm() { return *scene::scene_manager::instance; }
+    scene::scene_manager& sm() { return *scene::scene_manager::instance(); }
     // The first object of that name, active or not.
     engine::GameObject* named(const std::string& name) {
         for (auto* o : scene().objects())

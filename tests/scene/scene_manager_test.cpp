@@ -155,15 +155,14 @@ TEST_F(SceneManager, TheDemoCycleStepsThroughTheLoadsAndSkipsTheFirst) {
 // The program's --demo reaches game_manager before its first frame, so the demo cycle runs.
 TEST(SceneDemoFlag, GameScenesBuiltAfterTheFlagStartInDemoMode) {
     for (bool on : {true, false}) {
-        content::set_demo_mode(on);
         engine::Engine e;
+        content::set_demo_mode(e, on);
         e.clock().set_fixed(*engine::DateTime::parse_iso("2026-06-01T12:00:00"), 0.0);
         content::register_scenes(e);
         e.load_scene_now(content::GAME_SCENE);
         for (int i = 0; i < 81; ++i) e.frame(1.0 / 30);
-        EXPECT_EQ(core::game_manager::instance->demo_mode, on);
+        EXPECT_EQ(core::game_manager::instance()->demo_mode, on);
         // After one period of 2.66 s the empty stack of load level 0 shows its second model.
         EXPECT_EQ(e.scene()->find("load.stack")->child(1)->active_self(), on);
     }
-    content::set_demo_mode(false);
 }

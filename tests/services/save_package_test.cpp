@@ -32,7 +32,7 @@ TEST_F(SaveFixture, RoundTripWritesTheMemberKeysInOrderAndReadsThemBackExactly) 
         GameRun run(dir);
         run.load();
         set_sample(run.stats());
-        test_logic::instance->level = 11;
+        test_logic::instance()->level = 11;
         ASSERT_TRUE(run.save.save_now());
     }
     SaveDoc doc = read_doc(file());
@@ -61,7 +61,7 @@ TEST_F(SaveFixture, RoundTripWritesTheMemberKeysInOrderAndReadsThemBackExactly) 
     EXPECT_EQ(s.stamina, want.stamina);
     EXPECT_EQ(s.when, want.when);
     EXPECT_EQ(s.not_saved, 7);
-    EXPECT_EQ(test_logic::instance->level, 11);
+    EXPECT_EQ(test_logic::instance()->level, 11);
     EXPECT_TRUE(engine::captured_log().empty());
 }
 
@@ -228,15 +228,15 @@ TEST_F(SaveFixture, AReferenceResolvesThroughTheSceneOrKeepsTheRegisteredInstanc
     // instance (on "managers#1") stays.
     GameRun run(dir, /*with_logic=*/false);
     engine::Scene& s = run.load();
-    ASSERT_NE(test_logic::instance, nullptr);
-    EXPECT_EQ(&test_logic::instance->game_object(), s.objects()[1]);
+    ASSERT_NE(test_logic::instance(), nullptr);
+    EXPECT_EQ(&test_logic::instance()->game_object(), s.objects()[1]);
 }
 
 TEST_F(SaveFixture, RestoredValuesOutOfRangeAreClampedWithAWarning) {
     write(file(), R"({"format": 1, "components": {"test_logic": {"level": 12}}})");
     GameRun run(dir);
     run.load();
-    EXPECT_EQ(test_logic::instance->level, 11);
+    EXPECT_EQ(test_logic::instance()->level, 11);
     EXPECT_EQ(count_log("warning", "test_logic.level = 12 is outside 0 to 11; using 11"), 1);
 
     EXPECT_EQ(services::clamp_restored(-3, 0, INT_MAX, "x"), 0);

@@ -71,9 +71,9 @@ inline void register_test_handlers(services::SaveSystem& s) {
     s.register_handler<test_logic>("test_logic",
                                    {
                                        save_reference<test_logic, test_logic>(
-                                           "instance", [](const test_logic&) { return test_logic::instance; },
+                                           "instance", [](const test_logic&) { return test_logic::instance(); },
                                            [](test_logic&, test_logic* r) {
-                                               if (r) test_logic::instance = r;
+                                               if (r) test_logic::assign_instance(r);
                                            }),
                                        save_field("level", &test_logic::level),
                                    })

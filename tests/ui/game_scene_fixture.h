@@ -50,9 +50,9 @@ struct GameScene : ::testing::Test {
             engine->frame(DT);
         }
     }
-    core::game_manager& gm() { return *core::game_manager::instance; }
-    core::incremental_logic& il() { return *core::incremental_logic::instance; }
-    ui::hud_manager& hud() { return *ui::hud_manager::instance; }
+    core::game_manager& gm() { return *core::game_manager::instance(); }
+    core::incremental_logic& il() { return *core::incremental_logic::instance(); }
+    ui::hud_manager& hud() { return *ui::hud_manager::instance(); }
     engine::Scene& scene() { return *engine->scene(); }
 
     engine::GameObject* at(const std::string& path) { return engine::find_path(scene(), path); }

@@ -21,7 +21,7 @@ TEST(GoldRushOffline, AnAbsenceIsCreditedAtStart) {
         e.clock().set_fixed(*engine::DateTime::parse_iso("2026-06-01T12:00:00"), 0.0);
         content::register_scenes(e);
         e.load_scene_now(content::GAME_SCENE);
-        auto& gm = *core::game_manager::instance;
+        auto& gm = *core::game_manager::instance();
         if (c.away >= 0 || c.away == -300) gm.close_time = e.clock().now().plus_ms(std::int64_t(-c.away * 1000));
         e.frame(1.0 / 30);
         EXPECT_NEAR(gm.gold_counter, c.expect, 1e-4f) << c.away;

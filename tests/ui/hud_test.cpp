@@ -404,7 +404,7 @@ TEST_F(Hud, HugeValuesShowWithoutAnIntegerConversion) {
     gm().current_level = 2147483648.5;
     gm().current_cash = 1e28;
     gm().current_gems = 1e30;
-    core::incremental_logic::instance->lvl_power = INT32_MAX;
+    core::incremental_logic::instance()->lvl_power = INT32_MAX;
     frames(1);
     EXPECT_EQ(text("counter.bar/level/text"), "lv.2147483648");
     EXPECT_EQ(in(menu, std::string(names::UPGRADES_LIST) + "/1/title.txt"), "POWER LV.2147483648");

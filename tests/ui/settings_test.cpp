@@ -29,7 +29,7 @@ struct Settings : GameScene {
         GameScene::TearDown();
         services::AdClient::current().reset();
     }
-    settings_manager& settings() { return *settings_manager::instance; }
+    settings_manager& settings() { return *settings_manager::instance(); }
     engine::Audio& audio() { return engine->audio(); }
     // Quits and starts again on the same data directory, as the player does.
     void restart(const std::string& clock = "2026-06-01T12:00:00") {

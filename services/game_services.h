@@ -1,0 +1,42 @@
+// The game's services, one set per game: build settings, analytics, the ad client, remote tuning,
+// the save system in use, and the few values that must outlive a scene reload. Owned by whoever
+// runs the game (the driver's GameApp) and held by its engine. Every `X::current()` of services/
+// reaches the set of the engine current on the calling thread, so several games live in one
+// process without meeting. An engine that no GameApp runs (a test's bare engine) and code that
+// runs no engine share one set kept for their thread.
+#pragma once
+#include <string>
+#include "services/ad_client.h"
+#include "services/analytics.h"
+#include "services/build_settings.h"
+#include "services/remote_config.h"
+
+namespace engine {
+class Engine;
+}  // namespace engine
+
+namespace services {
+
+class SaveSystem;
+
+struct GameServices {
+    BuildSettings settings;
+    Analytics analytics;
+    AdClient ads;
+    RemoteConfig remote;
+    SaveSystem* save = nullptr;  // the one hooked into this game's engine
+    // The driver's tuning source in place of the setting: a file, "fail", or "" for none.
+    std::string remote_source_override;
+    // A line for the next scene to show (an import's answer survives the reload it causes).
+    std::string notice_after_reload;
+    bool demo = false;  // the game's demonstration mode
+
+    // Makes this set the services of `engine` (held, not owned).
+    void attach(engine::Engine& engine);
+};
+
+// The services of the current engine (of its thread, when it has none of its own or none is current).
+GameServices& game_services();
+GameServices& game_services(engine::Engine& engine);
+
+}  // namespace services
