@@ -27,18 +27,24 @@ bool load_script(const std::string& file, std::vector<Action>& actions) {
     return true;
 }
 
+bool ScriptRun::step(const FrameHooks& hooks) {
+    const long f = frame_;
+    while (next_ < actions_.size() && actions_[next_].frame == f && !game_.quitting()) game_.apply(actions_[next_++]);
+    if (game_.quitting()) return false;
+    if (hooks.before) hooks.before(f);
+    game_.frame(dt_);
+    ++frame_;
+    if (hooks.after) hooks.after(f);
+    return true;
+}
+
 long run_frames(GameApp& game, const std::vector<Action>& actions, long frames, double dt, const FrameHooks& hooks) {
-    std::size_t next = 0;
-    long f = 0;
-    for (; f < frames && !game.quitting(); ++f) {
-        while (next < actions.size() && actions[next].frame == f && !game.quitting()) game.apply(actions[next++]);
-        if (game.quitting()) break;
-        if (hooks.before) hooks.before(f);
-        game.frame(dt);
-        if (hooks.after) hooks.after(f);
-        if (hooks.until && hooks.until(f)) return f + 1;
+    ScriptRun run(game, actions, dt);
+    while (run.frames_run() < frames && !game.quitting()) {
+        if (!run.step(hooks)) break;
+        if (hooks.until && hooks.until(run.frames_run() - 1)) break;
     }
-    return f;
+    return run.frames_run();
 }
 
 int run_headless(const Options& options) {

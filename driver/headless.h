@@ -21,6 +21,24 @@ struct FrameHooks {
     std::function<bool(long frame)> until;   // once the frame has run: true ends the run there
 };
 
+// Plays a script on a game one frame at a time: several games can be stepped in turn.
+class ScriptRun {
+public:
+    // `actions` sorted by frame (as parse_script gives them), kept by reference.
+    ScriptRun(GameApp& game, const std::vector<Action>& actions, double dt) : game_(game), actions_(actions), dt_(dt) {}
+    // Applies the actions of the next frame, then runs it (with the hooks' before and after).
+    // False, with no frame run, once the game quits.
+    bool step(const FrameHooks& hooks = {});
+    long frames_run() const { return frame_; }
+
+private:
+    GameApp& game_;
+    const std::vector<Action>& actions_;
+    double dt_;
+    std::size_t next_ = 0;
+    long frame_ = 0;
+};
+
 // Runs frames 0 .. frames - 1 of `dt` seconds (game time), each after the actions of its frame
 // (`actions` sorted by frame, as parse_script gives them). Stops early once the game quits or
 // `until` says so. Returns how many frames ran.

@@ -4,6 +4,7 @@
 // the command line refuses bad input before any run.
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #include "engine/files.h"
 #include "sim/plot.h"
 #include "sim/simulator.h"
+#include "sim/sweep.h"
 #include "tests/driver/driver_fixture.h"
 
 namespace fs = std::filesystem;
@@ -281,6 +283,59 @@ TEST(Simulator, TheNumberOfSimulationsAtOnceChangesNothing) {
     }
     EXPECT_EQ(*engine::read_file(reports[0]), *engine::read_file(reports[1]));
     EXPECT_EQ(*engine::read_file(csvs[0]), *engine::read_file(csvs[1]));
+}
+
+// The sweep's simulations play on threads of one process; the report is the one recorded when
+// each simulation had a process of its own (tests/sim/data/sweep-report.json), whatever --jobs.
+// A deliberate change of the rules renews the recording, and its commit says why.
+TEST(Simulator, ThreadsGiveTheReportOfOneProcessPerSimulation) {
+    Folder dir;
+    const auto recorded = engine::read_file(fs::path(IRONTAP_SOURCE_DIR) / "tests/sim/data/sweep-report.json");
+    ASSERT_TRUE(recorded);
+    for (const char* jobs : {"1", "3", "12"}) {
+        SCOPED_TRACE(jobs);
+        const std::string report = dir / (std::string("report-") + jobs + ".json");
+        ASSERT_EQ(run_cli({"sim", "--bot", "casual,challenger,grinder", "--minutes", "4", "--sweep",
+                           "set_cash_mult=5,8", "--seeds", "1..2", "--jobs", jobs, "--report", report}),
+                  0);
+        EXPECT_EQ(*engine::read_file(report), *recorded);
+    }
+}
+
+// A simulation that fails or throws is handed on as nothing and the others go on, in their order;
+// one that crashes ends the process with a message naming it.
+TEST(Simulator, AFailedSimulationStaysContainedAndACrashIsNamed) {
+    std::vector<std::pair<std::size_t, bool>> seen;
+    auto name = [](std::size_t i) { return "simulation " + std::to_string(i); };
+    ::testing::internal::CaptureStderr();
+    sim::run_in_threads(
+        6, 3, name,
+        [](std::size_t i) -> std::optional<nlohmann::json> {
+            if (i == 2) throw std::runtime_error("no data directory");
+            if (i == 4) return std::nullopt;
+            return nlohmann::json{{"i", i}};
+        },
+        [&](std::size_t i, std::optional<nlohmann::json> r) {
+            seen.emplace_back(i, r.has_value());
+            if (r) {
+                EXPECT_EQ((*r)["i"], i);
+            }
+        },
+        false);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(seen, (std::vector<std::pair<std::size_t, bool>>{
+                        {0, true}, {1, true}, {2, false}, {3, true}, {4, false}, {5, true}}));
+    EXPECT_NE(err.find("simulation 2: no data directory"), std::string::npos) << err;
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(sim::run_in_threads(
+                     4, 2, name,
+                     [](std::size_t i) -> std::optional<nlohmann::json> {
+                         if (i == 3) std::raise(SIGSEGV);
+                         return nlohmann::json::object();
+                     },
+                     [](std::size_t, std::optional<nlohmann::json>) {}, false),
+                 "crashed while playing simulation 3");
 }
 
 TEST(Simulator, BadArgumentsExitWithStatusTwoNamingThem) {
