@@ -21,10 +21,8 @@
 #include "engine/log.h"
 #include "engine/particles.h"
 #include "engine/scene.h"
-#include "scene/scene_manager.h"
 #include "services/analytics.h"
 #include "services/save_package.h"
-#include "ui/hud_manager.h"
 
 namespace core {
 
@@ -149,10 +147,9 @@ void game_manager::add_xp() {
     if (std::floor(current_level) > L) {
         services::Analytics::current().log_event("level_up", "player_level", current_level);
         engine().audio().play(engine::Sound::level_up);
-        present_scene_levelup();
+        level_up.raise();
     }
-    present_hud_glow_xp();
-    present_hud_toast_xp(BASE_XP_REWARD);
+    xp_added.raise(BASE_XP_REWARD);
 }
 
 engine::Routine game_manager::reps_reset() {
@@ -161,7 +158,7 @@ engine::Routine game_manager::reps_reset() {
 }
 
 void game_manager::add_cash(float value) {
-    present_hud_toast_coins(value);
+    cash_added.raise(value);
     current_cash += value;
     if (value > 0.f) statistics::count(&statistics::cash_earned, value);
 }
@@ -277,7 +274,7 @@ void game_manager::gold_mode_update() {
 }
 
 void game_manager::gold_mode_startend(bool gold_mode_activate) {
-    present_scene_gold_mode(gold_mode_activate);
+    gold_mode_changed.raise(gold_mode_activate);
     if (gold_mode_activate) {
         engine().audio().play(engine::Sound::gold_rush);
         statistics::count(&statistics::gold_rushes);
@@ -307,8 +304,7 @@ bool game_manager::challenge_begin() {
 
 void game_manager::challenge_update() {
     if (!challenge_mode) return;
-    auto* hud = ui::hud_manager::instance();
-    if (hud && hud->challenge_mode_lock) {
+    if (challenge_clock_held_) {
         // The countdown: the clock waits and taps made meanwhile are thrown away.
         tap_manager::instance()->ResetClicks();
         return;
@@ -328,7 +324,7 @@ void game_manager::challenge_finish(bool success) {
         challenges_completed = std::max(challenges_completed, challenge_load + 1);
         auto* logic = incremental_logic::instance();
         challenge_prize = logic ? logic->get_set_reward_challenge(challenge_load) : 0.f;
-        present_scene_spawn_challenge_rewards();
+        challenge_prize_shown.raise();
         present_scene_confetti();
         engine().audio().play(engine::Sound::win);
         statistics::count(&statistics::challenges_won);
@@ -343,7 +339,7 @@ void game_manager::challenge_finish(bool success) {
 
 engine::Routine game_manager::challenge_end_screen_show(float delay, bool success) {
     co_await engine::wait_seconds(delay);
-    if (auto* h = engine::present<ui::hud_manager>("hud_manager")) h->show_challenge_end(success);
+    challenge_ended.raise(success);
 }
 
 void game_manager::challenge_end_screen_closed(bool is_rewarded) {
@@ -351,11 +347,11 @@ void game_manager::challenge_end_screen_closed(bool is_rewarded) {
     if (!(challenge_prize > 0.f)) return;
     const float prize = std::exchange(challenge_prize, 0.f);
     if (is_rewarded) {
-        present_scene_spawn_challenge_rewards();
-        present_scene_collect_cups(DOUBLED_CUPS_DELAY);
+        challenge_prize_shown.raise();
+        prize_collected.raise(DOUBLED_CUPS_DELAY);
         add_cash(VIDEO_PRIZE_EXTRA * prize);
     } else {
-        present_scene_collect_cups(CUPS_DELAY);
+        prize_collected.raise(CUPS_DELAY);
     }
     add_cash(prize);
     services::request_save();
@@ -363,30 +359,6 @@ void game_manager::challenge_end_screen_closed(bool is_rewarded) {
 
 // --- presentation ---
 
-void game_manager::present_hud_toast_coins(float value) {
-    if (auto* h = engine::present<ui::hud_manager>("hud_manager")) h->toast_coins(value);
-}
-void game_manager::present_hud_toast_xp(float value) {
-    if (auto* h = engine::present<ui::hud_manager>("hud_manager")) h->toast_xp(value);
-}
-void game_manager::present_hud_glow_xp() {
-    if (auto* h = engine::present<ui::hud_manager>("hud_manager")) h->trigger_glow_xp();
-}
-void game_manager::present_scene_levelup() {
-    if (auto* s = engine::present<scene::scene_manager>("scene_manager")) s->levelup_trigger();
-}
-void game_manager::present_scene_gold_mode(bool start) {
-    if (auto* s = engine::present<scene::scene_manager>("scene_manager")) s->gold_mode_start(start);
-}
-// The prize cups of a won challenge.
-void game_manager::present_scene_spawn_challenge_rewards() {
-    if (auto* s = engine::present<scene::scene_manager>("scene_manager")) s->spawn_challenge_rewards();
-}
-// The cups fly to the cash counter `delay` seconds later, as a routine of this component.
-void game_manager::present_scene_collect_cups(float delay) {
-    if (auto* s = engine::present<scene::scene_manager>("scene_manager"))
-        start_routine(s->challenge_collect_cups(delay));
-}
 void game_manager::present_scene_confetti() {
     auto* effect = scene().find("confetti.effect");
     auto* particles = effect ? effect->get_component<engine::ParticleSystem>() : nullptr;

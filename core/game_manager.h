@@ -91,6 +91,23 @@ public:
     std::int32_t reps_count = 0;  // repetitions in the current set
     engine::Event trigger_rep;    // once per counted repetition
     engine::Event trigger_set;    // once per completed set
+    // What the rules tell the presentation: the HUD and the scene subscribe (when they are
+    // created), the rules never call them, and a scene without them plays the same.
+    engine::EventOf<float> cash_added;        // an amount about to join current_cash (its "+N")
+    engine::EventOf<float> xp_added;          // a set's experience joined current_level
+    engine::Event level_up;                   // the whole part of current_level rose
+    engine::EventOf<bool> gold_mode_changed;  // a gold rush begins (true) or ends (false)
+    engine::Event challenge_prize_shown;      // the prize cups of a won challenge appear
+    engine::EventOf<float> prize_collected;   // the cups fly to the cash counter, seconds later
+    engine::EventOf<bool> challenge_ended;    // the result card is due: won (true) or lost
+    // Subscribes `fn` to one of the events above for the life of `by` (removed when it goes).
+    template <typename... Args, typename Fn>
+    void follow(engine::Component& by, engine::EventOf<Args...> game_manager::*event, Fn fn) {
+        const auto id = (this->*event).add(std::move(fn));
+        by.add_cleanup([self = engine::Ref<game_manager>(this), event, id] {
+            if (auto* gm = self.get()) (gm->*event).remove(id);
+        });
+    }
     bool resting = false;
     float current_stamina = 100.f;
     bool stamina_critical = false;           // exhausted until stamina climbs above 10 % of the maximum
@@ -137,6 +154,8 @@ public:
     void update_boost();
     void update_rage();
     void gold_mode_update();
+    // The countdown shown before a challenge: its clock waits and taps made meanwhile are thrown away.
+    void hold_challenge_clock(bool held) { challenge_clock_held_ = held; }
     void challenge_update();
 
     void on_created() override { register_instance(this); }
@@ -148,15 +167,8 @@ public:
 
 private:
     void calculate_offline_gold();
-    // Presentation into the HUD and the scene; hud_manager and scene_manager join with them.
-    void present_hud_toast_coins(float amount);
-    void present_hud_toast_xp(float amount);
-    void present_hud_glow_xp();
-    void present_scene_levelup();
-    void present_scene_gold_mode(bool start);
-    void present_scene_spawn_challenge_rewards();
-    void present_scene_collect_cups(float delay);
     void present_scene_confetti();
+    bool challenge_clock_held_ = false;  // the countdown before a challenge runs (hold_challenge_clock)
 
     engine::Ref<tap_manager> tap_source_;  // the tap_manager subscribed to
     engine::Event::Id tap_subscription_ = 0;

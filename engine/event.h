@@ -1,5 +1,6 @@
-// Parameterless multicast callbacks: raised in subscription order; a subscriber removed
-// while raising is not called; one added while raising waits for the next raise.
+// Multicast callbacks: raised in subscription order; a subscriber removed while raising is not
+// called; one added while raising waits for the next raise. `Event` takes no arguments;
+// `EventOf<float>` hands each subscriber the value raised with.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -7,11 +8,12 @@
 
 namespace engine {
 
-class Event {
+template <typename... Args>
+class EventOf {
 public:
     using Id = std::uint64_t;
 
-    Id add(std::function<void()> fn) {
+    Id add(std::function<void(Args...)> fn) {
         Id id = ++last_id_;
         subs_.push_back({id, std::move(fn)});
         return id;
@@ -21,13 +23,13 @@ public:
             if (s.id == id) s.fn = nullptr;
         if (depth_ == 0) compact();
     }
-    void raise() {
+    void raise(Args... args) {
         ++depth_;
         const std::size_t n = subs_.size();
         for (std::size_t i = 0; i < n; ++i) {
             if (subs_[i].fn) {
                 auto fn = subs_[i].fn;  // the subscriber may remove itself while running
-                fn();
+                fn(args...);
             }
         }
         if (--depth_ == 0) compact();
@@ -41,7 +43,7 @@ public:
 private:
     struct Sub {
         Id id;
-        std::function<void()> fn;
+        std::function<void(Args...)> fn;
     };
     void compact() {
         std::erase_if(subs_, [](const Sub& s) { return !s.fn; });
@@ -50,5 +52,7 @@ private:
     Id last_id_ = 0;
     int depth_ = 0;
 };
+
+using Event = EventOf<>;
 
 }  // namespace engine

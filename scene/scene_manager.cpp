@@ -54,6 +54,19 @@ bool scene_manager::check(bool ok, bool& reported, const char* what) {
 
 // --- start-up and the frame ---
 
+void scene_manager::on_created() {
+    register_instance(this);
+    // What the rules say, shown in the scene; the game manager is made before this.
+    if (auto* gm = game_manager::instance()) {
+        gm->follow(*this, &game_manager::level_up, [this] { levelup_trigger(); });
+        gm->follow(*this, &game_manager::gold_mode_changed, [this](bool on) { gold_mode_start(on); });
+        gm->follow(*this, &game_manager::challenge_prize_shown, [this] { spawn_challenge_rewards(); });
+        // The cups' flight is a routine of the game manager, as the prize it pays is.
+        gm->follow(*this, &game_manager::prize_collected,
+                   [this](float delay) { game_manager::instance()->start_routine(challenge_collect_cups(delay)); });
+    }
+}
+
 void scene_manager::on_start() {
     if (auto* gm = game_manager::instance()) {
         game_ = gm;

@@ -73,7 +73,7 @@ public:
     engine::Routine challenge_collect_cups(float delay);
 
     // --- hooks ---
-    void on_created() override { register_instance(this); }
+    void on_created() override;
     void on_start() override;
     void on_update() override;
     void on_destroy() override;

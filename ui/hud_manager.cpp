@@ -122,6 +122,19 @@ engine::GameObject* hud_manager::panel(const engine::ObjectRef& ref, const char*
 
 // --- lifecycle ---
 
+void hud_manager::on_created() {
+    register_instance(this);
+    // What the rules say, shown; the game manager is made before the HUD.
+    if (auto* gm = game_manager::instance()) {
+        gm->follow(*this, &game_manager::cash_added, [this](float v) { toast_coins(v); });
+        gm->follow(*this, &game_manager::xp_added, [this](float v) {
+            trigger_glow_xp();
+            toast_xp(v);
+        });
+        gm->follow(*this, &game_manager::challenge_ended, [this](bool won) { show_challenge_end(won); });
+    }
+}
+
 void hud_manager::on_start() {
     repeat_every(0.01, [this] { strobeText(); });
     if (did_tutorial) {
@@ -532,15 +545,20 @@ void hud_manager::challenge_start_callback(bool) {
     start_routine(challenge_start_countdown());
 }
 
+void hud_manager::hold_challenge(bool held) {
+    challenge_mode_lock = held;
+    if (auto* gm = game_manager::instance()) gm->hold_challenge_clock(held);
+}
+
 engine::Routine hud_manager::challenge_start_countdown() {
     engine().audio().play(engine::Sound::countdown);
-    challenge_mode_lock = true;
+    hold_challenge(true);
     float t = 0.f;
     do {
         t += delta_time();
         co_await engine::next_frame();
     } while (t < COUNTDOWN_SECONDS);
-    challenge_mode_lock = false;
+    hold_challenge(false);
 }
 
 void hud_manager::show_challenge_end(bool success) {

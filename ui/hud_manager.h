@@ -92,7 +92,9 @@ public:
     engine::Routine tutorial();
 
     // --- component hooks ---
-    void on_created() override { register_instance(this); }
+    void on_created() override;
+    // The countdown before a challenge: shown here, and the challenge's clock waits meanwhile.
+    void hold_challenge(bool held);
     void on_start() override;
     void on_update() override;
     const char* kind() const override { return KIND; }
