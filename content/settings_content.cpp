@@ -64,6 +64,8 @@ void main_buttons(const Ui& ui, GameObject* canvas, engine::Ref<settings_manager
 }
 
 GameObject* settings_panel(const Ui& ui, GameObject* canvas, engine::Ref<settings_manager> s) {
+    using services::Pref;
+    using services::pref_decl;
     auto* p = ui.panel(canvas, names::SETTINGS_MENU, "SETTINGS", {1000, 1040});
     ui.close_button(p, on_settings(s, [](settings_manager& m) { m.show_settings(false); }));
     struct Toggle {
@@ -72,10 +74,10 @@ GameObject* settings_panel(const Ui& ui, GameObject* canvas, engine::Ref<setting
         void (settings_manager::*op)();
     };
     const Toggle toggles[] = {
-        {names::SOUND_ROW, "sound", &settings_manager::toggle_sound},
-        {names::FLASHING_ROW, "reduce flashing", &settings_manager::toggle_reduce_flashing},
-        {names::NUMBERS_ROW, "numbers", &settings_manager::next_number_format},
-        {names::QUIT_ROW, "quit asks first", &settings_manager::toggle_quit_asks_first},
+        {names::SOUND_ROW, pref_decl(Pref::sound).label, &settings_manager::toggle_sound},
+        {names::FLASHING_ROW, pref_decl(Pref::reduce_flashing).label, &settings_manager::toggle_reduce_flashing},
+        {names::NUMBERS_ROW, pref_decl(Pref::number_format).label, &settings_manager::next_number_format},
+        {names::QUIT_ROW, pref_decl(Pref::quit_asks_first).label, &settings_manager::toggle_quit_asks_first},
     };
     const int at[] = {0, 2, 3, 4};
     for (int i = 0; i < 4; ++i) {
@@ -84,7 +86,7 @@ GameObject* settings_panel(const Ui& ui, GameObject* canvas, engine::Ref<setting
         labelled_button(ui, r, names::ROW_BUTTON, {1, 0.5f}, {-150, 0}, {240, 100}, "", 44, BUTTON,
                         on_settings(s, [op](settings_manager& m) { (m.*op)(); }));
     }
-    auto* volume = row(ui, p, names::VOLUME_ROW, 1, "volume");
+    auto* volume = row(ui, p, names::VOLUME_ROW, 1, pref_decl(Pref::volume).label);
     auto* minus = ui.rect(volume, names::MINUS_BUTTON, {1, 0.5f}, {-330, 0}, {100, 100});
     Ui::image(minus, BUTTON, Shape::disc, 50);
     Ui::button(minus, on_settings(s, [](settings_manager& m) { m.change_volume(-1); }));

@@ -18,9 +18,11 @@
 #include "core/statistics.h"
 #include "core/tap_manager.h"
 #include "engine/engine.h"
+#include "engine/follow.h"
 #include "engine/log.h"
 #include "engine/particles.h"
 #include "engine/scene.h"
+#include "services/ads_manager.h"
 #include "services/analytics.h"
 #include "services/save_package.h"
 
@@ -29,6 +31,10 @@ namespace core {
 // --- start-up and the frame ---
 
 void game_manager::on_start() {
+    // The "double" video's end pays the won prize.
+    if (auto* ads = services::AdsManager::Instance())
+        engine::follow(*this, *ads, &services::AdsManager::double_prize_due,
+                       [this](bool rewarded) { challenge_end_screen_closed(rewarded); });
     calculate_offline_gold();
     // Won before the game was left, with its result screen open: the plain prize, once.
     if (challenge_prize > 0.f) {

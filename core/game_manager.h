@@ -100,14 +100,7 @@ public:
     engine::Event challenge_prize_shown;      // the prize cups of a won challenge appear
     engine::EventOf<float> prize_collected;   // the cups fly to the cash counter, seconds later
     engine::EventOf<bool> challenge_ended;    // the result card is due: won (true) or lost
-    // Subscribes `fn` to one of the events above for the life of `by` (removed when it goes).
-    template <typename... Args, typename Fn>
-    void follow(engine::Component& by, engine::EventOf<Args...> game_manager::*event, Fn fn) {
-        const auto id = (this->*event).add(std::move(fn));
-        by.add_cleanup([self = engine::Ref<game_manager>(this), event, id] {
-            if (auto* gm = self.get()) (gm->*event).remove(id);
-        });
-    }
+
     bool resting = false;
     float current_stamina = 100.f;
     bool stamina_critical = false;           // exhausted until stamina climbs above 10 % of the maximum

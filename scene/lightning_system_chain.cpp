@@ -3,7 +3,7 @@
 #include <glm/mat4x4.hpp>
 #include "engine/log.h"
 #include "engine/scene.h"
-#include "ui/settings_manager.h"
+#include "services/game_services.h"
 
 namespace scene {
 
@@ -71,7 +71,7 @@ void LightningSystemChain::on_update() {
     }
     vfx.set_bool("VFXEnabledHIDDEN", vfxEnabled);
     // Reduced flashing: the renderer lets each bolt rise and fall softly instead of striking.
-    vfx.set_bool("SoftHIDDEN", ui::settings_manager::flashing_reduced());
+    vfx.set_bool("SoftHIDDEN", services::game_services().choices.reduce_flashing);
 }
 
 void LightningSystemChain::ProcessSpeedVariation() {

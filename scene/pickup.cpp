@@ -2,7 +2,7 @@
 #include "engine/log.h"
 #include "engine/object.h"
 #include "engine/scene.h"
-#include "ui/hud_manager.h"
+#include "scene/scene_manager.h"
 
 namespace scene {
 
@@ -32,7 +32,7 @@ engine::Routine pickup::fly(float duration) {
     float timer = 0.f;
     for (;;) {
         if (timer >= duration) {
-            if (auto* hud = engine::present<ui::hud_manager>("hud_manager")) hud->trigger_glow_coin();
+            if (auto* sm = scene_manager::instance()) sm->coin_arrived.raise();
             scene().destroy(&o);
             co_return;
         }

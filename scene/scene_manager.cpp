@@ -1,4 +1,5 @@
 #include "scene/scene_manager.h"
+#include "engine/follow.h"
 #include <algorithm>
 #include <cmath>
 #include "core/game_manager.h"
@@ -10,7 +11,7 @@
 #include "scene/lightning_system_chain.h"
 #include "scene/ring_behaviour.h"
 #include "scene/text_behaviour.h"
-#include "ui/settings_manager.h"
+#include "services/game_services.h"
 
 namespace scene {
 
@@ -58,11 +59,11 @@ void scene_manager::on_created() {
     register_instance(this);
     // What the rules say, shown in the scene; the game manager is made before this.
     if (auto* gm = game_manager::instance()) {
-        gm->follow(*this, &game_manager::level_up, [this] { levelup_trigger(); });
-        gm->follow(*this, &game_manager::gold_mode_changed, [this](bool on) { gold_mode_start(on); });
-        gm->follow(*this, &game_manager::challenge_prize_shown, [this] { spawn_challenge_rewards(); });
+        engine::follow(*this, *gm, &game_manager::level_up, [this] { levelup_trigger(); });
+        engine::follow(*this, *gm, &game_manager::gold_mode_changed, [this](bool on) { gold_mode_start(on); });
+        engine::follow(*this, *gm, &game_manager::challenge_prize_shown, [this] { spawn_challenge_rewards(); });
         // The cups' flight is a routine of the game manager, as the prize it pays is.
-        gm->follow(*this, &game_manager::prize_collected,
+        engine::follow(*this, *gm, &game_manager::prize_collected,
                    [this](float delay) { game_manager::instance()->start_routine(challenge_collect_cups(delay)); });
     }
 }
@@ -241,7 +242,7 @@ void scene_manager::update_rage_effect() {
         return;
     const float target = gm->rage_mode ? 1.f : 0.f;
     // Reduced flashing: the tint comes and goes over a second instead of at once.
-    if (ui::settings_manager::flashing_reduced())
+    if (services::game_services().choices.reduce_flashing)
         volume->set_weight(target > volume->weight() ? std::min(target, volume->weight() + delta_time())
                                                      : std::max(target, volume->weight() - delta_time()));
     else volume->set_weight(target);

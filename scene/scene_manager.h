@@ -28,6 +28,9 @@ public:
     static constexpr int CUPS_PER_PRIZE = 10;
     static constexpr float CUP_INTERVAL = 0.1f;  // seconds between two falling cups
 
+    // A flying coin reached the cash counter (the HUD's counter glows).
+    engine::Event coin_arrived;
+
     // --- data model, in declaration order; all set by the scene ---
 private:
     engine::ObjectRef boost_effect_lightning;  // "boost.effect.lightning", found at start-up

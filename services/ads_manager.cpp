@@ -2,14 +2,12 @@
 // "double" video, over the process-wide AdClient. Everything runs on the main loop.
 #include "services/ads_manager.h"
 #include <nlohmann/json.hpp>
-#include "core/game_manager.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/object.h"
 #include "engine/scene.h"
 #include "services/build_settings.h"
 #include "services/consent_manager.h"
-#include "ui/hud_manager.h"
 
 namespace services {
 
@@ -101,7 +99,8 @@ void AdsManager::InterstitialClose(const AdInfo&) {
     if (interstitialAd) interstitialAd->load();
     if (!waitingForChallengeCallback) return;
     waitingForChallengeCallback = false;
-    if (auto* hud = engine::present<ui::hud_manager>("hud_manager")) hud->challenge_start_callback(false);
+    if (!challenge_interstitial_closed.count()) engine::warn_missing_once("hud_manager");
+    challenge_interstitial_closed.raise();
 }
 
 // --- the rewarded "double" video ---
@@ -130,7 +129,8 @@ void AdsManager::RewardedVideoClosed(const AdInfo& info) {
 void AdsManager::pay_double(bool rewarded) {
     if (!double_prize_pending_) return;  // this challenge is paid already
     double_prize_pending_ = false;
-    if (auto* gm = engine::present<core::game_manager>("game_manager")) gm->challenge_end_screen_closed(rewarded);
+    if (!double_prize_due.count()) engine::warn_missing_once("game_manager");
+    double_prize_due.raise(rewarded);
 }
 
 }  // namespace services

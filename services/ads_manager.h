@@ -32,6 +32,12 @@ public:
     std::string interstitialAdUnitId;          // a setting
     bool waitingForChallengeCallback = false;  // a shown interstitial's close starts the challenge
 
+    // What the ads tell the game (the HUD and the rules follow; this knows no rule): the
+    // interstitial in front of a challenge closed, so the challenge may begin; the "double"
+    // video ended, with its reward (true) or closed before it, so the won prize is due.
+    engine::Event challenge_interstitial_closed;
+    engine::EventOf<bool> double_prize_due;
+
     // The "double" button: shows the rewarded video for `placement` if one is available.
     bool ShowRewarded(const std::string& placement);
     // The challenge start: shows the interstitial if one is ready; its close begins the challenge.

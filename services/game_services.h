@@ -9,6 +9,7 @@
 #include "services/ad_client.h"
 #include "services/analytics.h"
 #include "services/build_settings.h"
+#include "services/preferences.h"
 #include "services/remote_config.h"
 
 namespace engine {
@@ -30,6 +31,7 @@ struct GameServices {
     // A line for the next scene to show (an import's answer survives the reload it causes).
     std::string notice_after_reload;
     bool demo = false;  // the game's demonstration mode
+    PlayerChoices choices;  // kept by the settings panel while it lives
 
     // Makes this set the services of `engine` (held, not owned).
     void attach(engine::Engine& engine);

@@ -22,6 +22,7 @@
 #include "core/upgrades_manager.h"
 #include "engine/easing.h"
 #include "engine/engine.h"
+#include "engine/follow.h"
 #include "engine/log.h"
 #include "engine/scene.h"
 #include "scene/scene_manager.h"
@@ -126,16 +127,22 @@ void hud_manager::on_created() {
     register_instance(this);
     // What the rules say, shown; the game manager is made before the HUD.
     if (auto* gm = game_manager::instance()) {
-        gm->follow(*this, &game_manager::cash_added, [this](float v) { toast_coins(v); });
-        gm->follow(*this, &game_manager::xp_added, [this](float v) {
+        engine::follow(*this, *gm, &game_manager::cash_added, [this](float v) { toast_coins(v); });
+        engine::follow(*this, *gm, &game_manager::xp_added, [this](float v) {
             trigger_glow_xp();
             toast_xp(v);
         });
-        gm->follow(*this, &game_manager::challenge_ended, [this](bool won) { show_challenge_end(won); });
+        engine::follow(*this, *gm, &game_manager::challenge_ended, [this](bool won) { show_challenge_end(won); });
     }
 }
 
 void hud_manager::on_start() {
+    // The interstitial in front of a challenge begins it when it closes.
+    if (auto* ads = services::AdsManager::Instance())
+        engine::follow(*this, *ads, &services::AdsManager::challenge_interstitial_closed,
+                       [this] { challenge_start_callback(false); });
+    if (auto* sm = scene::scene_manager::instance())
+        engine::follow(*this, *sm, &scene::scene_manager::coin_arrived, [this] { trigger_glow_coin(); });
     repeat_every(0.01, [this] { strobeText(); });
     if (did_tutorial) {
         if (auto* t = scene().find("tutorial")) t->set_active(false);

@@ -69,20 +69,30 @@ void settings_manager::on_created() {
 #endif
     notice_ = std::exchange(services::game_services().notice_after_reload, "");
     load();
+    // Without the panel, the scene shows what a new player gets.
+    add_cleanup([this] {
+        if (instance() == this) services::game_services().choices = {};
+    });
 }
 
 void settings_manager::load() {
     const engine::Prefs& p = engine().prefs();
-    sound = p.get_int(SOUND_KEY, 1) != 0;
-    volume = std::clamp(p.get_int(VOLUME_KEY, 80), 0, 100);
-    reduce_flashing = p.get_int(REDUCE_FLASHING_KEY, 0) != 0;
-    const int f = p.get_int(NUMBER_FORMAT_KEY, 0);
-    number_format = f >= 0 && f <= 2 ? NumberFormat(f) : NumberFormat::letters;
-    quit_asks_first = p.get_int(QUIT_ASKS_KEY, 1) != 0;
+    using services::Pref;
+    sound = services::read_pref(p, Pref::sound) != 0;
+    volume = services::read_pref(p, Pref::volume);
+    reduce_flashing = services::read_pref(p, Pref::reduce_flashing) != 0;
+    number_format = NumberFormat(services::read_pref(p, Pref::number_format));
+    quit_asks_first = services::read_pref(p, Pref::quit_asks_first) != 0;
     apply_sound();
+    publish();
 }
 
-void settings_manager::store(const char* key, int value) { engine().prefs().set_int(key, value); }
+void settings_manager::store(services::Pref p, int value) {
+    services::write_pref(engine().prefs(), p, value);
+    publish();
+}
+
+void settings_manager::publish() const { services::game_services().choices.reduce_flashing = reduce_flashing; }
 
 void settings_manager::apply_sound() {
     engine().audio().set_enabled(sound);
@@ -91,14 +101,14 @@ void settings_manager::apply_sound() {
 
 void settings_manager::toggle_sound() {
     sound = !sound;
-    store(SOUND_KEY, sound);
+    store(services::Pref::sound, sound);
     apply_sound();
     refresh_settings();
 }
 
 void settings_manager::change_volume(int steps) {
     volume = std::clamp(volume + steps * VOLUME_STEP, 0, 100);
-    store(VOLUME_KEY, volume);
+    store(services::Pref::volume, volume);
     apply_sound();
     engine().audio().play(engine::Sound::tap);  // a sample of the new level
     refresh_settings();
@@ -106,19 +116,19 @@ void settings_manager::change_volume(int steps) {
 
 void settings_manager::toggle_reduce_flashing() {
     reduce_flashing = !reduce_flashing;
-    store(REDUCE_FLASHING_KEY, reduce_flashing);
+    store(services::Pref::reduce_flashing, reduce_flashing);
     refresh_settings();
 }
 
 void settings_manager::next_number_format() {
     number_format = NumberFormat((int(number_format) + 1) % 3);
-    store(NUMBER_FORMAT_KEY, int(number_format));
+    store(services::Pref::number_format, int(number_format));
     refresh_settings();
 }
 
 void settings_manager::toggle_quit_asks_first() {
     quit_asks_first = !quit_asks_first;
-    store(QUIT_ASKS_KEY, quit_asks_first);
+    store(services::Pref::quit_asks_first, quit_asks_first);
     refresh_settings();
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "engine/component.h"
+#include "services/preferences.h"
 #include "engine/object.h"
 #include "services/fields.h"
 #include "services/save_tools.h"
@@ -23,21 +24,21 @@ enum class NumberFormat : std::int32_t {
 
 class settings_manager : public engine::Component, public engine::Singleton<settings_manager> {
 public:
-    // The store's keys.
-    static constexpr const char* SOUND_KEY = "sound";
-    static constexpr const char* VOLUME_KEY = "volume";  // percent, 0 to 100
-    static constexpr const char* REDUCE_FLASHING_KEY = "reduce_flashing";
-    static constexpr const char* NUMBER_FORMAT_KEY = "number_format";
-    static constexpr const char* QUIT_ASKS_KEY = "quit_asks_first";
+    // The store's keys (services/preferences.h declares each setting).
+    static constexpr const char* SOUND_KEY = services::pref_key(services::Pref::sound);
+    static constexpr const char* VOLUME_KEY = services::pref_key(services::Pref::volume);  // percent
+    static constexpr const char* REDUCE_FLASHING_KEY = services::pref_key(services::Pref::reduce_flashing);
+    static constexpr const char* NUMBER_FORMAT_KEY = services::pref_key(services::Pref::number_format);
+    static constexpr const char* QUIT_ASKS_KEY = services::pref_key(services::Pref::quit_asks_first);
     static constexpr int VOLUME_STEP = 10;
     static constexpr double WELCOME_AFTER = 600.0;  // seconds away that earn the welcome-back card
 
     // --- the settings ---
-    bool sound = true;
-    std::int32_t volume = 80;
-    bool reduce_flashing = false;
-    NumberFormat number_format = NumberFormat::letters;
-    bool quit_asks_first = true;
+    bool sound = services::pref_decl(services::Pref::sound).default_value != 0;
+    std::int32_t volume = services::pref_decl(services::Pref::volume).default_value;
+    bool reduce_flashing = services::pref_decl(services::Pref::reduce_flashing).default_value != 0;
+    NumberFormat number_format = NumberFormat(services::pref_decl(services::Pref::number_format).default_value);
+    bool quit_asks_first = services::pref_decl(services::Pref::quit_asks_first).default_value != 0;
     bool can_quit = true;  // false on a web page, which cannot close itself: no quit row, no card
 
     // --- the panels, set by content ---
@@ -99,7 +100,9 @@ public:
 
 private:
     void load();
-    void store(const char* key, int value);
+    void store(services::Pref p, int value);
+    // The choices the scene reads, handed to this game's services.
+    void publish() const;
     void apply_sound();
     bool refresh_settings();
     bool refresh_stats();

@@ -175,7 +175,7 @@ TEST_F(Settings, EverySettingChangesWhatItSaysAndSurvivesARestart) {
 }
 
 TEST_F(Settings, ReducedFlashingHoldsTheLockedInNoticeAndEasesTheRageTint) {
-    settings().reduce_flashing = true;
+    settings().toggle_reduce_flashing();  // as the panel's button does
     auto& boost = *scene().find("boost.text")->get_component<engine::TextLabel>();
     for (int i = 0; i < 10; ++i) {
         hud().strobeText();
