@@ -6,7 +6,7 @@
 #include <filesystem>
 #include "content/scenes.h"
 #include "core/game_manager.h"
-#include "core/save_handlers.h"
+#include "content/save_handlers.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "services/build_settings.h"
@@ -27,7 +27,7 @@ struct BenchGame {
         engine.clock().set_fixed(engine::DateTime::from_civil(2026, 6, 1, 12, 0, 0, 250), 0.0);
         services::BuildSettings::current() = services::BuildSettings();  // no remote tuning to fetch
         services::RemoteConfig::set_source_override("");
-        core::register_save_handlers(save);
+        content::register_save_handlers(save);
         content::register_scenes(engine);
         engine.load_scene_now(content::GAME_SCENE);
         engine.frame(1.0 / 30);  // start hooks: close_time and the tuning defaults set

@@ -2,7 +2,6 @@
 #include <cmath>
 #include <limits>
 #include "engine/log.h"
-#include "ui/scene_names.h"
 
 namespace core {
 
@@ -17,11 +16,6 @@ static_assert(
 const UpgradeRow* upgrade_row(int row) {
     if (row < 1 || row > int(UPGRADE_ROWS.size())) return nullptr;
     return &UPGRADE_ROWS[std::size_t(row - 1)];
-}
-
-std::string UpgradeRow::buy_button() const {
-    return std::string(names::UPGRADES_MENU) + "/" + names::UPGRADES_LIST + "/" + std::to_string(row) + "/" +
-           names::ROW_BUTTON;
 }
 
 CostValue upgrades_manager::getCostValue(const incremental_logic& l, int row, int level) {

@@ -30,8 +30,6 @@ struct UpgradeRow {
     bool gated;  // on the menu only from UPGRADE_GATE_LEVEL
 
     bool shown_at(double player_level) const { return !(gated && player_level < UPGRADE_GATE_LEVEL); }
-    // The row's buy button as the driver's click takes it: "upgrades.menu/upgrades.list/1/button".
-    std::string buy_button() const;
 };
 
 // Row, title, level field, price, value, value form, gated.

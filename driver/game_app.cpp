@@ -2,7 +2,7 @@
 #include <filesystem>
 #include "driver/dump.h"
 #include "content/scenes.h"
-#include "core/save_handlers.h"
+#include "content/save_handlers.h"
 #include "engine/log.h"
 #include "engine/ui.h"
 #include "services/ad_client.h"
@@ -48,7 +48,7 @@ GameApp::GameApp(const Options& options, bool fixed_clock)
     services_->ads.set_fill(fixed_clock ? services::parse_ad_fill(options.ads).value_or(services::AdFill::ready)
                                         : services::AdFill::ready);
     save_ = std::make_unique<services::SaveSystem>(*engine_);
-    core::register_save_handlers(*save_);
+    content::register_save_handlers(*save_);
     backups_ = std::make_unique<services::BackupRotation>(*save_, *engine_);
     services_->demo = options.demo;
     content::register_scenes(*engine_);

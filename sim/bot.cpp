@@ -122,7 +122,7 @@ bool Bot::shop() {
     const int row = choose_row();
     if (!row) return false;
     const double cash = game_manager::instance()->current_cash;
-    if (!press(core::upgrade_row(row)->buy_button())) return false;
+    if (!press(names::upgrade_buy_button(row))) return false;
     ++tally_.purchases;
     tally_.spent += cash - game_manager::instance()->current_cash;
     tally_.last_purchase_seconds = now();

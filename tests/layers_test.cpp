@@ -25,7 +25,11 @@ const std::map<std::string, std::set<std::string>>& allowed() {
     static const std::map<std::string, std::set<std::string>> table = [] {
         std::map<std::string, std::set<std::string>> t;
         t["engine"] = {};
-        for (auto& g : GAME) t[g] = with(GAME, {"engine"});
+        // The game in four layers: the outside world, the rules, the 3D presentation, the HUD.
+        t["services"] = {"engine"};
+        t["core"] = {"engine", "services"};
+        t["scene"] = {"engine", "services", "core"};
+        t["ui"] = {"engine", "services", "core", "scene"};
         t["content"] = with(GAME, {"engine"});
         t["render"] = {"engine"};
         t["driver"] = with(GAME, {"engine", "content"});

@@ -3,6 +3,7 @@
 // Paths are the driver's: the first name among the active objects, each further one among the
 // children of the one before, a number picking a child by index.
 #pragma once
+#include <string>
 
 namespace names {
 
@@ -29,9 +30,14 @@ inline constexpr const char* DOUBLE_BUTTON = "double.btn";     // on CHALLENGE_E
 inline constexpr const char* NO_BUTTON = "no.btn";             // on CHALLENGE_END_SCREEN
 inline constexpr const char* UPGRADES_LIST = "upgrades.list";  // rows 1 to 5 under it, by index
 inline constexpr const char* ROW_BUTTON = "button";            // the buy button of each row of UPGRADES_LIST
-inline constexpr const char* LOAD_PANEL = "load.panel";        // on LOAD_MENU
-inline constexpr const char* MINUS_BUTTON = "button.minus";    // on LOAD_PANEL
-inline constexpr const char* PLUS_BUTTON = "button.plus";      // on LOAD_PANEL
+// The buy button of upgrade row `row` (1 to 5) as the driver's click takes it:
+// "upgrades.menu/upgrades.list/1/button".
+inline std::string upgrade_buy_button(int row) {
+    return std::string(UPGRADES_MENU) + "/" + UPGRADES_LIST + "/" + std::to_string(row) + "/" + ROW_BUTTON;
+}
+inline constexpr const char* LOAD_PANEL = "load.panel";      // on LOAD_MENU
+inline constexpr const char* MINUS_BUTTON = "button.minus";  // on LOAD_PANEL
+inline constexpr const char* PLUS_BUTTON = "button.plus";    // on LOAD_PANEL
 
 // settings_manager's panels (each with a CLOSE_BUTTON) and cards.
 inline constexpr const char* SETTINGS_MENU = "settings.menu";

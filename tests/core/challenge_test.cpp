@@ -1,6 +1,6 @@
 // Challenges in the whole game scene: the countdown that holds the clock, the win in the frame of
 // the tenth repetition, a time-out in that same frame, rage, the prizes and their saving.
-#include "core/save_handlers.h"
+#include "content/save_handlers.h"
 #include "engine/files.h"
 #include "engine/particles.h"
 #include "services/save_package.h"
@@ -135,7 +135,7 @@ TEST_F(Challenge, ALostChallengePaysNothing) {
 TEST_F(Challenge, EachResultIsSavedInItsFrame) {
     // A save system from the start of the scene, as the program has one.
     services::SaveSystem save(*engine);
-    core::register_save_handlers(save);
+    content::register_save_handlers(save);
     engine->load_scene_now(content::GAME_SCENE);
     frames(1);
     auto saved = [&](const char* key) {

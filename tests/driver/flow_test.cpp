@@ -1,6 +1,7 @@
 // Whole-game flows through the headless driver, as a bot or a bug report drives them.
 #include "core/upgrades_manager.h"
 #include "tests/driver/driver_fixture.h"
+#include "ui/scene_names.h"
 
 using Flow = Driver;
 
@@ -48,7 +49,7 @@ TEST_F(Flow, EarnTapOpenTheUpgradeMenuAndBuyPower) {
     // About fourteen sets pay for the first power level.
     std::string s = steady_taps(1, 18000, 10);
     s += click(18000, names::path::UPGRADE_BUTTON);
-    s += click(18001, core::upgrade_row(1)->buy_button());
+    s += click(18001, names::upgrade_buy_button(1));
     auto script = write("buy.jsonl", s);
     auto args = base("data", "d.json");
     args.insert(args.end(), {"--frames", "18003", "--script", script.string()});

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 #include <vector>
-#include "core/save_handlers.h"
+#include "content/save_handlers.h"
 #include "engine/lighting.h"
 #include "scene/weather_manager.h"
 #include "services/save_package.h"
@@ -120,7 +120,7 @@ TEST_F(Weather, AGoldRushKeepsItsOwnSkyWhileTheDayGoesOn) {
 
 TEST_F(Weather, TheClockRotationAndSkyIndexAreSavedAndADamagedIndexIsClamped) {
     services::SaveSystem save(eng);
-    core::register_save_handlers(save);
+    content::register_save_handlers(save);
     auto* handler = save.handler_for(*w);
     ASSERT_NE(handler, nullptr);
     EXPECT_EQ(handler->keys(), (std::vector<std::string>{"time_of_day", "rotation", "skybox_stack_index"}));

@@ -1,4 +1,4 @@
-#include "core/save_handlers.h"
+#include "content/save_handlers.h"
 #include "core/game_manager.h"
 #include "core/incremental_logic.h"
 #include "core/statistics.h"
@@ -7,15 +7,15 @@
 #include "services/save_package.h"
 #include "ui/hud_manager.h"
 
-namespace core {
+namespace content {
 
 void register_save_handlers(services::SaveSystem& save) {
-    save.register_fields<game_manager>();
+    save.register_fields<core::game_manager>();
     save.register_fields<ui::hud_manager>();
-    save.register_fields<incremental_logic>({incremental_logic::saved_instance()});
-    save.register_fields<tap_manager>();
+    save.register_fields<core::incremental_logic>({core::incremental_logic::saved_instance()});
+    save.register_fields<core::tap_manager>();
     save.register_fields<scene::weather_manager>();
-    save.register_fields<statistics>();
+    save.register_fields<core::statistics>();
 }
 
-}  // namespace core
+}  // namespace content

@@ -6,10 +6,10 @@ namespace services {
 class SaveSystem;
 }  // namespace services
 
-namespace core {
+namespace content {
 
 // Registers the handlers of game_manager, hud_manager, incremental_logic, tap_manager,
 // weather_manager and statistics. Call once, before the game scene loads.
 void register_save_handlers(services::SaveSystem& save);
 
-}  // namespace core
+}  // namespace content
