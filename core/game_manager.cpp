@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 #include "core/incremental_logic.h"
+#include "core/loads.h"
 #include "core/statistics.h"
 #include "core/tap_manager.h"
 #include "engine/engine.h"
@@ -291,9 +292,35 @@ void game_manager::gold_mode_startend(bool gold_mode_activate) {
 
 // --- challenges ---
 
+game_manager::LoadChange game_manager::change_load(int plusminus) {
+    // Not the buttons alone: two presses in one frame come before their refresh.
+    if (challenge_mode) return LoadChange::unchanged;
+    auto* il = incremental_logic::instance();
+    int& c = il->current_load_level;
+    c = std::clamp(c, 0, LAST_LOAD);
+    const int before = c;
+    LoadChange out = LoadChange::unchanged;
+    if (plusminus == -1) {
+        c = std::max(c - 1, 0);
+    } else if (plusminus == 1 && c < LAST_LOAD) {
+        if (challenges_completed > c) {
+            services::Analytics::current().log_event("next_load", "load_level", double(c));
+            c += 1;
+        } else {
+            out = LoadChange::locked;
+        }
+    }
+    if (c != before) out = LoadChange::changed;
+    load_set.raise(c);
+    reps_count = 0;
+    services::request_save();
+    return out;
+}
+
 bool game_manager::challenge_begin() {
     if (!challenge_can_begin()) return false;
     auto* logic = incremental_logic::instance();
+    services::Analytics::current().log_event("challenge_begin", "load_level", double(logic->current_load_level));
     challenge_load = logic ? logic->current_load_level : 0;
     challenge_mode = true;
     rage_mode = false;  // the rage meter keeps its value

@@ -136,6 +136,11 @@ public:
     // No challenge begins while one runs or while a won prize waits (its screen open or to come).
     bool challenge_can_begin() const { return !challenge_mode && !(challenge_prize > 0.f); }
     bool challenge_begin();  // false, changing nothing, when it cannot begin
+    // The load one step lighter (-1) or heavier (+1); a heavier one only once the challenge of the
+    // load in use is won, never during a challenge. The counted repetitions start again.
+    enum class LoadChange { changed, unchanged, locked };
+    LoadChange change_load(int plusminus);
+    engine::EventOf<int> load_set;  // after every change asked (the scene shows load `c`)
     void challenge_finish(bool success);
     engine::Routine challenge_end_screen_show(float delay, bool success);
     void challenge_end_screen_closed(bool is_rewarded);

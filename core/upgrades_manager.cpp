@@ -1,7 +1,10 @@
 #include "core/upgrades_manager.h"
 #include <cmath>
 #include <limits>
+#include "core/game_manager.h"
+#include "engine/engine.h"
 #include "engine/log.h"
+#include "services/save_package.h"
 
 namespace core {
 
@@ -24,6 +27,22 @@ CostValue upgrades_manager::getCostValue(const incremental_logic& l, int row, in
     // The price is computed before the value.
     const float c = std::floor((l.*u->cost)(level));
     return {c, (l.*u->value)(level)};
+}
+
+bool upgrades_manager::buy(int row) {
+    auto* gm = game_manager::instance();
+    auto* il = incremental_logic::instance();
+    const UpgradeRow* u = upgrade_row(row);
+    if (!u || !gm || !il) return false;
+    std::int32_t* level = &(il->*u->level);
+    const float price = getCostValue(row, next_level(*level)).cost;
+    const bool paid = price <= gm->current_cash;
+    gm->spend_cash(price);
+    if (!paid) return false;
+    engine().audio().play(engine::Sound::purchase);
+    *level = next_level(*level);
+    services::request_save();
+    return true;
 }
 
 CostValue upgrades_manager::getCostValue(int row, int level) const {

@@ -3,6 +3,7 @@
 // menu, the purchase, the prices and the bots read.
 #pragma once
 #include <array>
+#include <limits>
 #include <cstdint>
 #include <string>
 #include "core/incremental_logic.h"
@@ -54,11 +55,19 @@ struct CostValue {
     float value;  // the row's value at that level
 };
 
+// The level after `l`, which no + 1 may carry past INT_MAX (a restored level is far below it).
+constexpr int next_level(int l) { return l < std::numeric_limits<int>::max() ? l + 1 : l; }
+
 class upgrades_manager : public engine::Component, public engine::Singleton<upgrades_manager> {
 public:
     // Any row outside 1 to 5 gives (positive infinity, 0). Uses the registered incremental_logic.
     CostValue getCostValue(int row, int level) const;
     static CostValue getCostValue(const incremental_logic& logic, int row, int level);
+
+    // A purchase of row `row` (1 to 5): its price is spent (spend_cash takes only what is there)
+    // and the level rises only if it was paid, so two presses in one frame, before the button is
+    // refreshed, never give the second level for free. Whether it was paid.
+    bool buy(int row);
 
     void on_created() override { register_instance(this); }
     const char* kind() const override { return "upgrades_manager"; }

@@ -62,9 +62,10 @@ void scene_manager::on_created() {
         engine::follow(*this, *gm, &game_manager::level_up, [this] { levelup_trigger(); });
         engine::follow(*this, *gm, &game_manager::gold_mode_changed, [this](bool on) { gold_mode_start(on); });
         engine::follow(*this, *gm, &game_manager::challenge_prize_shown, [this] { spawn_challenge_rewards(); });
+        engine::follow(*this, *gm, &game_manager::load_set, [this](int c) { swap_load(c); });
         // The cups' flight is a routine of the game manager, as the prize it pays is.
         engine::follow(*this, *gm, &game_manager::prize_collected,
-                   [this](float delay) { game_manager::instance()->start_routine(challenge_collect_cups(delay)); });
+                       [this](float delay) { game_manager::instance()->start_routine(challenge_collect_cups(delay)); });
     }
 }
 

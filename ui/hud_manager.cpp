@@ -52,9 +52,6 @@ std::string digits(double whole_value) {
 
 std::string whole(float v) { return digits(std::nearbyint(v)); }
 
-// The level after `l`, which no + 1 may carry past INT_MAX (a restored level is far below it).
-int next_level(int l) { return l < INT_MAX ? l + 1 : l; }
-
 std::string shortest(double v) {
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -377,7 +374,7 @@ bool hud_manager::update_upgrades_canvas() {
         auto* title = text(child(row, "title.txt"));
         if (!title) return false;
         auto cur = um->getCostValue(u.row, l);
-        auto next = um->getCostValue(u.row, next_level(l));
+        auto next = um->getCostValue(u.row, core::next_level(l));
         auto* deets = text(child(row, "deets.txt"));
         if (!deets) return false;
         auto* price = text(child(row, "price.txt"));
@@ -418,26 +415,11 @@ bool hud_manager::update_upgrades_canvas() {
 }
 
 void hud_manager::pressload(int plusminus) {
-    auto* gm = game_manager::instance();
-    auto* il = incremental_logic::instance();
-    // Not the buttons alone: two presses in one frame come before their refresh.
-    if (gm->challenge_mode) return;
-    int& c = il->current_load_level;
-    c = std::clamp(c, 0, core::LAST_LOAD);
-    if (plusminus == -1) {
-        c = std::max(c - 1, 0);
-    } else if (plusminus == 1 && c < core::LAST_LOAD) {
-        if (gm->challenges_completed > c) {
-            services::Analytics::current().log_event("next_load", "load_level", double(c));
-            c += 1;
-        } else {
-            engine().audio().play(engine::Sound::locked);
-            toast(std::string("complete challenge first: ") + core::load_name(c));
-        }
+    const int at = incremental_logic::instance()->current_load_level;
+    if (game_manager::instance()->change_load(plusminus) == game_manager::LoadChange::locked) {
+        engine().audio().play(engine::Sound::locked);
+        toast(std::string("complete challenge first: ") + core::load_name(std::clamp(at, 0, core::LAST_LOAD)));
     }
-    if (auto* s = engine::present<scene::scene_manager>("scene_manager")) s->swap_load(c);
-    gm->reps_count = 0;
-    services::request_save();
 }
 
 void hud_manager::close_panels_but(const engine::ObjectRef& keep) {
@@ -466,24 +448,7 @@ void hud_manager::press_upgrades_menu(bool show) {
     if (auto* up = panel(upgrades_menu, "upgrades_menu")) up->set_active(show);
 }
 
-void hud_manager::press_upgrade(int row) {
-    auto* gm = game_manager::instance();
-    auto* il = incremental_logic::instance();
-    auto* um = upgrades_manager::instance();
-    const core::UpgradeRow* u = core::upgrade_row(row);
-    if (!u) return;
-    std::int32_t* level = &(il->*u->level);
-    const float price = um->getCostValue(row, next_level(*level)).cost;
-    // Only a purchase that was paid for raises the level: two presses in one frame, before the
-    // button is refreshed, must not give the second level for free.
-    const bool paid = price <= gm->current_cash;
-    gm->spend_cash(price);
-    if (paid) {
-        engine().audio().play(engine::Sound::purchase);
-        *level = next_level(*level);
-        services::request_save();
-    }
-}
+void hud_manager::press_upgrade(int row) { upgrades_manager::instance()->buy(row); }
 
 void hud_manager::press_gold_button() {
     auto* gm = game_manager::instance();
@@ -545,8 +510,6 @@ void hud_manager::press_challenge_start() {
 void hud_manager::challenge_start_callback(bool) {
     // Also after the interstitial: the state may have changed while it showed.
     if (!challenge_can_start()) return;
-    auto* logic = incremental_logic::instance();
-    services::Analytics::current().log_event("challenge_begin", "load_level", double(logic->current_load_level));
     press_challenge_menu(false);
     game_manager::instance()->challenge_begin();
     start_routine(challenge_start_countdown());
