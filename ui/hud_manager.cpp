@@ -404,6 +404,7 @@ void hud_manager::pressload(int plusminus) {
     if (gm->challenge_mode) return;
     int& c = il->current_load_level;
     c = std::clamp(c, 0, core::LAST_LOAD);
+    const int before = c;
     if (plusminus == -1) {
         c = std::max(c - 1, 0);
     } else if (plusminus == 1 && c < core::LAST_LOAD) {
@@ -416,7 +417,8 @@ void hud_manager::pressload(int plusminus) {
         }
     }
     if (auto* s = engine::present<scene::scene_manager>("scene_manager")) s->swap_load(c);
-    gm->reps_count = 0;
+    // A refused change (locked, or already at the end) keeps the set in progress.
+    if (c != before) gm->reps_count = 0;
     services::request_save();
 }
 

@@ -256,7 +256,7 @@ TEST_F(Hud, LoadButtonsFollowTheUnlocks) {
     gm().reps_count = 4;
     hud().pressload(1);  // nothing won yet
     EXPECT_EQ(il().current_load_level, 0);
-    EXPECT_EQ(gm().reps_count, 0);
+    EXPECT_EQ(gm().reps_count, 4);  // refused: the set in progress stays
     EXPECT_TRUE(services::Analytics::current().events().empty());
     EXPECT_EQ(in(hud().toast_menu.get(), "text"), "complete challenge first: zero Kg");
 
@@ -273,6 +273,36 @@ TEST_F(Hud, LoadButtonsFollowTheUnlocks) {
     il().current_load_level = core::LAST_LOAD;
     frames(1);
     EXPECT_FALSE(plus());
+}
+
+// Only a load that really changes starts the set again; a refused press keeps its repetitions.
+TEST_F(Hud, ARefusedLoadChangeKeepsTheRepetitions) {
+    struct Case {
+        int won, load;
+        const char* press;
+        int want_load, want_reps;
+    };
+    const Case cases[] = {
+        {0, 0, names::path::LOAD_PLUS, 0, 7},                 // locked
+        {0, 0, names::path::LOAD_MINUS, 0, 7},                // already the lightest
+        {1, 1, names::path::LOAD_PLUS, 1, 7},                 // the next one locked
+        {9, core::LAST_LOAD, names::path::LOAD_PLUS, core::LAST_LOAD, 7},  // the heaviest
+        {1, 0, names::path::LOAD_PLUS, 1, 0},                 // a change
+        {3, 2, names::path::LOAD_MINUS, 1, 0},
+    };
+    for (const Case& c : cases) {
+        gm().challenges_completed = c.won;
+        il().current_load_level = c.load;
+        gm().reps_count = 7;
+        frames(1);
+        if (!hud().load_menu->active_self()) {
+            ASSERT_TRUE(click(names::path::LOAD_BUTTON));
+        }
+        click(c.press);
+        frames(1);
+        EXPECT_EQ(il().current_load_level, c.want_load) << c.press << " at load " << c.load;
+        EXPECT_EQ(gm().reps_count, c.want_reps) << c.press << " at load " << c.load;
+    }
 }
 
 TEST_F(Hud, PanelsCloseEachOther) {
