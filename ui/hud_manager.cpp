@@ -572,6 +572,31 @@ void hud_manager::show_challenge_end(bool success) {
         main_label->text = "OK";
     }
     second->set_active(success);
+    if (result_fade) stop_routine(result_fade);
+    result_fade = start_routine(result_buttons_fade_in());
+}
+
+engine::Routine hud_manager::result_buttons_fade_in() {
+    engine::GameObject* screen = challenge_end_screen.get();
+    if (!screen) co_return;
+    const engine::ObjectRef buttons[] = {screen->find_child(names::DOUBLE_BUTTON), screen->find_child(names::NO_BUTTON)};
+    // The buttons and their labels are opaque; the fade sets their alpha alone.
+    auto show = [&](float alpha, bool pressable) {
+        for (const auto& ref : buttons) {
+            auto* b = ref.get();
+            if (!b) continue;
+            if (auto* press = b->get_component<engine::Button>()) press->interactable = pressable;
+            if (auto* im = b->get_component<engine::Image>()) im->color.a = alpha;
+            for (auto* label : b->get_components_in_children<engine::TextLabel>(true)) label->color.a = alpha;
+        }
+    };
+    float t = 0.f;
+    while (t < RESULT_GUARD_SECONDS) {
+        show(t / RESULT_GUARD_SECONDS, false);
+        co_await engine::next_frame();
+        t += delta_time();
+    }
+    show(1.f, true);
 }
 
 void hud_manager::press_challenge_close(bool big_button) {

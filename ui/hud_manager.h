@@ -30,6 +30,7 @@ public:
     std::vector<engine::ObjectRef> load_icons;
     bool challenge_was_success = false;
     engine::RoutineHandle coin_glow;  // the coin glow started last; none before the first
+    engine::RoutineHandle result_fade;  // the result card's buttons fading in; none once they are in
     // The load names are core::load_stack_desc (core/loads.h).
     double hud_cash = 0.0;             // the cash on screen; trails current_cash (a double, as the cash is)
     bool challenge_mode_lock = false;  // the challenge countdown (COUNTDOWN_SECONDS) is running
@@ -77,6 +78,10 @@ public:
     void challenge_start_callback(bool success);
     engine::Routine challenge_start_countdown();
     void show_challenge_end(bool success);
+    // A result card's buttons fade in over its first RESULT_GUARD_SECONDS and take no press
+    // meanwhile: the finger that was tapping at the middle of the screen must not press them.
+    static constexpr float RESULT_GUARD_SECONDS = 0.6f;
+    engine::Routine result_buttons_fade_in();
     // "double.btn" with true (the rewarded video after a win, "OK" after a loss), "no.btn" with false.
     void press_challenge_close(bool big_button);
 

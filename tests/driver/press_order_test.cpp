@@ -38,8 +38,15 @@ Part win() {
     return {s, 900, [] { return gm().challenge_prize > 0.f; }};
 }
 bool result_open() { return ui::hud_manager::instance->challenge_end_screen->active_self(); }
-// The result screen comes 1.5 s after the win: this part is the time between the two.
-Part before_the_result(std::string script) { return {std::move(script), 60, result_open}; }
+// Open, and its buttons faded in (0.6 s after it opened) so that they take presses.
+bool result_ready() {
+    auto* screen = ui::hud_manager::instance->challenge_end_screen.get();
+    return screen->active_self() &&
+           screen->find_child(names::DOUBLE_BUTTON)->get_component<engine::Button>()->interactable;
+}
+// The result screen comes 1.5 s after the win: this part is the time between the two, and the
+// fade-in of its buttons.
+Part before_the_result(std::string script) { return {std::move(script), 90, result_ready}; }
 Part then(std::string script, long frames, std::function<bool()> until = {}) {
     return {std::move(script), frames, std::move(until)};
 }

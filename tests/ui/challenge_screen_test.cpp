@@ -65,6 +65,43 @@ TEST_F(ChallengeScreen, ResultScreenAfterAWinAndAfterALoss) {
     }
 }
 
+// The finger that was tapping when the card landed must not press it: its buttons take no press
+// for their first 0.6 s, and a press that went down before the card never presses it.
+TEST_F(ChallengeScreen, AResultCardIgnoresTheFirstPressesAndTheFingerThatWasTapping) {
+    for (bool won : {true, false}) {
+        begin_running();
+        glm::vec2 finger{};
+        if (won) {
+            for (int i = 0; i < 10; ++i) rep();
+            frames(44);
+        } else {
+            gm().challenge_timer = 0.01f;
+            frames(1);
+        }
+        const engine::UiRect r = engine::ui_rect(at(names::path::RESULT_DOUBLE));
+        finger = {r.x + r.w / 2, r.y + r.h / 2};
+        pointer->down(finger);  // on the screen, before the card
+        frames(1);
+        ASSERT_TRUE(shown(names::CHALLENGE_END_SCREEN)) << won;
+        // Held down over the card's button well past the guard: the press began under the card.
+        frames(30);
+        EXPECT_FALSE(pointer->up(finger)) << won;
+        EXPECT_TRUE(shown(names::CHALLENGE_END_SCREEN)) << won;
+        hud().show_challenge_end(won);  // the card afresh: its guard starts again
+        for (int f = 0; f < 17; ++f) {
+            EXPECT_FALSE(pointer->press(finger)) << won << " at frame " << f;
+            EXPECT_FALSE(click(won ? names::path::RESULT_NO : names::path::RESULT_DOUBLE));
+            EXPECT_LT(image(names::path::RESULT_DOUBLE).color.a, 1.f);
+            frames(1);
+        }
+        frames(1);
+        EXPECT_EQ(image(names::path::RESULT_DOUBLE).color.a, 1.f);
+        EXPECT_TRUE(shown(names::CHALLENGE_END_SCREEN)) << won;
+        EXPECT_TRUE(click(won ? names::path::RESULT_NO : names::path::RESULT_DOUBLE)) << won;
+        EXPECT_FALSE(shown(names::CHALLENGE_END_SCREEN)) << won;
+    }
+}
+
 TEST_F(ChallengeScreen, NoThanksPaysThePrizeOnce) {
     win();
     EXPECT_TRUE(click("challenge.end.screen/no.btn"));
