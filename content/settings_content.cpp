@@ -208,6 +208,8 @@ void add_settings_content(engine::Scene& scene, engine::GameObject* canvas) {
                                   "keep it", ref, &settings_manager::answer_reset);
     s->quit_card = question_card(ui, canvas, names::QUIT_CARD, "quit the game?", "", "quit", "keep playing", ref,
                                  &settings_manager::answer_quit);
+    s->give_up_card = question_card(ui, canvas, names::GIVE_UP_CARD, "give up the challenge?", "it counts as a loss",
+                                    "give up", "keep going", ref, &settings_manager::answer_give_up);
 }
 
 }  // namespace content

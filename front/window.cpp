@@ -79,8 +79,9 @@ void GameWindow::escape() {
     }
     for (const auto& path : game_->key_bindings().escape)
         if (press_path(path)) return;
-#ifndef __EMSCRIPTEN__  // a page cannot close itself
     auto* settings = ui::settings_manager::instance;
+    if (settings && settings->ask_give_up()) return;
+#ifndef __EMSCRIPTEN__  // a page cannot close itself
     if (!settings || !settings->ask_quit()) game_->quit();
 #endif
 }

@@ -273,6 +273,15 @@ bool hud_manager::update_game_canvas() {
     if (!rage_text) return false;
     rage_text->text = gm->rage_mode ? "berserk" : "";
 
+    const bool held = gm->challenge_mode;
+    auto* menus = child(panel(game_menu, "game_menu"), names::MENUS);
+    for (auto* b : {child(menus, names::UPGRADE_BUTTON), child(menus, names::LOAD_BUTTON),
+                    child(menus, names::CHALLENGE_BUTTON), top(names::SETTINGS_BUTTON), top(names::HELP_BUTTON)}) {
+        auto* press = button(b);
+        if (!press) return false;
+        press->interactable = !held;
+    }
+
     auto* gold_fill = image(child(top(names::GOLD_BUTTON), "fill"));
     if (!gold_fill) return false;
     gold_fill->fill = gm->gold_counter;
@@ -432,7 +441,12 @@ void hud_manager::close_panels_but(const engine::ObjectRef& keep) {
         for (const auto* ref : {&s->settings_menu, &s->stats_menu, &s->help_menu, &s->saves_menu}) close(*ref);
 }
 
+bool hud_manager::held_by_challenge(bool opening) {
+    return opening && game_manager::instance && game_manager::instance->challenge_mode;
+}
+
 void hud_manager::load_menu_show(bool show) {
+    if (held_by_challenge(show)) return;
     auto* up = panel(upgrades_menu, "upgrades_menu");
     if (!up) return;
     if (up->active_self()) up->set_active(false);
@@ -441,6 +455,7 @@ void hud_manager::load_menu_show(bool show) {
 }
 
 void hud_manager::press_upgrades_menu(bool show) {
+    if (held_by_challenge(show)) return;
     auto* lm = panel(load_menu, "load_menu");
     if (!lm) return;
     if (lm->active_self()) lm->set_active(false);
@@ -498,6 +513,7 @@ bool hud_manager::challenge_can_start() const {
 }
 
 void hud_manager::press_challenge_menu(bool open) {
+    if (held_by_challenge(open)) return;
     const int c = incremental_logic::instance->current_load_level;
     // Only the highest unlocked load offers its challenge.
     if (game_manager::instance->challenges_completed > c) {

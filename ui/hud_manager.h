@@ -130,6 +130,10 @@ public:
     // The panels stand over the same part of the screen: opening one closes the others (the
     // three menus and settings_manager's panels).
     void close_panels_but(const engine::ObjectRef& keep);
+    // A running challenge is the one thing on screen: the menus, settings and "?" are dimmed and
+    // open nothing (GOLD stays). Not the buttons alone: a press in the frame of the start comes
+    // before their refresh. Whether a panel about to open must wait.
+    static bool held_by_challenge(bool opening);
 
     static constexpr const char* KIND = "hud_manager";
     // Saved, then only dumped. Not saved: the trailing cash on screen and the resting fade (both

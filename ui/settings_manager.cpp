@@ -144,7 +144,13 @@ void settings_manager::show_saves(bool show) {
     }
 }
 
+namespace {
+// While a challenge runs the game is that one thing: its panels wait (their buttons are dimmed too).
+bool challenge_running() { return core::game_manager::instance && core::game_manager::instance->challenge_mode; }
+}  // namespace
+
 void settings_manager::show_settings(bool show) {
+    if (show && challenge_running()) return;
     show_panel(settings_menu, show);
     if (show) refresh_settings();  // never a frame of empty rows
 }
@@ -152,12 +158,18 @@ void settings_manager::show_stats(bool show) {
     show_panel(stats_menu, show);
     if (show) refresh_stats();
 }
-void settings_manager::show_help(bool show) { show_panel(help_menu, show); }
+void settings_manager::show_help(bool show) {
+    if (show && challenge_running()) return;
+    show_panel(help_menu, show);
+}
 
 // --- refresh ---
 
 void settings_manager::on_update() {
     open_card_if_away();
+    // A challenge that ended while the question stood (its time ran out) leaves nothing to give up.
+    if (auto* c = give_up_card.get(); c && c->active_self())
+        if (auto* gm = core::game_manager::instance; !gm || !gm->challenge_mode) c->set_active(false);
     if (!notice_.empty())
         if (auto* hud = hud_manager::instance) hud->toast(std::exchange(notice_, ""));
     if (auto* m = settings_menu.get(); m && m->active_self()) refresh_settings();
@@ -232,6 +244,20 @@ bool settings_manager::ask_quit() {
     if (!card) return false;  // nothing to ask with: quit as before
     card->set_active(true);
     return true;
+}
+
+bool settings_manager::ask_give_up() {
+    auto* gm = core::game_manager::instance;
+    engine::GameObject* card = give_up_card.get();
+    if (!gm || !gm->challenge_mode || !card) return false;
+    card->set_active(true);
+    return true;
+}
+
+void settings_manager::answer_give_up(bool give_up) {
+    if (auto* c = give_up_card.get()) c->set_active(false);
+    auto* gm = core::game_manager::instance;
+    if (give_up && gm && gm->challenge_mode) gm->challenge_finish(false);
 }
 
 void settings_manager::answer_quit(bool quit) {

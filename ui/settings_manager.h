@@ -46,6 +46,7 @@ public:
     engine::ObjectRef help_menu;
     engine::ObjectRef welcome_card;
     engine::ObjectRef quit_card;
+    engine::ObjectRef give_up_card;
     engine::ObjectRef saves_menu;
     engine::ObjectRef reset_card;
     static constexpr int BACKUP_ROWS = 4;  // the newest backups the panel lists
@@ -71,6 +72,10 @@ public:
     // (true), or says the game may quit at once (false).
     bool ask_quit();
     void answer_quit(bool quit);
+    // Escape during a challenge: asks with the give-up card whether to give it up, whatever
+    // "quit asks first" says and on a page too; false when no challenge runs. Yes is a loss.
+    bool ask_give_up();
+    void answer_give_up(bool give_up);
     // The saved-game panel.
     void show_saves(bool show);
     void press_export();

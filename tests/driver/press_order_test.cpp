@@ -125,11 +125,13 @@ TEST_F(PressOrder, ChallengesLoadsAndPrizesHoldWhateverIsPressed) {
          {// In the frame of the start, before the buttons are refreshed, then on the dimmed button.
           then(click(0, path::CHALLENGE_BUTTON) + click(1, path::CHALLENGE_START) + click(1, path::LOAD_BUTTON) +
                    click(1, path::LOAD_MINUS) + click(1, path::LOAD_MINUS) + click(1, path::LOAD_MINUS) +
-                   click(60, path::LOAD_MINUS) + steady_taps(2, 900, 3),
+                   click(60, path::LOAD_BUTTON) + click(60, path::LOAD_MINUS) + steady_taps(2, 900, 3),
                900, [] { return gm().challenge_prize > 0.f; }),
           before_the_result(""), then(click(0, path::RESULT_NO), 5)},
          [] {
-             EXPECT_TRUE(warned("\"load.menu/load.panel/button.minus\": the button is not interactable"))
+             // The menus open nothing during a challenge, in its first frame as later.
+             EXPECT_TRUE(warned("\"load.menu/load.panel/button.minus\" found nothing"));
+             EXPECT_TRUE(warned("\"game.menu/menus/load.button\": the button is not interactable"))
                  << "dimmed while the challenge runs";
              EXPECT_EQ(il().current_load_level, 3);
              EXPECT_EQ(gm().challenges_completed, 4) << "the won load unlocks the next one, and only that";

@@ -162,6 +162,32 @@ TEST_F(Window, EscapeQuitsAtOnceWhenQuitAsksFirstIsOff) {
     EXPECT_TRUE(win->game().quitting());
 }
 
+// During a challenge Escape asks whether to give it up, even with "quit asks first" off; a second
+// Escape keeps going, "give up" is a loss.
+TEST_F(Window, EscapeDuringAChallengeAsksToGiveItUp) {
+    steps(1);
+    ASSERT_TRUE(win->game().click(names::path::SETTINGS_BUTTON));
+    ASSERT_TRUE(win->game().click(names::path::SETTINGS_QUIT_ASKS));
+    ASSERT_TRUE(win->game().click(names::path::SETTINGS_CLOSE));
+    key(SDLK_c);
+    steps(1);
+    ASSERT_TRUE(win->game().click(names::path::CHALLENGE_START));
+    steps(2);
+    key(SDLK_ESCAPE);
+    steps(1);
+    ASSERT_NE(find(names::GIVE_UP_CARD), nullptr);
+    EXPECT_FALSE(win->game().quitting());
+    key(SDLK_ESCAPE);  // keep going
+    steps(1);
+    EXPECT_EQ(find(names::GIVE_UP_CARD), nullptr);
+    key(SDLK_ESCAPE);
+    steps(1);
+    ASSERT_TRUE(win->game().click(names::path::GIVE_UP_YES));
+    steps(2);
+    EXPECT_NE(find(names::CHALLENGE_END_SCREEN), nullptr) << "the loss card";
+    EXPECT_FALSE(win->game().quitting());
+}
+
 TEST_F(Window, EveryBoundKeyIsAKeyAndReachesAButton) {
     const auto& keys = win->game().key_bindings();
     engine::Scene& scene = *win->game().engine().scene();

@@ -1,5 +1,6 @@
 // The challenge menu, its start and the result screen, pressed through the scene's buttons.
 #include "tests/ui/challenge_fixture.h"
+#include "ui/settings_manager.h"
 
 using ChallengeScreen = ChallengeScene;
 
@@ -126,4 +127,61 @@ TEST_F(ChallengeScreenNoVideo, DoubleWithoutAVideoChangesNothing) {
     EXPECT_EQ(gm().current_cash, 0.f);
     EXPECT_TRUE(click("challenge.end.screen/no.btn"));  // the plain prize is still there
     EXPECT_EQ(gm().current_cash, 50.f);
+}
+
+// A running challenge is the one thing on screen: the menus, settings and "?" are dimmed and open
+// nothing; GOLD still answers. After it, they work again.
+TEST_F(ChallengeScreen, MenusSettingsAndHelpWaitWhileAChallengeRuns) {
+    const char* held[] = {names::path::UPGRADE_BUTTON, names::path::LOAD_BUTTON, names::path::CHALLENGE_BUTTON,
+                          names::path::SETTINGS_BUTTON, names::path::HELP_BUTTON};
+    const char* panels[] = {names::UPGRADES_MENU, names::LOAD_MENU, names::CHALLENGE_MENU, names::SETTINGS_MENU,
+                            names::HELP_MENU};
+    gm().gold_counter = 1.f;
+    begin_running();
+    frames(1);
+    for (const char* path : held) {
+        EXPECT_FALSE(button(path).interactable) << path;
+        EXPECT_FALSE(click(path)) << path;
+    }
+    for (const char* p : panels) EXPECT_FALSE(shown(p)) << p;
+    EXPECT_TRUE(button(names::path::GOLD_BUTTON).interactable);
+    EXPECT_TRUE(click(names::path::GOLD_BUTTON));
+    EXPECT_TRUE(gm().gold_mode) << "the rush starts during the challenge";
+    gm().challenge_timer = 0.01f;
+    frames(2);
+    until_result_buttons_in();
+    EXPECT_TRUE(click(names::path::RESULT_DOUBLE));
+    frames(1);
+    for (const char* path : held) EXPECT_TRUE(button(path).interactable) << path;
+    EXPECT_TRUE(click(names::path::SETTINGS_BUTTON));
+    EXPECT_TRUE(shown(names::SETTINGS_MENU));
+}
+
+// Escape asks with this card during a challenge; "give up" is a loss, "keep going" plays on.
+TEST_F(ChallengeScreen, GivingUpAChallengeIsALoss) {
+    auto& settings = *ui::settings_manager::instance;
+    settings.quit_asks_first = false;  // asked all the same
+    EXPECT_FALSE(settings.ask_give_up()) << "no challenge, nothing to give up";
+    begin_running();
+    ASSERT_TRUE(settings.ask_give_up());
+    EXPECT_TRUE(shown(names::GIVE_UP_CARD));
+    EXPECT_TRUE(click(names::path::GIVE_UP_KEEP));
+    EXPECT_FALSE(shown(names::GIVE_UP_CARD));
+    EXPECT_TRUE(gm().challenge_mode);
+    ASSERT_TRUE(settings.ask_give_up());
+    EXPECT_TRUE(click(names::path::GIVE_UP_YES));
+    EXPECT_FALSE(gm().challenge_mode);
+    frames(2);
+    EXPECT_TRUE(shown(names::CHALLENGE_END_SCREEN));
+    EXPECT_EQ(text("challenge.end.screen/title.text"), "Challenge fail");
+    EXPECT_EQ(gm().challenges_completed, 0);
+    // Time running out under the question closes it: nothing left to give up.
+    until_result_buttons_in();
+    click(names::path::RESULT_DOUBLE);
+    begin_running();
+    ASSERT_TRUE(settings.ask_give_up());
+    gm().challenge_timer = 0.01f;
+    frames(2);
+    EXPECT_FALSE(shown(names::GIVE_UP_CARD));
+    EXPECT_TRUE(shown(names::CHALLENGE_END_SCREEN));
 }
