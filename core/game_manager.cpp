@@ -252,14 +252,33 @@ void game_manager::calculate_offline_gold() {
                 close_utc_offset);
         away = now.local.seconds_since(close_time);
     }
+    credit_away(away);
+}
+
+void game_manager::credit_away(double away) {
     const float before = std::clamp(gold_counter, 0.f, 1.f);
-    gold_counter += static_cast<float>(away) / GOLD_MODE_FILL_TIME;  // clamped by the first frame step
+    gold_counter += static_cast<float>(away) / GOLD_MODE_FILL_TIME;  // clamped by the next frame step
     away_seconds = std::max(away, 0.0);
     offline_gold_gain = std::max(std::min(gold_counter, 1.f) - before, 0.f);
+    ++away_count;
+}
+
+void game_manager::credit_gap() {
+    const std::int64_t wall = engine().clock().utc_ms();
+    const double clock = game_time();
+    // The frames' own time charges the meter below; only what the wall clock ran ahead of them is
+    // credited, and a clock set back takes nothing.
+    if (last_wall_ms_ != 0) {
+        const double gap = double(wall - last_wall_ms_) / 1000.0 - (clock - last_clock_);
+        if (gap > AWAY_GAP_SECONDS) credit_away(gap);
+    }
+    last_wall_ms_ = wall;
+    last_clock_ = clock;
 }
 
 void game_manager::gold_mode_update() {
     const float dt = delta_time();
+    credit_gap();
     const engine::ZonedTime now = engine().clock().now_zoned();
     close_time = now.local;
     close_utc_offset = now.utc_offset;

@@ -108,6 +108,11 @@ public:
     // (0 for a first start) and the share of the gold meter that time added (0 to 1).
     double away_seconds = 0.0;
     float offline_gold_gain = 0.f;
+    // How many times the time away was measured: once at the start, and again each time the wall
+    // clock ran ahead of the frames by more than AWAY_GAP_SECONDS while the game kept running (a
+    // hidden page, a phone's screen off, a suspended laptop). The welcome-back card watches it.
+    std::int32_t away_count = 0;
+    static constexpr double AWAY_GAP_SECONDS = 2.0;
 
     // --- operations ---
     void trigger_tap() { use_stamina_tap(); }
@@ -151,6 +156,12 @@ public:
 
 private:
     void calculate_offline_gold();
+    // Credits `away` seconds to the gold meter as a start after that long does, and records it.
+    void credit_away(double away);
+    // The wall clock against the frames since the last frame; what ran ahead is time away.
+    void credit_gap();
+    std::int64_t last_wall_ms_ = 0;  // UTC of the last frame's wall clock (0: none yet)
+    double last_clock_ = 0.0;        // the game clock at that frame
     // Presentation into the HUD and the scene; hud_manager and scene_manager join with them.
     void present_hud_toast_coins(float amount);
     void present_hud_toast_xp(float amount);

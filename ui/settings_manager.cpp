@@ -217,11 +217,12 @@ bool settings_manager::refresh_stats() {
 // --- cards ---
 
 void settings_manager::open_card_if_away() {
-    // On the first frame: game_manager's start has measured the time away by then.
-    if (welcome_checked_) return;
-    welcome_checked_ = true;
+    // After each measure of the time away: game_manager's start, and a return to a game that was
+    // kept running (measured in its frame step, so seen here in the next frame at the latest).
     auto* gm = core::game_manager::instance;
-    if (!gm || gm->away_seconds < WELCOME_AFTER) return;
+    if (!gm || gm->away_count == welcome_checked_) return;
+    welcome_checked_ = gm->away_count;
+    if (gm->away_seconds < WELCOME_AFTER) return;
     engine::GameObject* card = welcome_card.get();
     if (!card) {
         engine::error_once("settings.welcome", "HUD: the welcome-back card is not set");

@@ -105,7 +105,7 @@ private:
     void open_card_if_away();
     bool refresh_saves();
     void tool_done(const services::ToolResult& r);
-    bool welcome_checked_ = false;
+    std::int32_t welcome_checked_ = 0;  // game_manager's away_count when last looked at
     std::vector<services::BackupInfo> backups_;  // as listed on the panel, newest first
     // What a tool that reloads the game said, for the scene it reloads into (taken up there when
     // it is created, so that the scene the tool ran in never shows it).
