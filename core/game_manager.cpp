@@ -335,9 +335,9 @@ void game_manager::challenge_update() {
         return;
     }
     challenge_timer -= delta_time();
-    if (challenge_timer <= 0.f) challenge_finish(false);
-    // Not an else: a tenth repetition in the frame the time runs out still wins, after the loss.
+    // A tenth repetition in the frame the time runs out wins, and is the only result.
     if (challenge_reps >= CHALLENGE_REPS) challenge_finish(true);
+    else if (challenge_timer <= 0.f) challenge_finish(false);
 }
 
 void game_manager::challenge_finish(bool success) {
