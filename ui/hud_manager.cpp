@@ -644,7 +644,9 @@ void hud_manager::toast(const std::string& message) {
     }
     auto labels = p->get_components_in_children<engine::TextLabel>(true);
     if (!labels.empty()) labels.front()->text = message;
-    start_routine(animate_toast());
+    // The panel is the newest toast's: the one before it no longer hides it.
+    if (toast_routine) stop_routine(toast_routine);
+    toast_routine = start_routine(animate_toast());
 }
 
 engine::Routine hud_manager::animate_toast() {

@@ -30,7 +30,8 @@ public:
     std::vector<engine::ObjectRef> load_icons;
     bool challenge_was_success = false;
     engine::RoutineHandle coin_glow;  // the coin glow started last; none before the first
-    engine::RoutineHandle result_fade;  // the result card's buttons fading in; none once they are in
+    engine::RoutineHandle result_fade;
+    engine::RoutineHandle toast_routine;  // the newest toast's drop and hide  // the result card's buttons fading in; none once they are in
     // The load names are core::load_stack_desc (core/loads.h).
     double hud_cash = 0.0;             // the cash on screen; trails current_cash (a double, as the cash is)
     bool challenge_mode_lock = false;  // the challenge countdown (COUNTDOWN_SECONDS) is running

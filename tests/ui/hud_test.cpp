@@ -328,13 +328,17 @@ TEST_F(Hud, ToastDropsToItsRestWhateverTheFrameRate) {
     }
 }
 
-TEST_F(Hud, ASecondToastReplacesTheTextAndTheFirstHidesThePanel) {
+// Each toast hides only itself: the first one's end, 0.3 s + 2 s after it began, leaves the
+// second on screen for its own full time.
+TEST_F(Hud, ASecondToastReplacesTheTextAndStaysItsFullTime) {
     hud().toast("first");
     frames(30);
     hud().toast("second");
     EXPECT_EQ(in(hud().toast_menu.get(), "text"), "second");
-    // The first routine ends 0.3 s + 2 s after it began, hiding the panel under the second.
     frames(40);
+    EXPECT_TRUE(hud().toast_menu->active_self());
+    EXPECT_EQ(in(hud().toast_menu.get(), "text"), "second");
+    frames(30);  // 2.3 s after the second began
     EXPECT_FALSE(hud().toast_menu->active_self());
 }
 
