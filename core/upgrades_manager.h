@@ -28,13 +28,15 @@ struct UpgradeRow {
     float (incremental_logic::*value)(int) const;  // what the row gives at a level
     UpgradeFormat format;
     bool gated;  // on the menu only from UPGRADE_GATE_LEVEL
+    std::int32_t max_level = 0;  // the last level worth buying (the row then says "max"); 0: none
 
     bool shown_at(double player_level) const { return !(gated && player_level < UPGRADE_GATE_LEVEL); }
+    bool at_max(std::int32_t level) const { return max_level > 0 && level >= max_level; }
     // The row's buy button as the driver's click takes it: "upgrades.menu/upgrades.list/1/button".
     std::string buy_button() const;
 };
 
-// Row, title, level field, price, value, value form, gated.
+// Row, title, level field, price, value, value form, gated, last level.
 inline constexpr std::array<UpgradeRow, 5> UPGRADE_ROWS = {{
     {1, "POWER LV.", &incremental_logic::lvl_power, &incremental_logic::get_up_pow_cost,
      &incremental_logic::get_p_value, UpgradeFormat::whole, false},
@@ -45,7 +47,7 @@ inline constexpr std::array<UpgradeRow, 5> UPGRADE_ROWS = {{
     {4, "LOCK IN MULTIPLIER LV.", &incremental_logic::lvl_boost_mult, &incremental_logic::get_boost_mult_cost,
      &incremental_logic::get_boost_mult, UpgradeFormat::multiplier, true},
     {5, "LOCK IN PROBABILITY LV.", &incremental_logic::lvl_boost_prob, &incremental_logic::get_boost_prob_cost,
-     &incremental_logic::get_boost_prob, UpgradeFormat::percent, true},
+     &incremental_logic::get_boost_prob, UpgradeFormat::percent, true, incremental_logic::BOOST_PROB_MAX_LEVEL},
 }};
 
 // The row numbered `row`; nullptr outside 1 to 5.

@@ -105,7 +105,8 @@ int Bot::choose_row() const {
     // Only the rows on the menu: the gated ones wait for the player level.
     float price[core::UPGRADE_ROWS.size() + 1] = {};
     for (const auto& u : core::UPGRADE_ROWS)
-        if (u.shown_at(gm->current_level)) price[u.row] = um->getCostValue(u.row, il->*u.level + 1).cost;
+        if (u.shown_at(gm->current_level))
+            price[u.row] = u.at_max(il->*u.level) ? INFINITY : um->getCostValue(u.row, il->*u.level + 1).cost;
     if (profile_.buys == BuyPolicy::power_first && price[1] <= cash) return 1;
     int best = 0;
     for (const auto& u : core::UPGRADE_ROWS) {

@@ -375,14 +375,20 @@ bool hud_manager::update_upgrades_canvas() {
         const UpgradeRowShown now{title, l, cur.value, next.value, next.cost, settings_manager::format()};
         if (opened || shown.title != now.title || shown.level != now.level || shown.value != now.value ||
             shown.next_value != now.next_value || shown.next_cost != now.next_cost || shown.format != now.format) {
-            title->text = u.title + std::to_string(std::int64_t(l) + 1);
-            deets->text = upgrade_value(u.format, cur.value) + " -> " + upgrade_value(u.format, next.value);
-            price->text = stringify(next.cost);
+            // The level a purchase reaches; at the last level, that level.
+            title->text = u.title + std::to_string(std::int64_t(l) + (u.at_max(l) ? 0 : 1));
+            if (u.at_max(l)) {
+                deets->text = upgrade_value(u.format, cur.value);
+                price->text = "max";
+            } else {
+                deets->text = upgrade_value(u.format, cur.value) + " -> " + upgrade_value(u.format, next.value);
+                price->text = stringify(next.cost);
+            }
             shown = now;
         }
         auto* buy = button(child(row, names::ROW_BUTTON));
         if (!buy) return false;
-        bool affordable = m >= next.cost;
+        bool affordable = !u.at_max(l) && m >= next.cost;
         buy->interactable = affordable;
         any_affordable |= affordable;
     }
@@ -470,6 +476,7 @@ void hud_manager::press_upgrade(int row) {
     const core::UpgradeRow* u = core::upgrade_row(row);
     if (!u) return;
     std::int32_t* level = &(il->*u->level);
+    if (u->at_max(*level)) return;  // nothing more to buy there
     const float price = um->getCostValue(row, next_level(*level)).cost;
     // Only a purchase that was paid for raises the level: two presses in one frame, before the
     // button is refreshed, must not give the second level for free.

@@ -220,6 +220,35 @@ TEST_F(Hud, UpgradeMenuAtTheStartOfAGame) {
     EXPECT_TRUE(menu->find_child(names::UPGRADES_LIST)->child(5)->active_self());
 }
 
+// Lock-in probability stops at 100 %: the row says "max" and sells nothing more.
+TEST_F(Hud, LockInProbabilityStopsAtItsLastUsefulLevel) {
+    const std::string row = std::string(names::UPGRADES_LIST) + "/5/";
+    const std::string buy = std::string(names::UPGRADES_MENU) + "/" + row + names::ROW_BUTTON;
+    gm().current_level = 4.f;
+    il().lvl_boost_prob = 9;
+    gm().current_cash = 1e12;
+    ASSERT_TRUE(click(names::path::UPGRADE_BUTTON));
+    frames(1);
+    EXPECT_EQ(in(hud().upgrades_menu.get(), row + "deets.txt"), "90% -> 100%");
+    EXPECT_TRUE(click(buy));
+    frames(1);
+    EXPECT_EQ(il().lvl_boost_prob, 10);
+    EXPECT_EQ(in(hud().upgrades_menu.get(), row + "title.txt"), "LOCK IN PROBABILITY LV.10");
+    EXPECT_EQ(in(hud().upgrades_menu.get(), row + "deets.txt"), "100%");
+    EXPECT_EQ(in(hud().upgrades_menu.get(), row + "price.txt"), "max");
+    const double cash = gm().current_cash;
+    EXPECT_FALSE(click(buy));
+    hud().press_upgrade(5);  // even pressed before the refresh dims it
+    frames(1);
+    EXPECT_EQ(il().lvl_boost_prob, 10);
+    EXPECT_EQ(gm().current_cash, cash);
+    // A saved game from before the stop, past it: shown as the last level, nothing for sale.
+    il().lvl_boost_prob = 12;
+    frames(1);
+    EXPECT_EQ(in(hud().upgrades_menu.get(), row + "price.txt"), "max");
+    EXPECT_FALSE(button(buy).interactable);
+}
+
 TEST_F(Hud, AffordabilityIsExactAtThePriceAndLightsTheDot) {
     auto* list = hud().upgrades_menu->find_child(names::UPGRADES_LIST);
     auto& power_buy = *list->child(1)->find_child(names::ROW_BUTTON)->get_component<engine::Button>();
