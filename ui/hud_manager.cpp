@@ -66,6 +66,29 @@ std::string fixed2(float v) {
     return buf;
 }
 
+// Writes a label's text only when it changed, through the label's own storage: a steady frame
+// builds no text, and a line past the standard library's short-string buffer allocates only when
+// it grows past the longest it has held.
+template <typename... A>
+void put(engine::TextLabel* t, const char* format, A... a) {
+    char buf[160];
+    const int n = std::clamp(std::snprintf(buf, sizeof buf, format, a...), 0, int(sizeof buf) - 1);
+    if (t->text.size() != std::size_t(n) || t->text.compare(0, std::size_t(n), buf, std::size_t(n)) != 0)
+        t->text.assign(buf, std::size_t(n));
+}
+
+// A time to come as the timers show it: "7:12", "1:02:03" from an hour on; whole seconds, rounded up.
+struct ClockText {
+    char text[24];
+};
+ClockText clock_text(float seconds) {
+    ClockText c{};
+    const long s = std::lround(std::ceil(std::clamp(double(seconds), 0.0, 3.6e8)));
+    if (s >= 3600) std::snprintf(c.text, sizeof c.text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    else std::snprintf(c.text, sizeof c.text, "%ld:%02ld", s / 60, s % 60);
+    return c;
+}
+
 // An upgrade row's value in the row's form.
 std::string upgrade_value(core::UpgradeFormat format, float v) {
     switch (format) {
@@ -282,10 +305,24 @@ bool hud_manager::update_game_canvas() {
         press->interactable = !held;
     }
 
-    auto* gold_fill = image(child(top(names::GOLD_BUTTON), "fill"));
+    auto* gold = top(names::GOLD_BUTTON);
+    auto* gold_fill = image(child(gold, "fill"));
     if (!gold_fill) return false;
     gold_fill->fill = gm->gold_counter;
     gold_fill->color = gm->gold_counter < 1.f ? DIMMED : WHITE;
+    auto* gold_label = text(child(gold, "label"));
+    if (!gold_label) return false;
+    // Under an open panel the timer and the goal line wait: the panel has the player's eyes.
+    const bool covered = panel_open();
+    if (gm->gold_mode || covered) put(gold_label, "%s", "GOLD");
+    else if (gm->gold_counter >= 1.f) put(gold_label, "%s", "GOLD ready");
+    else put(gold_label, "GOLD %s", clock_text(gold_seconds_left()).text);
+
+    auto* goal = text(top(names::GOAL_TEXT));
+    if (!goal) return false;
+    if (covered) put(goal, "%s", "");
+    else write_goal(goal);
+    if (gm->challenge_mode && gm->stamina_critical) challenge_exhausted = true;
 
     if (gm->gold_mode) {
         reps_value->text = "";
@@ -318,6 +355,47 @@ bool hud_manager::update_game_canvas() {
     return true;
 }
 
+float hud_manager::gold_seconds_left() {
+    auto* gm = game_manager::instance;
+    return (1.f - std::clamp(gm->gold_counter, 0.f, 1.f)) * gm->GOLD_MODE_FILL_TIME;
+}
+
+const core::UpgradeRow* hud_manager::cheapest_row(bool affordable_only, float* price) {
+    auto* gm = game_manager::instance;
+    auto* il = incremental_logic::instance;
+    auto* um = upgrades_manager::instance;
+    const core::UpgradeRow* best = nullptr;
+    float best_price = 0.f;
+    if (!um) return nullptr;
+    for (const core::UpgradeRow& u : core::UPGRADE_ROWS) {
+        const int l = il->*u.level;
+        if (!u.shown_at(gm->current_level) || u.at_max(l)) continue;
+        const float p = um->getCostValue(u.row, next_level(l)).cost;
+        if (affordable_only && !(gm->current_cash >= p)) continue;
+        if (!best || p < best_price) best = &u, best_price = p;
+    }
+    if (price) *price = best_price;
+    return best;
+}
+
+void hud_manager::write_goal(engine::TextLabel* goal) const {
+    auto* gm = game_manager::instance;
+    auto* il = incremental_logic::instance;
+    // A running challenge is the goal; the line stands aside for it.
+    if (gm->challenge_mode) return put(goal, "%s", "");
+    float price = 0.f;
+    if (const core::UpgradeRow* u = cheapest_row(true, &price))
+        return put(goal, "buy %s %lld", u->name, static_cast<long long>(il->*u->level) + 1);
+    if (gm->challenges_completed <= il->current_load_level && gm->challenge_can_begin())
+        return put(goal, "challenge: %d reps in %d s", int(game_manager::CHALLENGE_REPS),
+                   int(game_manager::CHALLENGE_SECONDS));
+    if (const core::UpgradeRow* u = cheapest_row(false, &price))
+        return put(goal, "%s %lld: %s more", u->name, static_cast<long long>(il->*u->level) + 1,
+                   stringify(price - float(gm->current_cash)).c_str());
+    if (gm->gold_counter >= 1.f) return put(goal, "%s", "gold rush ready");
+    put(goal, "gold rush in %s", clock_text(gold_seconds_left()).text);
+}
+
 void hud_manager::strobeText() {
     // Quietly skipped without the text: the frame refresh reports it.
     auto* o = scene().find("boost.text");
@@ -334,6 +412,9 @@ bool hud_manager::update_load_canvas() {
     auto* value = text(child(lp, "value"));
     if (!value) return false;
     value->text = core::load_name(c);
+    auto* pay = text(child(lp, "pay.text"));
+    if (!pay) return false;
+    put(pay, "pay per set: %s", stringify(il->get_set_reward()).c_str());
     // The load is held while a challenge runs (it credits the load it was begun at).
     const bool held = game_manager::instance->challenge_mode;
     auto* minus = button(child(lp, names::MINUS_BUTTON));
@@ -437,6 +518,16 @@ void hud_manager::pressload(int plusminus) {
     services::request_save();
 }
 
+bool hud_manager::panel_open() const {
+    auto open = [](const engine::ObjectRef& ref) {
+        const auto* p = ref.get();
+        return p && p->active_self();
+    };
+    if (open(upgrades_menu) || open(load_menu) || open(challenge_menu)) return true;
+    auto* s = settings_manager::instance;
+    return s && (open(s->settings_menu) || open(s->stats_menu) || open(s->help_menu) || open(s->saves_menu));
+}
+
 void hud_manager::close_panels_but(const engine::ObjectRef& keep) {
     auto close = [&](const engine::ObjectRef& ref) {
         if (ref.get() != keep.get())
@@ -508,6 +599,13 @@ bool hud_manager::update_challenge_canvas() {
     auto* load_text = text(child(menu, "load.text"));
     if (!load_text) return false;
     load_text->text = core::load_name(c);
+    auto* prize = text(child(menu, "prize.text"));
+    if (!prize) return false;
+    put(prize, "prize: %s", stringify(incremental_logic::instance->get_set_reward_challenge(c)).c_str());
+    auto* unlock = text(child(menu, "unlock.text"));
+    if (!unlock) return false;
+    if (c < core::LAST_LOAD) put(unlock, "unlocks: %s", core::load_name(c + 1));
+    else put(unlock, "%s", "the heaviest load");
     auto* start = button(child(menu, names::START_BUTTON));
     if (!start) return false;
     start->interactable = challenge_can_start();
@@ -553,6 +651,7 @@ void hud_manager::challenge_start_callback(bool) {
     auto* logic = incremental_logic::instance;
     services::Analytics::current().log_event("challenge_begin", "load_level", double(logic->current_load_level));
     press_challenge_menu(false);
+    challenge_exhausted = false;
     game_manager::instance->challenge_begin();
     start_routine(challenge_start_countdown());
 }
@@ -583,15 +682,20 @@ void hud_manager::show_challenge_end(bool success) {
     if (!extra) return;
     auto* main_label = text(child(child(screen, names::DOUBLE_BUTTON), "text"));
     if (!main_label) return;
+    auto* hint = text(child(screen, "hint.text"));
+    if (!hint) return;
     auto* second = child(screen, names::NO_BUTTON);
     if (!second) return;
     if (success) {
         title->text = "Challenge success";
         extra->text = "prize: " + stringify(prize);
+        hint->text = "";
         main_label->text = "double";
     } else {
         title->text = "Challenge fail";
-        extra->text = "you can always try again";
+        // How far it got, and what would help next time.
+        extra->text = std::to_string(gm->challenge_reps) + "/" + std::to_string(game_manager::CHALLENGE_REPS) + " reps";
+        hint->text = loss_hint();
         main_label->text = "OK";
     }
     second->set_active(success);
@@ -620,6 +724,20 @@ engine::Routine hud_manager::result_buttons_fade_in() {
         t += delta_time();
     }
     show(1.f, true);
+}
+
+std::string hud_manager::loss_hint() const {
+    auto* gm = game_manager::instance;
+    auto* il = incremental_logic::instance;
+    auto* um = upgrades_manager::instance;
+    // Still exhausted at the end: the taps went into a spent character.
+    if (challenge_exhausted && gm->stamina_critical) return "rest when exhausted: stamina comes back";
+    // Tired on the way: more stamina; never tired: more power.
+    const core::UpgradeRow& u = *core::upgrade_row(challenge_exhausted ? 2 : 1);
+    const int l = il->*u.level;
+    if (!um || u.at_max(l)) return "rest, then try again";
+    return std::string(u.name) + " " + std::to_string(std::int64_t(l) + 1) +
+           " would help: " + stringify(um->getCostValue(u.row, next_level(l)).cost);
 }
 
 void hud_manager::press_challenge_close(bool big_button) {
@@ -690,19 +808,25 @@ void hud_manager::toast_coins(float amount) {
 }
 
 engine::Routine hud_manager::toast_tiny_text(engine::ObjectRef target) {
-    auto label = [&]() -> engine::TextLabel* {
+    // The text and its icon (what it adds: a coin, a level) fade together.
+    auto show = [&](float alpha) {
         auto* o = target.get();
-        return o ? o->get_component<engine::TextLabel>() : nullptr;
+        if (!o) return;
+        if (auto* l = o->get_component<engine::TextLabel>()) l->color = {1.f, 1.f, 1.f, alpha};
+        if (auto* icon = o->find_child("icon"))
+            for (auto* im : icon->get_components_in_children<engine::Image>(true)) im->color.a = alpha;
     };
-    if (auto* l = label()) l->color = WHITE;
+    show(1.f);
     co_await engine::wait_seconds(0.75);
     float t = 0.f;
     while (t < 0.5f) {
         t += delta_time();
-        if (auto* l = label()) l->color = {1.f, 1.f, 1.f, 1.f - t / 0.5f};
+        show(1.f - t / 0.5f);
         co_await engine::next_frame();
     }
-    if (auto* l = label()) l->color = TRANSPARENT;
+    show(0.f);
+    if (auto* o = target.get())
+        if (auto* l = o->get_component<engine::TextLabel>()) l->color = TRANSPARENT;
 }
 
 void hud_manager::trigger_glow_xp() {

@@ -37,6 +37,7 @@ public:
     bool challenge_mode_lock = false;  // the challenge countdown (COUNTDOWN_SECONDS) is running
     float rest_color = 0.f;            // 0 to 1: fade of the resting notice
     bool did_tutorial = false;
+    bool challenge_exhausted = false;  // the running (or last) challenge saw the character exhausted
 
     static constexpr engine::Color WHITE{1.f, 1.f, 1.f, 1.f};
     static constexpr engine::Color GREEN{0.f, 1.f, 0.f, 1.f};
@@ -54,6 +55,15 @@ public:
     static constexpr const char* EXHAUSTED_TEXT = "exhausted: stop tapping to recover";
     // The refreshes return false when they stopped at a missing element.
     bool update_game_canvas();
+    // The goal line under the repetition counter: the next step, in this order: a purchase the
+    // player can afford now ("buy POWER 2"); the current load's challenge if it is not won; the
+    // cheapest upgrade and how far it is ("POWER 2: 35 more"); the gold rush. Blank during a
+    // challenge. Written without allocating.
+    void write_goal(engine::TextLabel* goal) const;
+    // Seconds of play (or of time away) until the gold meter is full.
+    static float gold_seconds_left();
+    // The cheapest row on the menu with a level left to buy, affordable now if asked; its price.
+    static const core::UpgradeRow* cheapest_row(bool affordable_only, float* price);
     void update_cash();
     void strobeText();
 
@@ -79,6 +89,8 @@ public:
     void challenge_start_callback(bool success);
     engine::Routine challenge_start_countdown();
     void show_challenge_end(bool success);
+    // The loss card's one hint, from the state the challenge ended in.
+    std::string loss_hint() const;
     // A result card's buttons fade in over its first RESULT_GUARD_SECONDS and take no press
     // meanwhile: the finger that was tapping at the middle of the screen must not press them.
     static constexpr float RESULT_GUARD_SECONDS = 0.6f;
@@ -131,6 +143,8 @@ public:
     // The panels stand over the same part of the screen: opening one closes the others (the
     // three menus and settings_manager's panels).
     void close_panels_but(const engine::ObjectRef& keep);
+    // Whether one of those panels is open.
+    bool panel_open() const;
     // A running challenge is the one thing on screen: the menus, settings and "?" are dimmed and
     // open nothing (GOLD stays). Not the buttons alone: a press in the frame of the start comes
     // before their refresh. Whether a panel about to open must wait.

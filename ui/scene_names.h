@@ -8,6 +8,7 @@ namespace names {
 
 // --- the game scene ---
 inline constexpr const char* TAP_AREA = "tap.area";  // the full-screen tap control under the HUD
+inline constexpr const char* GOAL_TEXT = "goal.text";  // the next step, under the repetition counter
 inline constexpr const char* GAME_MENU = "game.menu";
 inline constexpr const char* MENUS = "menus";
 inline constexpr const char* UPGRADE_BUTTON = "upgrade.button";

@@ -58,7 +58,9 @@ struct ChallengeScene : GameScene {
         until_result_buttons_in();
     }
     void until_result_buttons_in() {
-        for (int i = 0; i < 60 && !button(names::path::RESULT_DOUBLE).interactable; ++i) frames(1);
+        for (int i = 0; i < 60 && at(names::path::RESULT_DOUBLE) && !button(names::path::RESULT_DOUBLE).interactable;
+             ++i)
+            frames(1);
     }
     bool shown(const std::string& path) {
         auto* o = at(path);

@@ -52,7 +52,7 @@ TEST_F(ChallengeScreen, ResultScreenAfterAWinAndAfterALoss) {
         const char *title, *extra, *main_label;
     };
     const Case cases[] = {{true, "Challenge success", "prize: 50", "double"},
-                          {false, "Challenge fail", "you can always try again", "OK"}};
+                          {false, "Challenge fail", "0/10 reps", "OK"}};
     for (const auto& c : cases) {
         if (c.won) win();
         else lose();
@@ -184,4 +184,50 @@ TEST_F(ChallengeScreen, GivingUpAChallengeIsALoss) {
     frames(2);
     EXPECT_FALSE(shown(names::GIVE_UP_CARD));
     EXPECT_TRUE(shown(names::CHALLENGE_END_SCREEN));
+}
+
+// The loss card says how far the challenge got and one hint from the state it ended in.
+// No interstitial stands between the start and the challenge.
+TEST_F(ChallengeScreenNoVideo, ALossShowsTheRepetitionsMadeAndOneHint) {
+    struct Case {
+        const char* what;
+        int reps;
+        bool tired_on_the_way, tired_at_the_end;
+        const char *count, *hint;
+    };
+    const Case cases[] = {
+        {"never tired", 8, false, false, "8/10 reps", "POWER 2 would help: 69"},
+        {"tired on the way", 5, true, false, "5/10 reps", "STAMINA 2 would help: 298"},
+        {"still exhausted at the end", 3, true, true, "3/10 reps", "rest when exhausted: stamina comes back"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(click(MENU_BUTTON)) << c.what;
+        ASSERT_TRUE(click(names::path::CHALLENGE_START)) << c.what;
+        ASSERT_TRUE(gm().challenge_mode) << c.what;
+        while (hud().challenge_mode_lock) frames(1);
+        for (int i = 0; i < c.reps; ++i) rep();
+        ASSERT_TRUE(gm().challenge_mode) << c.what << " " << gm().challenge_reps;
+        if (c.tired_on_the_way) {
+            gm().current_stamina = -5.f;  // spent (below what one frame's recovery brings back)
+            frames(1);
+            ASSERT_TRUE(gm().stamina_critical) << c.what;
+            if (!c.tired_at_the_end) {
+                gm().current_stamina = 100.f;
+                frames(1);
+                ASSERT_FALSE(gm().stamina_critical) << c.what;
+            }
+        }
+        ASSERT_TRUE(gm().challenge_mode) << c.what;
+        gm().challenge_timer = 0.01f;
+        frames(2);
+        until_result_buttons_in();
+        ASSERT_TRUE(shown(names::CHALLENGE_END_SCREEN)) << c.what;
+        EXPECT_EQ(text("challenge.end.screen/title.text"), "Challenge fail") << c.what;
+        EXPECT_EQ(text("challenge.end.screen/extra.text"), c.count) << c.what;
+        EXPECT_EQ(text("challenge.end.screen/hint.text"), c.hint) << c.what;
+        EXPECT_TRUE(click(names::path::RESULT_DOUBLE));
+        gm().current_stamina = 100.f;
+        gm().stamina_critical = false;
+        frames(1);
+    }
 }

@@ -249,6 +249,59 @@ TEST_F(Hud, LockInProbabilityStopsAtItsLastUsefulLevel) {
     EXPECT_FALSE(button(buy).interactable);
 }
 
+// The goal line names the next step, in its order, from the figures the panels show.
+TEST_F(Hud, TheGoalLineNamesTheNextStep) {
+    struct Case {
+        const char* what;
+        double cash, level;
+        int won, load;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a new game", 0, 0, 0, 0, "challenge: 10 reps in 30 s"},
+        {"power affordable", 69, 0, 0, 0, "buy POWER 2"},
+        {"the cheapest of two affordable", 400, 0, 0, 0, "buy POWER 2"},
+        {"its challenge won: the cheapest upgrade", 34, 0, 1, 0, "POWER 2: 35 more"},
+        {"a heavier load's challenge to win", 34, 0, 1, 1, "challenge: 10 reps in 30 s"},
+        {"from level 4 the gated rows count too", 9000, 4, 1, 0, "buy POWER 2"},
+    };
+    for (const Case& c : cases) {
+        gm().current_cash = c.cash;
+        gm().current_level = c.level;
+        gm().challenges_completed = c.won;
+        il().current_load_level = c.load;
+        frames(1);
+        EXPECT_EQ(text(names::GOAL_TEXT), c.line) << c.what;
+    }
+    // Under a panel, and during a challenge, the line stands aside.
+    gm().current_cash = 0;
+    gm().challenges_completed = 0;
+    il().current_load_level = 0;
+    ASSERT_TRUE(click(names::path::LOAD_BUTTON));
+    frames(1);
+    EXPECT_EQ(text(names::GOAL_TEXT), "");
+    ASSERT_TRUE(click(names::path::LOAD_CLOSE));
+    ASSERT_TRUE(click(names::path::CHALLENGE_BUTTON));
+    ASSERT_TRUE(click(names::path::CHALLENGE_START));
+    frames(1);
+    EXPECT_EQ(text(names::GOAL_TEXT), "");
+}
+
+// The gold button says how long until the meter is full, then that it is ready.
+TEST_F(Hud, TheGoldButtonShowsTheTimeUntilFull) {
+    const std::string label = std::string(names::GOLD_BUTTON) + "/label";
+    struct Case {
+        float meter;
+        const char* text;
+    };
+    for (const Case& c : {Case{0.f, "GOLD 15:00"}, Case{0.52f, "GOLD 7:12"}, Case{0.9999f, "GOLD 0:01"},
+                          Case{1.f, "GOLD ready"}}) {
+        gm().gold_counter = c.meter;
+        frames(1);
+        EXPECT_EQ(text(label), c.text) << c.meter;
+    }
+}
+
 TEST_F(Hud, AffordabilityIsExactAtThePriceAndLightsTheDot) {
     auto* list = hud().upgrades_menu->find_child(names::UPGRADES_LIST);
     auto& power_buy = *list->child(1)->find_child(names::ROW_BUTTON)->get_component<engine::Button>();
