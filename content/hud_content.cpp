@@ -190,7 +190,8 @@ GameObject* upgrade_panel(const Ui& ui, GameObject* canvas, engine::Ref<hud_mana
                  engine::TextAlign::left);
         auto* buy = ui.rect(row, "button", {1, 0.5f}, {-140, 0}, {240, 130});
         Ui::image(buy, GO_BUTTON, Shape::rectangle, 24);
-        Ui::button(buy, on_hud(hud, [r](hud_manager& h) { h.press_upgrade(r); }));
+        Ui::button(buy, on_hud(hud, [r](hud_manager& h) { h.press_upgrade(r); }))->on_refused =
+            on_hud(hud, [r](hud_manager& h) { h.upgrade_refused(r); });
         Ui::text(ui.rect(row, "price.txt", {1, 0.5f}, {-140, 0}, {230, 60}), "", 48);
     }
     Ui::text(ui.rect(list, "upgrade.notice", {0.5f, 0}, {0, 230}, {900, 60}), "", 44, hud_manager::YELLOW);

@@ -1,4 +1,5 @@
 #include "front/window.h"
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "engine/ui.h"
 #include "front/front_ends.h"
 #include "render/gl.h"
+#include "ui/hud_manager.h"
 #include "ui/settings_manager.h"
 
 namespace front {
@@ -183,7 +185,14 @@ bool GameWindow::step(double dt) {
         std::string name = file.string();
         for (auto& c : name)
             if (c == ':') c = '-';
-        if (write_png(name, pw, ph)) engine::log_info("irontap: saved {}", name);
+        // The toast names the file; the log gives the whole path.
+        auto* hud = ui::hud_manager::instance;
+        if (write_png(name, pw, ph)) {
+            engine::log_info("irontap: saved {}", name);
+            if (hud) hud->toast("picture saved in the data folder: " + std::filesystem::path(name).filename().string());
+        } else if (hud) {
+            hud->toast("the picture could not be saved");
+        }
     }
     SDL_GL_SwapWindow(ctx_.window);
     return !game_->quitting();

@@ -578,6 +578,73 @@ void hud_manager::press_upgrade(int row) {
         *level = next_level(*level);
         services::request_save();
     }
+    start_row_feedback(row, paid);
+}
+
+void hud_manager::upgrade_refused(int row) { start_row_feedback(row, false); }
+
+void hud_manager::start_row_feedback(int row, bool bought) {
+    if (!core::upgrade_row(row)) return;
+    auto& handle = row_feedback_[std::size_t(row - 1)];
+    if (handle) stop_routine(handle);
+    handle = start_routine(row_feedback(row, bought));
+}
+
+engine::Routine hud_manager::row_feedback(int row, bool bought) {
+    const std::size_t i = std::size_t(row - 1);
+    engine::GameObject* list = child(panel(upgrades_menu, "upgrades_menu"), names::UPGRADES_LIST);
+    engine::ObjectRef row_ref = child(list, row);
+    auto* r = row_ref ? row_ref->get_component<engine::RectLayout>() : nullptr;
+    if (!r) co_return;
+    engine::ObjectRef price = row_ref->find_child("price.txt");
+    engine::ObjectRef what = row_ref->find_child("what.txt");
+    auto label = [](const engine::ObjectRef& o) { return o ? o->get_component<engine::TextLabel>() : nullptr; };
+    auto back = [](const engine::ObjectRef& o) { return o ? o->get_component<engine::Image>() : nullptr; };
+    // How the row looks at rest, taken before any feedback changed it: one cut short by the next
+    // press returns it there first.
+    RowHome& home = row_home_[i];
+    if (!home.known) {
+        home = {r->position, label(price) ? label(price)->color : WHITE, back(row_ref) ? back(row_ref)->color : WHITE,
+                true};
+    }
+    r->position = home.position;
+    const engine::Color price_color = home.price_color;
+    const engine::Color row_color = home.row_color;
+    const core::UpgradeRow& u = *core::upgrade_row(row);
+    if (bought) {
+        // The row lights up and says the level it reached.
+        if (auto* w = label(what)) {
+            w->text = std::string("now level ") + std::to_string(incremental_logic::instance->*u.level);
+            w->color = GREEN;
+        }
+        float t = 0.f;
+        while (t < PULSE_SECONDS) {
+            const float k = 1.f - t / PULSE_SECONDS;
+            if (auto* b = back(row_ref)) b->color = {0.3f, 1.f, 0.4f, row_color.a + (0.4f - row_color.a) * k};
+            co_await engine::next_frame();
+            t += delta_time();
+        }
+    } else {
+        float t = 0.f;
+        while (t < FLASH_SECONDS) {
+            // Red, white, red: three beats; the row shakes over the first of them.
+            const bool red = int(t / FLASH_SECONDS * 5.f) % 2 == 0;
+            if (auto* p = label(price)) p->color = red ? RED : price_color;
+            if (auto* rr = row_ref ? row_ref->get_component<engine::RectLayout>() : nullptr) {
+                const float shake = t < NUDGE_SECONDS ? 18.f * std::sin(t * 60.f) * (1.f - t / NUDGE_SECONDS) : 0.f;
+                rr->position = home.position + glm::vec2{shake, 0.f};
+            }
+            co_await engine::next_frame();
+            t += delta_time();
+        }
+    }
+    if (auto* p = label(price)) p->color = price_color;
+    if (auto* b = back(row_ref)) b->color = row_color;
+    if (auto* w = label(what)) {
+        w->text = u.what;
+        w->color = {0.8f, 0.8f, 0.9f, 1.f};
+    }
+    if (auto* rr = row_ref ? row_ref->get_component<engine::RectLayout>() : nullptr) rr->position = home.position;
 }
 
 void hud_manager::press_gold_button() {

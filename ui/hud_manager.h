@@ -74,6 +74,14 @@ public:
     void load_menu_show(bool show);
     void press_upgrades_menu(bool show);
     void press_upgrade(int row);
+    // A press on a row that cannot be bought (too dear, or at its last level): its price flashes
+    // red and the row nudges. A purchase pulses the row and says the level it reached.
+    void upgrade_refused(int row);
+    engine::Routine row_feedback(int row, bool bought);
+    void start_row_feedback(int row, bool bought);
+    static constexpr float NUDGE_SECONDS = 0.35f;
+    static constexpr float FLASH_SECONDS = 0.6f;
+    static constexpr float PULSE_SECONDS = 1.f;
     void press_gold_button();
 
     // --- challenge menu, countdown and result screen ---
@@ -126,6 +134,14 @@ private:
         NumberFormat format = NumberFormat::letters;  // the prices are written in it
     };
     std::array<UpgradeRowShown, core::UPGRADE_ROWS.size()> upgrade_rows_shown_{};
+    // Each row's flash or pulse, and where the row rests (a nudge returns it there).
+    std::array<engine::RoutineHandle, core::UPGRADE_ROWS.size()> row_feedback_{};
+    struct RowHome {
+        glm::vec2 position{};
+        engine::Color price_color{}, row_color{};
+        bool known = false;
+    };
+    std::array<RowHome, core::UPGRADE_ROWS.size()> row_home_{};
     bool upgrades_were_shown_ = false;  // a menu coming into view is written afresh
     // Lookups: nullptr for a missing element, reported once; nullptr in gives nullptr out.
     static void missing(const std::string& what);

@@ -188,6 +188,20 @@ TEST_F(Window, EscapeDuringAChallengeAsksToGiveItUp) {
     EXPECT_FALSE(win->game().quitting());
 }
 
+// F12 saves a picture into the data directory and says where in a toast.
+TEST_F(Window, F12SaysWhereThePictureWent) {
+    key(SDLK_F12);
+    steps(1);
+    std::string saved;
+    for (auto& f : fs::directory_iterator(dir))
+        if (f.path().extension() == ".png") saved = f.path().filename().string();
+    ASSERT_FALSE(saved.empty());
+    auto* toast = find(names::TOAST_MENU);
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->find_child("text")->get_component<engine::TextLabel>()->text,
+              "picture saved in the data folder: " + saved);
+}
+
 TEST_F(Window, EveryBoundKeyIsAKeyAndReachesAButton) {
     const auto& keys = win->game().key_bindings();
     engine::Scene& scene = *win->game().engine().scene();

@@ -302,6 +302,37 @@ TEST_F(Hud, TheGoldButtonShowsTheTimeUntilFull) {
     }
 }
 
+// Every press on a row answers: a refused one flashes its price red and nudges the row, a purchase
+// pulses the row and says the level it reached; each then returns to rest.
+TEST_F(Hud, ARowAnswersEveryPress) {
+    const std::string row = std::string(names::UPGRADES_MENU) + "/" + names::UPGRADES_LIST + "/1";
+    const std::string buy = row + "/" + names::ROW_BUTTON;
+    ASSERT_TRUE(click(names::path::UPGRADE_BUTTON));
+    frames(1);
+    auto* r = at(row)->get_component<engine::RectLayout>();
+    const glm::vec2 home = r->position;
+    const engine::Color white = at(row + "/price.txt")->get_component<engine::TextLabel>()->color;
+    EXPECT_FALSE(click(buy)) << "too dear: dimmed";
+    EXPECT_EQ(at(row + "/price.txt")->get_component<engine::TextLabel>()->color, hud_manager::RED);
+    frames(3);
+    EXPECT_NE(r->position, home) << "nudged";
+    frames(30);
+    EXPECT_EQ(r->position, home);
+    EXPECT_EQ(at(row + "/price.txt")->get_component<engine::TextLabel>()->color, white);
+    EXPECT_EQ(il().lvl_power, 1);
+
+    gm().current_cash = 100.f;
+    frames(1);
+    EXPECT_TRUE(click(buy));
+    EXPECT_EQ(il().lvl_power, 2);
+    frames(1);
+    EXPECT_EQ(text(row + "/what.txt"), "now level 2");
+    EXPECT_EQ(text(row + "/title.txt"), "POWER LV.3");
+    frames(31);
+    EXPECT_EQ(text(row + "/what.txt"), "lifts faster");
+    EXPECT_EQ(r->position, home);
+}
+
 TEST_F(Hud, AffordabilityIsExactAtThePriceAndLightsTheDot) {
     auto* list = hud().upgrades_menu->find_child(names::UPGRADES_LIST);
     auto& power_buy = *list->child(1)->find_child(names::ROW_BUTTON)->get_component<engine::Button>();
