@@ -65,6 +65,15 @@ glm::vec2 GameWindow::to_canvas(float x, float y) const {
     return box.to_canvas(x * float(pw) / float(std::max(ww, 1)), y * float(ph) / float(std::max(wh, 1)), ph);
 }
 
+void GameWindow::pointer_down(glm::vec2 p, std::int64_t id) {
+    const bool on_canvas = p.x >= 0.f && p.x <= engine::Canvas::WIDTH && p.y >= 0.f && p.y <= engine::Canvas::HEIGHT;
+    if (on_canvas) return game_->pointer().down(p, id);
+    if (ads_.showing()) return;  // the ad has the screen
+    // An open panel holds the screen too: a bare-screen press beside it would close nothing and tap nothing.
+    if (auto* hud = ui::hud_manager::instance; hud && hud->panel_open()) return;
+    game_->pointer().tap_if_seen();
+}
+
 bool GameWindow::press_path(const std::string& path) {
     // A key stands for a press on its button; a button that is not on screen is left alone.
     engine::Scene* s = game_->engine().scene();
@@ -121,7 +130,7 @@ void GameWindow::handle(const SDL_Event& ev) {
             // Touches arrive as fingers; SDL's mouse copies of them would tap twice.
             if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT) {
                 glm::vec2 p = to_canvas(float(ev.button.x), float(ev.button.y));
-                if (ev.type == SDL_MOUSEBUTTONDOWN) game_->pointer().down(p);
+                if (ev.type == SDL_MOUSEBUTTONDOWN) pointer_down(p, driver::Pointer::MOUSE);
                 else game_->pointer().up(p);
             }
             break;
@@ -132,7 +141,7 @@ void GameWindow::handle(const SDL_Event& ev) {
             glm::vec2 p = to_canvas(ev.tfinger.x * float(ww), ev.tfinger.y * float(wh));
             // Finger ids are never negative, so none is taken for the mouse.
             const auto id = std::int64_t(ev.tfinger.fingerId);
-            if (ev.type == SDL_FINGERDOWN) game_->pointer().down(p, id);
+            if (ev.type == SDL_FINGERDOWN) pointer_down(p, id);
             else game_->pointer().up(p, id);
             break;
         }

@@ -202,6 +202,45 @@ TEST_F(Window, F12SaysWhereThePictureWent) {
               "picture saved in the data folder: " + saved);
 }
 
+// In a landscape window the canvas stands between two bars; a press on a bar is a press on bare
+// screen: a tap on the main screen, never the button at the canvas's edge beside it, and nothing
+// while a panel or a card holds the screen.
+TEST_F(Window, APressOnTheBarsIsAPressOnBareScreen) {
+    win.reset();
+    fs::remove_all(dir);
+    driver::Options o;
+    o.data_dir = dir.string();
+    o.consented = true;
+    win = std::make_unique<front::GameWindow>(o);
+    ASSERT_EQ(win->open(false, 1600, 900), "");
+    steps(3);
+    // The canvas is 506 pixels wide in the middle: the bars are x < 547 and x > 1053.
+    click(20, 450);
+    steps(1);
+    EXPECT_EQ(stamps(), 1);
+    click(1580, 450);
+    steps(1);
+    EXPECT_EQ(stamps(), 2);
+    click(540, 773);  // beside the UPGRADE button, on the bar
+    steps(1);
+    EXPECT_EQ(stamps(), 3);
+    EXPECT_EQ(find(names::UPGRADES_MENU), nullptr) << "the press stays a tap, not the button beside it";
+    key(SDLK_l);  // the load panel holds the screen
+    steps(1);
+    ASSERT_NE(find(names::LOAD_MENU), nullptr);
+    click(20, 450);
+    steps(1);
+    EXPECT_EQ(stamps(), 3);
+    key(SDLK_ESCAPE);  // the panel
+    key(SDLK_ESCAPE);  // the question before quitting: a card
+    steps(1);
+    ASSERT_NE(find(names::QUIT_CARD), nullptr);
+    click(1580, 450);
+    steps(1);
+    EXPECT_EQ(stamps(), 3);
+    EXPECT_NE(find(names::QUIT_CARD), nullptr) << "the card stays";
+}
+
 TEST_F(Window, EveryBoundKeyIsAKeyAndReachesAButton) {
     const auto& keys = win->game().key_bindings();
     engine::Scene& scene = *win->game().engine().scene();
