@@ -124,6 +124,8 @@ GameObject* saves_panel(const Ui& ui, GameObject* canvas, engine::Ref<settings_m
                         on_settings(s, [k](settings_manager& m) { m.press_restore(k); }));
         r->set_active(false);
     }
+    // How many older backups there are beyond the rows.
+    Ui::text(ui.rect(list, "more", {0.5f, 1}, {0, -445}, {900, 40}), "", 34, SOFT);
     return p;
 }
 

@@ -208,6 +208,12 @@ bool GameWindow::step(double dt) {
 }
 
 int run_window(const driver::Options& options) {
+    // A window plays in real time: a wall clock set from the command line would be ignored.
+    if (!options.clock.empty()) {
+        std::cerr << "irontap: --clock sets the wall clock of a --headless or --screenshot run; a window keeps the "
+                     "real time (leave --clock out)\n";
+        return 2;
+    }
     GameWindow win(options);
     if (auto err = win.open(true); !err.empty()) {
         if (err.rfind("no display", 0) == 0) {

@@ -136,8 +136,18 @@ void show_panel(const engine::ObjectRef& ref, bool show) {
 }
 }  // namespace
 
+void settings_manager::open_from_settings(const engine::ObjectRef& panel, bool show) {
+    // One step back: a panel opened from the settings returns there when it is closed.
+    auto* from = settings_menu.get();
+    auto* p = panel.get();
+    const bool was_open = p && p->active_self();
+    if (show) back_to_settings_ = from && from->active_self();
+    show_panel(panel, show);
+    if (!show && was_open && std::exchange(back_to_settings_, false)) show_settings(true);
+}
+
 void settings_manager::show_saves(bool show) {
-    show_panel(saves_menu, show);
+    open_from_settings(saves_menu, show);
     if (show) {
         saves_message.clear();
         refresh_saves();
@@ -155,7 +165,7 @@ void settings_manager::show_settings(bool show) {
     if (show) refresh_settings();  // never a frame of empty rows
 }
 void settings_manager::show_stats(bool show) {
-    show_panel(stats_menu, show);
+    open_from_settings(stats_menu, show);
     if (show) refresh_stats();
 }
 void settings_manager::show_help(bool show) {
@@ -280,7 +290,10 @@ bool settings_manager::refresh_saves() {
     engine::GameObject* m = saves_menu.get();
     if (!m) return false;
     backups_ = services::list_backups();
-    if (backups_.size() > std::size_t(BACKUP_ROWS)) backups_.resize(std::size_t(BACKUP_ROWS));
+    // The newest ones have rows; the rest are counted, so that none goes unmentioned.
+    const std::size_t more = backups_.size() > std::size_t(BACKUP_ROWS) ? backups_.size() - BACKUP_ROWS : 0;
+    if (more) backups_.resize(std::size_t(BACKUP_ROWS));
+    set_text(m, {"backups", "more"}, more ? std::to_string(more) + " more, older" : "");
     const engine::DateTime now = engine().clock().now();
     for (int k = 0; k < BACKUP_ROWS; ++k) {
         engine::GameObject* row = under(m, {"backups", ("backup" + std::to_string(k)).c_str()});

@@ -104,6 +104,9 @@ private:
     bool refresh_stats();
     void open_card_if_away();
     bool refresh_saves();
+    // Opens or closes a panel reached from the settings panel; closing it returns there.
+    void open_from_settings(const engine::ObjectRef& panel, bool show);
+    bool back_to_settings_ = false;
     void tool_done(const services::ToolResult& r);
     std::int32_t welcome_checked_ = 0;  // game_manager's away_count when last looked at
     std::vector<services::BackupInfo> backups_;  // as listed on the panel, newest first

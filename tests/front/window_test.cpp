@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <unistd.h>
 #include "engine/ui.h"
+#include "front/front_ends.h"
 #include "front/window.h"
 #include "services/ad_client.h"
 #include "ui/scene_names.h"
@@ -239,6 +240,15 @@ TEST_F(Window, APressOnTheBarsIsAPressOnBareScreen) {
     steps(1);
     EXPECT_EQ(stamps(), 3);
     EXPECT_NE(find(names::QUIT_CARD), nullptr) << "the card stays";
+}
+
+// A window keeps the real time: --clock is refused with a message before any window opens.
+TEST(WindowOptions, AClockIsRefusedInAWindow) {
+    driver::Options o;
+    o.clock = "2026-06-01T12:00:00";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(front::run_window(o), 2);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("--clock"), std::string::npos);
 }
 
 TEST_F(Window, EveryBoundKeyIsAKeyAndReachesAButton) {
