@@ -18,6 +18,8 @@ using engine::GameObject;
 constexpr Color BAR_BACK{0.f, 0.f, 0.f, 0.55f};
 constexpr Color GOLD{1.f, 0.78f, 0.1f, 1.f};
 constexpr Color XP{0.35f, 0.85f, 1.f, 1.f};
+constexpr Color RAGE{0.95f, 0.15f, 0.1f, 1.f};
+constexpr Color GOAL{1.f, 0.95f, 0.7f, 1.f};
 // A dark rim round a text that stands over the 3D picture or over a fill of its own brightness
 // (the full gold meter, the stamina bar, the coin glow): the text reads on anything.
 constexpr Color RIM{0.03f, 0.03f, 0.08f, 0.9f};
@@ -37,6 +39,38 @@ std::function<void()> on_hud(engine::Ref<hud_manager> hud, F f) {
     };
 }
 
+// The small pictures that say what a meter or an amount is, made of the renderer's shapes. They
+// take no press: a press on one is a tap on the screen behind.
+enum class Icon { coin, level, stamina, rage };
+
+// `alpha` 0 makes it hidden, for a toast that shows it with its text.
+GameObject* icon(const Ui& ui, GameObject* parent, const char* name, Icon kind, glm::vec2 anchor, glm::vec2 pos,
+                 float size, float alpha = 1.f) {
+    auto* o = ui.rect(parent, name, anchor, pos, {size, size});
+    auto part = [&](const char* n, glm::vec2 at, glm::vec2 wh, Color c, Shape shape, float radius = 0.f) {
+        c.a = alpha;
+        Ui::image(ui.rect(o, n, {0.5f, 0.5f}, at * size, wh * size), c, shape, radius * size)->blocks_pointer = false;
+    };
+    switch (kind) {
+        case Icon::coin: part("coin", {0, 0}, {1, 1}, GOLD, Shape::ring, 0.5f); break;
+        case Icon::level:  // an arrow up
+            part("head", {0, 0.18f}, {0.96f, 0.64f}, XP, Shape::diamond);
+            part("stem", {0, -0.22f}, {0.36f, 0.56f}, XP, Shape::rectangle, 0.04f);
+            break;
+        case Icon::stamina:  // a heart
+            part("left", {-0.21f, 0.14f}, {0.5f, 0.5f}, hud_manager::GREEN, Shape::disc);
+            part("right", {0.21f, 0.14f}, {0.5f, 0.5f}, hud_manager::GREEN, Shape::disc);
+            part("point", {0, -0.08f}, {0.92f, 0.84f}, hud_manager::GREEN, Shape::diamond);
+            break;
+        case Icon::rage:  // a flame
+            part("base", {0, -0.2f}, {0.62f, 0.62f}, RAGE, Shape::disc);
+            part("tip", {0, 0.16f}, {0.56f, 0.86f}, RAGE, Shape::diamond);
+            part("core", {0, -0.22f}, {0.3f, 0.3f}, hud_manager::YELLOW, Shape::disc);
+            break;
+    }
+    return o;
+}
+
 void main_hud(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
     auto* counter = ui.rect(canvas, "counter.bar", {0.5f, 1}, {0, -110}, {1040, 170});
     Ui::image(counter, BAR_BACK, Shape::rectangle, 30);
@@ -45,7 +79,10 @@ void main_hud(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
     auto* back = ui.rect(level, "back", {0.5f, 0}, {0, 40}, {320, 34});
     Ui::image(back, {1, 1, 1, 0.2f}, Shape::rectangle, 17);
     Ui::image(ui.rect(level, "fill", {0.5f, 0}, {0, 40}, {320, 34}), XP, Shape::rectangle, 17)->fill = 0;
-    rimmed(Ui::text(ui.rect(level, "toast", {0.5f, 0}, {0, -40}, {320, 60}), "", 48, hud_manager::TRANSPARENT));
+    // The "+N" after a set, with the picture of what it adds (the level's arrow, the coin).
+    auto* xp_toast = ui.rect(level, "toast", {0.5f, 0}, {20, -40}, {280, 60});
+    rimmed(Ui::text(xp_toast, "", 48, hud_manager::TRANSPARENT, engine::TextAlign::left));
+    icon(ui, xp_toast, "icon", Icon::level, {0, 0.5f}, {-26, 0}, 44, 0.f);
 
     auto* rings = ui.rect(counter, "rings", {0.5f, 0.5f}, {60, 0}, {340, 140});
     Ui::image(ui.rect(rings, "glow", {0.5f, 0.5f}, {0, 0}, {340, 130}), hud_manager::TRANSPARENT, Shape::rectangle, 30);
@@ -53,7 +90,9 @@ void main_hud(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
     // The coin glow flashes white behind the figure.
     rimmed(Ui::text(ui.rect(rings, "text", {0.5f, 0.5f}, {40, 0}, {250, 80}), "0", 64, {1, 1, 1, 1},
                     engine::TextAlign::left));
-    rimmed(Ui::text(ui.rect(rings, "toast", {0.5f, 0}, {20, -40}, {300, 60}), "", 48, hud_manager::TRANSPARENT));
+    auto* cash_toast = ui.rect(rings, "toast", {0.5f, 0}, {40, -40}, {260, 60});
+    rimmed(Ui::text(cash_toast, "", 48, hud_manager::TRANSPARENT, engine::TextAlign::left));
+    icon(ui, cash_toast, "icon", Icon::coin, {0, 0.5f}, {-26, 0}, 44, 0.f);
 
     auto* gems = ui.rect(counter, "gems", {1, 0.5f}, {-115, 0}, {200, 120});
     Ui::image(ui.rect(gems, "icon", {0, 0.5f}, {35, 0}, {56, 56}), {0.4f, 1, 0.6f, 1}, Shape::diamond, 10);
@@ -63,8 +102,10 @@ void main_hud(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
     rimmed(Ui::text(ui.rect(ui.rect(canvas, "reps.text", {0.5f, 1}, {0, -290}, {760, 120}), "value", {0.5f, 0.5f},
                             {0, 0}, {760, 120}),
                     "0/10 reps", 88));
-    rimmed(Ui::text(ui.rect(canvas, "boost.text", {0.5f, 1}, {0, -395}, {700, 80}), "", 64, hud_manager::YELLOW));
-    rimmed(Ui::text(ui.rect(canvas, "rage.text", {0.5f, 1}, {0, -470}, {700, 80}), "", 64, hud_manager::RED));
+    // The next step, always in sight (hud_manager writes it).
+    rimmed(Ui::text(ui.rect(canvas, names::GOAL_TEXT, {0.5f, 1}, {0, -368}, {900, 56}), "", 40, GOAL));
+    rimmed(Ui::text(ui.rect(canvas, "boost.text", {0.5f, 1}, {0, -432}, {700, 70}), "", 58, hud_manager::YELLOW));
+    rimmed(Ui::text(ui.rect(canvas, "rage.text", {0.5f, 1}, {0, -498}, {700, 66}), "", 56, hud_manager::RED));
 
     auto* cbar = ui.rect(canvas, "challenge.bar", {0.5f, 1}, {0, -550}, {820, 44});
     Ui::image(ui.rect(cbar, "back", {0.5f, 0.5f}, {0, 0}, {820, 44}), {0, 0, 0, 0.f}, Shape::rectangle,
@@ -85,16 +126,22 @@ void main_hud(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
     gfill->fill = 0;
     gfill->fill_horizontal = false;
     // The full meter is white, as the label.
-    rimmed(Ui::text(ui.rect(gold, "label", {0.5f, 0.5f}, {0, 0}, {160, 60}), "GOLD", 40));
+    // "GOLD" and, below it, the time to full or "ready" (hud_manager writes it).
+    rimmed(Ui::text(ui.rect(gold, "label", {0.5f, 0.5f}, {0, 0}, {160, 110}), "GOLD", 38));
 
     auto* stamina = ui.rect(canvas, "stamina.bar", {0.5f, 0}, {0, 470}, {820, 60});
     Ui::image(ui.rect(stamina, "back", {0.5f, 0.5f}, {0, 0}, {820, 60}), BAR_BACK, Shape::rectangle, 30);
     Ui::image(ui.rect(stamina, "fill", {0.5f, 0.5f}, {0, 0}, {820, 60}), hud_manager::GREEN, Shape::rectangle, 30);
     rimmed(Ui::text(ui.rect(stamina, "value", {0.5f, 0.5f}, {0, 0}, {300, 60}), "100", 44));
+    rimmed(Ui::text(ui.rect(stamina, "label", {0, 0.5f}, {24, 0}, {220, 60}, {0, 0.5f}), "stamina", 34, {1, 1, 1, 1},
+                    engine::TextAlign::left));
+    icon(ui, stamina, "icon", Icon::stamina, {0, 0.5f}, {-52, 0}, 60);
     auto* rage = ui.rect(canvas, "rage.bar", {0.5f, 0}, {0, 405}, {820, 34});
     Ui::image(ui.rect(rage, "back", {0.5f, 0.5f}, {0, 0}, {820, 34}), BAR_BACK, Shape::rectangle, 17);
-    Ui::image(ui.rect(rage, "fill", {0.5f, 0.5f}, {0, 0}, {820, 34}), {0.95f, 0.15f, 0.1f, 1}, Shape::rectangle, 17)
-        ->fill = 0;
+    Ui::image(ui.rect(rage, "fill", {0.5f, 0.5f}, {0, 0}, {820, 34}), RAGE, Shape::rectangle, 17)->fill = 0;
+    rimmed(Ui::text(ui.rect(rage, "label", {0, 0.5f}, {24, 0}, {220, 34}, {0, 0.5f}), "rage", 28, {1, 1, 1, 1},
+                    engine::TextAlign::left));
+    icon(ui, rage, "icon", Icon::rage, {0, 0.5f}, {-52, 0}, 52);
 }
 
 GameObject* menu_bar(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
@@ -135,13 +182,16 @@ GameObject* upgrade_panel(const Ui& ui, GameObject* canvas, engine::Ref<hud_mana
     for (int r = 1; r <= 5; ++r) {
         auto* row = ui.rect(list, rows[r - 1], {0.5f, 1}, {0, -60.f - 190.f * float(r) + 80.f}, {940, 175});
         Ui::image(row, {1, 1, 1, 0.07f}, Shape::rectangle, 22);
-        Ui::text(ui.rect(row, "title.txt", {0, 1}, {40, -40}, {620, 56}, {0, 0.5f}), "", 44, {1, 1, 1, 1},
+        Ui::text(ui.rect(row, "title.txt", {0, 1}, {40, -34}, {620, 50}, {0, 0.5f}), "", 42, {1, 1, 1, 1},
                  engine::TextAlign::left);
-        Ui::text(ui.rect(row, "deets.txt", {0, 0}, {40, 50}, {620, 50}, {0, 0.5f}), "", 40, {0.75f, 0.9f, 1, 1},
+        Ui::text(ui.rect(row, "what.txt", {0, 0.5f}, {40, 4}, {620, 40}, {0, 0.5f}), core::UPGRADE_ROWS[r - 1].what, 32,
+                 {0.8f, 0.8f, 0.9f, 1}, engine::TextAlign::left);
+        Ui::text(ui.rect(row, "deets.txt", {0, 0}, {40, 40}, {620, 46}, {0, 0.5f}), "", 38, {0.75f, 0.9f, 1, 1},
                  engine::TextAlign::left);
         auto* buy = ui.rect(row, "button", {1, 0.5f}, {-140, 0}, {240, 130});
         Ui::image(buy, GO_BUTTON, Shape::rectangle, 24);
-        Ui::button(buy, on_hud(hud, [r](hud_manager& h) { h.press_upgrade(r); }));
+        Ui::button(buy, on_hud(hud, [r](hud_manager& h) { h.press_upgrade(r); }))->on_refused =
+            on_hud(hud, [r](hud_manager& h) { h.upgrade_refused(r); });
         Ui::text(ui.rect(row, "price.txt", {1, 0.5f}, {-140, 0}, {230, 60}), "", 48);
     }
     Ui::text(ui.rect(list, "upgrade.notice", {0.5f, 0}, {0, 230}, {900, 60}), "", 44, hud_manager::YELLOW);
@@ -152,7 +202,8 @@ GameObject* load_panel(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager
     auto* p = ui.panel(canvas, names::LOAD_MENU, "LOAD", {1000, 640});
     ui.close_button(p, on_hud(hud, [](hud_manager& h) { h.load_menu_show(false); }));
     auto* lp = ui.rect(p, names::LOAD_PANEL, {0.5f, 0.5f}, {0, -40}, {940, 300});
-    Ui::text(ui.rect(lp, "value", {0.5f, 0.5f}, {0, 0}, {560, 100}), "zero Kg", 64);
+    Ui::text(ui.rect(lp, "value", {0.5f, 0.5f}, {0, 20}, {560, 100}), "zero Kg", 64);
+    Ui::text(ui.rect(lp, "pay.text", {0.5f, 0.5f}, {0, -70}, {560, 56}), "", 40, {0.8f, 0.8f, 0.9f, 1});
     auto* minus = ui.rect(lp, names::MINUS_BUTTON, {0, 0.5f}, {110, 0}, {170, 170});
     Ui::image(minus, BUTTON, Shape::disc, 85);
     Ui::button(minus, on_hud(hud, [](hud_manager& h) { h.pressload(-1); }));
@@ -169,11 +220,14 @@ GameObject* challenge_panels(const Ui& ui, GameObject* canvas, engine::Ref<hud_m
     auto* p = ui.panel(canvas, names::CHALLENGE_MENU, "CHALLENGE", {1000, 1040});
     ui.close_button(p, on_hud(hud, [](hud_manager& h) { h.press_challenge_menu(false); }));
     // The picture of the load on offer: hud_manager sets it from its load_icons.
-    Ui::image(ui.rect(p, "image", {0.5f, 0.5f}, {0, 170}, {420, 420}), {1, 1, 1, 1}, Shape::rectangle, 30)
+    Ui::image(ui.rect(p, "image", {0.5f, 0.5f}, {0, 200}, {360, 360}), {1, 1, 1, 1}, Shape::rectangle, 30)
         ->placeholder = "no load";
-    Ui::text(ui.rect(p, "load.text", {0.5f, 0.5f}, {0, -110}, {900, 80}), "", 60);
-    Ui::text(ui.rect(p, "rules", {0.5f, 0.5f}, {0, -210}, {900, 60}), "10 reps in 30 seconds", 44,
+    Ui::text(ui.rect(p, "load.text", {0.5f, 0.5f}, {0, -30}, {900, 76}), "", 58);
+    Ui::text(ui.rect(p, "rules", {0.5f, 0.5f}, {0, -106}, {900, 56}), "10 reps in 30 seconds", 42,
              {0.8f, 0.8f, 0.9f, 1});
+    // What a win brings (hud_manager writes them).
+    Ui::text(ui.rect(p, "prize.text", {0.5f, 0.5f}, {0, -170}, {900, 52}), "", 40, hud_manager::YELLOW);
+    Ui::text(ui.rect(p, "unlock.text", {0.5f, 0.5f}, {0, -228}, {900, 52}), "", 40, {0.8f, 0.8f, 0.9f, 1});
     auto* start = ui.rect(p, names::START_BUTTON, {0.5f, 0}, {0, 130}, {520, 150});
     Ui::image(start, GO_BUTTON, Shape::rectangle, 30);
     Ui::button(start, on_hud(hud, [](hud_manager& h) { h.press_challenge_start(); }));
@@ -183,7 +237,9 @@ GameObject* challenge_panels(const Ui& ui, GameObject* canvas, engine::Ref<hud_m
     // every press outside the panel, which is drawn over it.
     end_screen = ui.card(canvas, names::CHALLENGE_END_SCREEN, {1000, 900});
     Ui::text(ui.rect(end_screen, "title.text", {0.5f, 1}, {0, -150}, {900, 100}), "", 76);
-    Ui::text(ui.rect(end_screen, "extra.text", {0.5f, 0.5f}, {0, 60}, {900, 80}), "", 56);
+    Ui::text(ui.rect(end_screen, "extra.text", {0.5f, 0.5f}, {0, 90}, {900, 80}), "", 56);
+    // After a loss, one hint from the state (hud_manager writes it).
+    Ui::text(ui.rect(end_screen, "hint.text", {0.5f, 0.5f}, {0, 10}, {900, 60}), "", 40, {0.8f, 0.8f, 0.9f, 1});
     auto* dbl = ui.rect(end_screen, names::DOUBLE_BUTTON, {0.5f, 0}, {0, 300}, {520, 150});
     Ui::image(dbl, GO_BUTTON, Shape::rectangle, 30);
     Ui::button(dbl, on_hud(hud, [](hud_manager& h) { h.press_challenge_close(true); }));
@@ -197,13 +253,14 @@ GameObject* challenge_panels(const Ui& ui, GameObject* canvas, engine::Ref<hud_m
 
 // Where the toast hangs from: it drops 185 units from there, to rest between the repetition line and
 // the challenge bar, clear of the counters and of the panels' titles.
-constexpr float TOAST_ANCHOR_Y = 1580.f;
+constexpr float TOAST_ANCHOR_Y = 1577.f;
 
 GameObject* toast_panel(const Ui& ui, GameObject* canvas) {
-    auto* t = ui.rect(canvas, names::TOAST_MENU, {0.5f, TOAST_ANCHOR_Y / engine::Canvas::HEIGHT}, {0, 0}, {940, 160},
+    // Its top edge at rest stays under the goal line.
+    auto* t = ui.rect(canvas, names::TOAST_MENU, {0.5f, TOAST_ANCHOR_Y / engine::Canvas::HEIGHT}, {0, 0}, {940, 120},
                       {0.5f, 0});
     Ui::image(t, {0.1f, 0.1f, 0.12f, 0.92f}, Shape::rectangle, 30);
-    Ui::text(ui.rect(t, "text", {0.5f, 0.5f}, {0, 0}, {900, 140}), "", 48);
+    Ui::text(ui.rect(t, "text", {0.5f, 0.5f}, {0, 0}, {900, 104}), "", 46);
     t->set_active(false);
     return t;
 }

@@ -13,7 +13,7 @@ const KeyBindings& key_bindings() {
                   {"S", path::SETTINGS_BUTTON, "settings"},
                   {"H", path::HELP_BUTTON, "these keys"}},
         // The cards first (they stand over everything), then the result screen, then the panels.
-        .escape = {path::QUIT_STAY, path::RESET_KEEP, path::WELCOME_OK, path::RESULT_NO, path::RESULT_DOUBLE,
+        .escape = {path::GIVE_UP_KEEP, path::QUIT_STAY, path::RESET_KEEP, path::WELCOME_OK, path::RESULT_NO, path::RESULT_DOUBLE,
                    path::CHALLENGE_CLOSE, path::UPGRADES_CLOSE, path::LOAD_CLOSE, path::STATS_CLOSE, path::HELP_CLOSE,
                    path::SAVES_CLOSE, path::SETTINGS_CLOSE},
     };

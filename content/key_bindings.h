@@ -21,7 +21,8 @@ struct KeyHelp {
 
 struct KeyBindings {
     std::vector<KeyBinding> press;
-    // Escape presses the first of these buttons that acts, in this order; when none does, the
+    // Escape presses the first of these buttons that acts, in this order; when none does, a
+    // running challenge asks whether to give it up (settings_manager::ask_give_up), else the
     // window asks before quitting (settings_manager::ask_quit) or quits.
     std::vector<std::string> escape;
     // The keyboard help's lines: the window's own keys, then `press`.

@@ -126,6 +126,8 @@ GameObject* saves_panel(const Ui& ui, GameObject* canvas, engine::Ref<settings_m
                         on_settings(s, [k](settings_manager& m) { m.press_restore(k); }));
         r->set_active(false);
     }
+    // How many older backups there are beyond the rows.
+    Ui::text(ui.rect(list, "more", {0.5f, 1}, {0, -445}, {900, 40}), "", 34, SOFT);
     return p;
 }
 
@@ -210,6 +212,8 @@ void add_settings_content(engine::Scene& scene, engine::GameObject* canvas) {
                                   "keep it", ref, &settings_manager::answer_reset);
     s->quit_card = question_card(ui, canvas, names::QUIT_CARD, "quit the game?", "", "quit", "keep playing", ref,
                                  &settings_manager::answer_quit);
+    s->give_up_card = question_card(ui, canvas, names::GIVE_UP_CARD, "give up the challenge?", "it counts as a loss",
+                                    "give up", "keep going", ref, &settings_manager::answer_give_up);
 }
 
 }  // namespace content

@@ -146,6 +146,7 @@ void game_manager::complete_normal_set() {
     statistics::count(&statistics::sets);
     add_xp();
     add_cash(incremental_logic::instance() ? incremental_logic::instance()->get_set_reward() : 0.f);
+    if (save_at_payments) services::request_save();
 }
 
 void game_manager::add_xp() {
@@ -255,14 +256,33 @@ void game_manager::calculate_offline_gold() {
                 close_utc_offset);
         away = now.local.seconds_since(close_time);
     }
+    credit_away(away);
+}
+
+void game_manager::credit_away(double away) {
     const float before = std::clamp(gold_counter, 0.f, 1.f);
-    gold_counter += static_cast<float>(away) / GOLD_MODE_FILL_TIME;  // clamped by the first frame step
+    gold_counter += static_cast<float>(away) / GOLD_MODE_FILL_TIME;  // clamped by the next frame step
     away_seconds = std::max(away, 0.0);
     offline_gold_gain = std::max(std::min(gold_counter, 1.f) - before, 0.f);
+    ++away_count;
+}
+
+void game_manager::credit_gap() {
+    const std::int64_t wall = engine().clock().utc_ms();
+    const double clock = game_time();
+    // The frames' own time charges the meter below; only what the wall clock ran ahead of them is
+    // credited, and a clock set back takes nothing.
+    if (last_wall_ms_ != 0) {
+        const double gap = double(wall - last_wall_ms_) / 1000.0 - (clock - last_clock_);
+        if (gap > AWAY_GAP_SECONDS) credit_away(gap);
+    }
+    last_wall_ms_ = wall;
+    last_clock_ = clock;
 }
 
 void game_manager::gold_mode_update() {
     const float dt = delta_time();
+    credit_gap();
     const engine::ZonedTime now = engine().clock().now_zoned();
     close_time = now.local;
     close_utc_offset = now.utc_offset;
@@ -273,6 +293,7 @@ void game_manager::gold_mode_update() {
             gold_mode_startend(false);
             auto* logic = incremental_logic::instance();
             add_cash(logic ? logic->get_rep_reward_gold(gold_rep_counter) : 0.f);
+            if (save_at_payments) services::request_save();
         }
     } else {
         gold_counter += dt / GOLD_MODE_FILL_TIME;
@@ -312,7 +333,8 @@ game_manager::LoadChange game_manager::change_load(int plusminus) {
     }
     if (c != before) out = LoadChange::changed;
     load_set.raise(c);
-    reps_count = 0;
+    // A refused change (locked, or already at the end) keeps the set in progress.
+    if (c != before) reps_count = 0;
     services::request_save();
     return out;
 }
@@ -343,9 +365,9 @@ void game_manager::challenge_update() {
         return;
     }
     challenge_timer -= delta_time();
-    if (challenge_timer <= 0.f) challenge_finish(false);
-    // Not an else: a tenth repetition in the frame the time runs out still wins, after the loss.
+    // A tenth repetition in the frame the time runs out wins, and is the only result.
     if (challenge_reps >= CHALLENGE_REPS) challenge_finish(true);
+    else if (challenge_timer <= 0.f) challenge_finish(false);
 }
 
 void game_manager::challenge_finish(bool success) {

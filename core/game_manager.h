@@ -37,6 +37,9 @@ public:
     static constexpr float VIDEO_PRIZE_EXTRA = 2.f;     // the rewarded video adds twice the prize
     static constexpr double RINGS_DELAY = 0.01;         // seconds from a set's end to its rings' flight
     static constexpr std::int32_t NO_UTC_OFFSET = INT32_MIN;
+    // Each paid set and each gold rush's pay is saved at the end of its frame, so that a kill soon
+    // after loses none of it. The simulator, whose data directory is thrown away, turns it off.
+    static inline bool save_at_payments = true;
 
     // The lift's cycle, anim_time 0 to 1: at rest at the bottom up to REST_PHASE, a repetition
     // counted as it passes MID_CYCLE. Speeds are factors of the clip's own playback speed.
@@ -115,6 +118,11 @@ public:
     // (0 for a first start) and the share of the gold meter that time added (0 to 1).
     double away_seconds = 0.0;
     float offline_gold_gain = 0.f;
+    // How many times the time away was measured: once at the start, and again each time the wall
+    // clock ran ahead of the frames by more than AWAY_GAP_SECONDS while the game kept running (a
+    // hidden page, a phone's screen off, a suspended laptop). The welcome-back card watches it.
+    std::int32_t away_count = 0;
+    static constexpr double AWAY_GAP_SECONDS = 2.0;
 
     // --- operations ---
     void trigger_tap() { use_stamina_tap(); }
@@ -137,7 +145,8 @@ public:
     bool challenge_can_begin() const { return !challenge_mode && !(challenge_prize > 0.f); }
     bool challenge_begin();  // false, changing nothing, when it cannot begin
     // The load one step lighter (-1) or heavier (+1); a heavier one only once the challenge of the
-    // load in use is won, never during a challenge. The counted repetitions start again.
+    // load in use is won, never during a challenge. The counted repetitions start again only
+    // when the load really changes.
     enum class LoadChange { changed, unchanged, locked };
     LoadChange change_load(int plusminus);
     engine::EventOf<int> load_set;  // after every change asked (the scene shows load `c`)
@@ -165,6 +174,12 @@ public:
 
 private:
     void calculate_offline_gold();
+    // Credits `away` seconds to the gold meter as a start after that long does, and records it.
+    void credit_away(double away);
+    // The wall clock against the frames since the last frame; what ran ahead is time away.
+    void credit_gap();
+    std::int64_t last_wall_ms_ = 0;  // UTC of the last frame's wall clock (0: none yet)
+    double last_clock_ = 0.0;        // the game clock at that frame
     void present_scene_confetti();
     bool challenge_clock_held_ = false;  // the countdown before a challenge runs (hold_challenge_clock)
 

@@ -39,6 +39,10 @@ public:
     static constexpr int GOLD_REPS_PER_CASH_STEP = 5;    // each 5 repetitions of a rush pay one load's factor more
     static constexpr float CHALLENGE_PRIZE_SETS = 10.f;  // a challenge's prize, in set rewards
     static constexpr float BOOST_PROB_PER_LEVEL = 0.1f;  // chance of a boost draw per level
+    // The level at which every draw locks in: a level past it would add nothing.
+    static constexpr std::int32_t BOOST_PROB_MAX_LEVEL = 10;
+    static_assert(float(BOOST_PROB_MAX_LEVEL) * BOOST_PROB_PER_LEVEL >= 1.f &&
+                  float(BOOST_PROB_MAX_LEVEL - 1) * BOOST_PROB_PER_LEVEL < 1.f);
 
     incremental_logic();  // the tuning parameters at their defaults
 

@@ -29,20 +29,21 @@ CostValue upgrades_manager::getCostValue(const incremental_logic& l, int row, in
     return {c, (l.*u->value)(level)};
 }
 
-bool upgrades_manager::buy(int row) {
+upgrades_manager::Purchase upgrades_manager::buy(int row) {
     auto* gm = game_manager::instance();
     auto* il = incremental_logic::instance();
     const UpgradeRow* u = upgrade_row(row);
-    if (!u || !gm || !il) return false;
+    if (!u || !gm || !il) return Purchase::nothing_to_buy;
     std::int32_t* level = &(il->*u->level);
+    if (u->at_max(*level)) return Purchase::nothing_to_buy;
     const float price = getCostValue(row, next_level(*level)).cost;
     const bool paid = price <= gm->current_cash;
     gm->spend_cash(price);
-    if (!paid) return false;
+    if (!paid) return Purchase::not_paid;
     engine().audio().play(engine::Sound::purchase);
     *level = next_level(*level);
     services::request_save();
-    return true;
+    return Purchase::paid;
 }
 
 CostValue upgrades_manager::getCostValue(int row, int level) const {

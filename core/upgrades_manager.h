@@ -24,27 +24,31 @@ inline constexpr float UPGRADE_GATE_LEVEL = 4.f;
 struct UpgradeRow {
     int row;            // 1 to 5: getCostValue's row and the row's child index under "upgrades.list"
     const char* title;  // followed by the level a purchase reaches
+    const char* name;   // the title without " LV.", as the goal line and the hints name the row
+    const char* what;   // one line on what it does, under the title
     std::int32_t incremental_logic::*level;        // 1 and up
     float (incremental_logic::*cost)(int) const;   // the price at a level, before rounding down
     float (incremental_logic::*value)(int) const;  // what the row gives at a level
     UpgradeFormat format;
     bool gated;  // on the menu only from UPGRADE_GATE_LEVEL
+    std::int32_t max_level = 0;  // the last level worth buying (the row then says "max"); 0: none
 
     bool shown_at(double player_level) const { return !(gated && player_level < UPGRADE_GATE_LEVEL); }
+    bool at_max(std::int32_t level) const { return max_level > 0 && level >= max_level; }
 };
 
-// Row, title, level field, price, value, value form, gated.
+// Row, title, name, what it does, level field, price, value, value form, gated, last level.
 inline constexpr std::array<UpgradeRow, 5> UPGRADE_ROWS = {{
-    {1, "POWER LV.", &incremental_logic::lvl_power, &incremental_logic::get_up_pow_cost,
+    {1, "POWER LV.", "POWER", "lifts faster", &incremental_logic::lvl_power, &incremental_logic::get_up_pow_cost,
      &incremental_logic::get_p_value, UpgradeFormat::whole, false},
-    {2, "STAMINA LV.", &incremental_logic::lvl_stamina, &incremental_logic::get_stamina_cost,
+    {2, "STAMINA LV.", "STAMINA", "tap longer before tiring", &incremental_logic::lvl_stamina, &incremental_logic::get_stamina_cost,
      &incremental_logic::get_stamina_max, UpgradeFormat::whole, false},
-    {3, "STAMINA RECOVERY LV.", &incremental_logic::lvl_stamina_reg, &incremental_logic::get_stamina_reg_cost,
+    {3, "STAMINA RECOVERY LV.", "STAMINA RECOVERY", "stamina comes back faster", &incremental_logic::lvl_stamina_reg, &incremental_logic::get_stamina_reg_cost,
      &incremental_logic::get_stamina_regen, UpgradeFormat::whole, false},
-    {4, "LOCK IN MULTIPLIER LV.", &incremental_logic::lvl_boost_mult, &incremental_logic::get_boost_mult_cost,
+    {4, "LOCK IN MULTIPLIER LV.", "LOCK IN MULTIPLIER", "faster while locked in", &incremental_logic::lvl_boost_mult, &incremental_logic::get_boost_mult_cost,
      &incremental_logic::get_boost_mult, UpgradeFormat::multiplier, true},
-    {5, "LOCK IN PROBABILITY LV.", &incremental_logic::lvl_boost_prob, &incremental_logic::get_boost_prob_cost,
-     &incremental_logic::get_boost_prob, UpgradeFormat::percent, true},
+    {5, "LOCK IN PROBABILITY LV.", "LOCK IN PROBABILITY", "locks in more often", &incremental_logic::lvl_boost_prob, &incremental_logic::get_boost_prob_cost,
+     &incremental_logic::get_boost_prob, UpgradeFormat::percent, true, incremental_logic::BOOST_PROB_MAX_LEVEL},
 }};
 
 // The row numbered `row`; nullptr outside 1 to 5.
@@ -66,8 +70,10 @@ public:
 
     // A purchase of row `row` (1 to 5): its price is spent (spend_cash takes only what is there)
     // and the level rises only if it was paid, so two presses in one frame, before the button is
-    // refreshed, never give the second level for free. Whether it was paid.
-    bool buy(int row);
+    // refreshed, never give the second level for free. A row at its last useful level, or no such
+    // row, buys nothing.
+    enum class Purchase { paid, not_paid, nothing_to_buy };
+    Purchase buy(int row);
 
     void on_created() override { register_instance(this); }
     const char* kind() const override { return "upgrades_manager"; }

@@ -173,6 +173,8 @@ std::optional<glm::vec2> Pointer::tap_point() {
     return std::nullopt;
 }
 
+bool Pointer::tap_if_seen() { return tap_point() && tap(1); }
+
 bool Pointer::tap(int count) {
     auto p = tap_point();
     if (!p) {

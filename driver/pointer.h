@@ -47,6 +47,9 @@ public:
     // Presses the screen's tap control `count` times, at a point where a player sees it. Whether
     // such a point was found.
     bool tap(int count);
+    // A tap where a player sees the tap control, if any of it can be seen; quietly nothing when a
+    // full-screen ad, a card or a dialog hides it (a press beside the canvas, on the window's bars).
+    bool tap_if_seen();
 
     // The button held down by a pointer now, for drawing it pressed.
     const engine::GameObject* held() const { return held_.get(); }

@@ -13,6 +13,10 @@ bool Button::press() {
     if (!interactable) {
         // A dimmed button says that it is locked, not that the press was lost.
         if (auto* e = Engine::current()) e->audio().play(Sound::locked);
+        if (on_refused) {
+            auto fn = on_refused;
+            fn();
+        }
         return false;
     }
     if (on_click) {

@@ -85,6 +85,7 @@ class Button : public Copyable<Button> {
 public:
     bool interactable = true;
     std::function<void()> on_click;
+    std::function<void()> on_refused;  // a press while it is dimmed (after the "locked" sound); may be empty
     // The press of a player or of the headless driver: only an active, interactable button acts.
     // Returns whether it acted.
     bool press();

@@ -1,4 +1,5 @@
 #include "front/window.h"
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "engine/ui.h"
 #include "front/front_ends.h"
 #include "render/gl.h"
+#include "ui/hud_manager.h"
 #include "ui/settings_manager.h"
 
 namespace front {
@@ -63,6 +65,15 @@ glm::vec2 GameWindow::to_canvas(float x, float y) const {
     return box.to_canvas(x * float(pw) / float(std::max(ww, 1)), y * float(ph) / float(std::max(wh, 1)), ph);
 }
 
+void GameWindow::pointer_down(glm::vec2 p, std::int64_t id) {
+    const bool on_canvas = p.x >= 0.f && p.x <= engine::Canvas::WIDTH && p.y >= 0.f && p.y <= engine::Canvas::HEIGHT;
+    if (on_canvas) return game_->pointer().down(p, id);
+    if (ads_.showing()) return;  // the ad has the screen
+    // An open panel holds the screen too: a bare-screen press beside it would close nothing and tap nothing.
+    if (auto* hud = ui::hud_manager::instance(); hud && hud->panel_open()) return;
+    game_->pointer().tap_if_seen();
+}
+
 bool GameWindow::press_path(const std::string& path) {
     // A key stands for a press on its button; a button that is not on screen is left alone.
     engine::Scene* s = game_->engine().scene();
@@ -79,8 +90,9 @@ void GameWindow::escape() {
     }
     for (const auto& path : game_->key_bindings().escape)
         if (press_path(path)) return;
-#ifndef __EMSCRIPTEN__  // a page cannot close itself
     auto* settings = ui::settings_manager::instance();
+    if (settings && settings->ask_give_up()) return;
+#ifndef __EMSCRIPTEN__  // a page cannot close itself
     if (!settings || !settings->ask_quit()) game_->quit();
 #endif
 }
@@ -118,7 +130,7 @@ void GameWindow::handle(const SDL_Event& ev) {
             // Touches arrive as fingers; SDL's mouse copies of them would tap twice.
             if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT) {
                 glm::vec2 p = to_canvas(float(ev.button.x), float(ev.button.y));
-                if (ev.type == SDL_MOUSEBUTTONDOWN) game_->pointer().down(p);
+                if (ev.type == SDL_MOUSEBUTTONDOWN) pointer_down(p, driver::Pointer::MOUSE);
                 else game_->pointer().up(p);
             }
             break;
@@ -129,7 +141,7 @@ void GameWindow::handle(const SDL_Event& ev) {
             glm::vec2 p = to_canvas(ev.tfinger.x * float(ww), ev.tfinger.y * float(wh));
             // Finger ids are never negative, so none is taken for the mouse.
             const auto id = std::int64_t(ev.tfinger.fingerId);
-            if (ev.type == SDL_FINGERDOWN) game_->pointer().down(p, id);
+            if (ev.type == SDL_FINGERDOWN) pointer_down(p, id);
             else game_->pointer().up(p, id);
             break;
         }
@@ -182,13 +194,26 @@ bool GameWindow::step(double dt) {
         std::string name = file.string();
         for (auto& c : name)
             if (c == ':') c = '-';
-        if (write_png(name, pw, ph)) engine::log_info("irontap: saved {}", name);
+        // The toast names the file; the log gives the whole path.
+        auto* hud = ui::hud_manager::instance();
+        if (write_png(name, pw, ph)) {
+            engine::log_info("irontap: saved {}", name);
+            if (hud) hud->toast("picture saved in the data folder: " + std::filesystem::path(name).filename().string());
+        } else if (hud) {
+            hud->toast("the picture could not be saved");
+        }
     }
     SDL_GL_SwapWindow(ctx_.window);
     return !game_->quitting();
 }
 
 int run_window(const driver::Options& options) {
+    // A window plays in real time: a wall clock set from the command line would be ignored.
+    if (!options.clock.empty()) {
+        std::cerr << "irontap: --clock sets the wall clock of a --headless or --screenshot run; a window keeps the "
+                     "real time (leave --clock out)\n";
+        return 2;
+    }
     GameWindow win(options);
     if (auto err = win.open(true); !err.empty()) {
         if (err.rfind("no display", 0) == 0) {

@@ -35,6 +35,9 @@ public:
 
 private:
     glm::vec2 to_canvas(float x, float y) const;
+    // A pointer going down at canvas point `p`: on the bars beside the canvas it is a press on bare
+    // screen (a tap while nothing holds the screen, never a button at the canvas's edge).
+    void pointer_down(glm::vec2 p, std::int64_t id);
     // Presses the button at `path`, as a player would press it, if it is on screen; whether it acted.
     bool press_path(const std::string& path);
     // Escape: a full-screen ad's close button, then the open card or panel, then (desktop) the

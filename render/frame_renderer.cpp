@@ -47,6 +47,16 @@ void FrameRenderer::draw_layers(engine::Engine& engine, int width, int height, b
         gl::Viewport(0, 0, width, height);
         gl::ClearColor(0.f, 0.f, 0.f, 1.f);
         gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (scene && (box.w < width || box.h < height)) {
+            // The bars beside the canvas show the scene's own picture, enlarged to cover the
+            // window and dimmed to BARS_BRIGHTNESS, rather than black.
+            const Letterbox cover = Letterbox::cover(width, height);
+            scene_->draw(*scene, cover.x, cover.y, cover.w, cover.h);
+            gl::Viewport(0, 0, width, height);
+            ui_.begin(Letterbox{0, 0, width, height});
+            ui_.rect({}, {0.f, 0.f, 0.f, 1.f - BARS_BRIGHTNESS}, 0.f);
+            ui_.end();
+        }
         if (scene) scene_->draw(*scene, box.x, box.y, box.w, box.h);
     }
     if (!scene || !with_ui) return;

@@ -16,6 +16,8 @@ public:
     FrameRenderer();
     ~FrameRenderer();
     bool init();
+    // Beside the canvas, the scene enlarged to cover the window, at this share of its brightness.
+    static constexpr float BARS_BRIGHTNESS = 0.4f;
     void draw(engine::Engine& engine, int width, int height);
     // The same frame without its UI and overlay: the 3D picture alone.
     void draw_scene_only(engine::Engine& engine, int width, int height);

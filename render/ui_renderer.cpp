@@ -69,6 +69,21 @@ QuadMode mode_of(engine::ImageShape shape) {
 
 }  // namespace
 
+Letterbox Letterbox::cover(int ww, int wh) {
+    Letterbox b;
+    const float aspect = engine::Canvas::WIDTH / engine::Canvas::HEIGHT;
+    if (float(ww) / float(std::max(wh, 1)) > aspect) {
+        b.w = ww;
+        b.h = int(std::lround(float(ww) / aspect));
+    } else {
+        b.h = wh;
+        b.w = int(std::lround(float(wh) * aspect));
+    }
+    b.x = (ww - b.w) / 2;
+    b.y = (wh - b.h) / 2;
+    return b;
+}
+
 Letterbox Letterbox::fit(int ww, int wh) {
     Letterbox b;
     float aspect = engine::Canvas::WIDTH / engine::Canvas::HEIGHT;

@@ -16,6 +16,8 @@ namespace render {
 struct Letterbox {
     int x = 0, y = 0, w = 0, h = 0;  // pixels, y up from the bottom of the window
     static Letterbox fit(int window_w, int window_h);
+    // The canvas's shape scaled to cover the whole window (cut off at two sides), centred.
+    static Letterbox cover(int window_w, int window_h);
     // Window pixel (y down, as input reports it) to canvas units (y up).
     glm::vec2 to_canvas(float px, float py, int window_h) const;
 };

@@ -44,7 +44,11 @@ void ikPlayer::on_ik_pass(int /*layer*/) {
     engine::IkRig* r = rig();
     if (!r) return;
     clear_goals(*r, false);
-    const bool crit = core::game_manager::instance() && core::game_manager::instance()->stamina_critical;
+    // The out-of-breath targets are a standing pose (hands to the head): in the push-up the hands
+    // carry the body and stay on the floor, and the gaze stays ahead.
+    const engine::Animator* anim = animator.get();
+    const bool pushup = anim && anim->current_state() == PUSHUP_STATE;
+    const bool crit = core::game_manager::instance() && core::game_manager::instance()->stamina_critical && !pushup;
     if (!crit) warned_ = false;
     // The normal-state field decides whether a limb is driven; the critical one only stands in.
     auto pick = [&](const engine::ObjectRef& normal, const engine::ObjectRef& critical,

@@ -1,6 +1,7 @@
 // ikPlayer: in the IK pass of the player's Animator, drives both hands to target objects and turns
 // the head towards a look target; while stamina is critical (game_manager) it uses a second set of
-// targets. The goals go to the IkRig on the same object, which must come after this component.
+// targets (not in the push-up, whose hands stay on the floor). The goals go to the IkRig on the
+// same object, which must come after this component.
 #pragma once
 #include "engine/animator.h"
 #include "engine/component.h"
@@ -27,6 +28,8 @@ public:
     engine::ObjectRef leftHandCritObj;
     engine::ObjectRef lookCritObj;
     engine::ObjectRef lookObj;  // normal state; also decides whether the head looks
+
+    static constexpr const char* PUSHUP_STATE = "pushup";  // the challenge's clip
 
     void on_start() override;
     void on_ik_pass(int layer) override;

@@ -34,6 +34,8 @@ const std::vector<Profile>& profiles() {
          TapStyle::rare, BuyPolicy::cheapest, true, false, 5.0, 30.0},
         {"challenger", "a grinder that takes every challenge offered and moves up a load after each win",
          TapStyle::steady, BuyPolicy::power_first, true, true},
+        {"newcomer", "a new player: taps, and presses only what the goal line under the repetitions names",
+         TapStyle::steady, BuyPolicy::cheapest, false, false, 0.0, 0.0, true},
     };
     return all;
 }
@@ -105,7 +107,8 @@ int Bot::choose_row() const {
     // Only the rows on the menu: the gated ones wait for the player level.
     float price[core::UPGRADE_ROWS.size() + 1] = {};
     for (const auto& u : core::UPGRADE_ROWS)
-        if (u.shown_at(gm->current_level)) price[u.row] = um->getCostValue(u.row, il->*u.level + 1).cost;
+        if (u.shown_at(gm->current_level))
+            price[u.row] = u.at_max(il->*u.level) ? INFINITY : um->getCostValue(u.row, il->*u.level + 1).cost;
     if (profile_.buys == BuyPolicy::power_first && price[1] <= cash) return 1;
     int best = 0;
     for (const auto& u : core::UPGRADE_ROWS) {
@@ -120,7 +123,10 @@ int Bot::choose_row() const {
 
 bool Bot::shop() {
     const int row = choose_row();
-    if (!row) return false;
+    return row && buy(row);
+}
+
+bool Bot::buy(int row) {
     const double cash = game_manager::instance()->current_cash;
     if (!press(names::upgrade_buy_button(row))) return false;
     ++tally_.purchases;
@@ -178,6 +184,7 @@ void Bot::decide(double now) {
         return;
     }
     pressed_double_ = false;
+    if (profile_.follows_goal) return follow_goal(exhausted, max_rate);
     if (gm->challenge_mode) {
         if (!hud->challenge_mode_lock && !exhausted) rate_ = challenge_rate_;  // taps in the countdown are thrown away
         return;
@@ -226,6 +233,56 @@ void Bot::decide(double now) {
         if (offered && !retry_needs_upgrade_) return;  // rests for a full stamina bar before the challenge
     }
     if (!exhausted && !recovering_) rate_ = std::min(tapping_rate(now), max_rate);
+}
+
+void Bot::follow_goal(bool exhausted, float max_rate) {
+    auto* gm = game_manager::instance();
+    if (gm->challenge_mode) {
+        if (!hud_manager::instance()->challenge_mode_lock && !exhausted) rate_ = max_rate;
+        return;
+    }
+    // A panel it opened for the goal: do the errand, then close it. The goal line waits under it.
+    if (open(names::UPGRADES_MENU)) {
+        if (!(goal_row_ && buy(goal_row_))) press(names::path::UPGRADES_CLOSE);
+        goal_row_ = 0;
+        return;
+    }
+    if (open(names::CHALLENGE_MENU)) {
+        if (!(goal_challenge_ && press(names::path::CHALLENGE_START))) press(names::path::CHALLENGE_CLOSE);
+        goal_challenge_ = false;
+        return;
+    }
+    if (open(names::LOAD_MENU)) {
+        press(names::path::LOAD_CLOSE);
+        return;
+    }
+    if (gm->gold_mode) {
+        if (!exhausted) rate_ = max_rate;
+        return;
+    }
+    const engine::Scene* s = game_->engine().scene();
+    const engine::GameObject* line = s ? s->find(names::GOAL_TEXT) : nullptr;
+    const auto* label = line ? line->get_component<engine::TextLabel>() : nullptr;
+    const std::string goal = label ? label->text : "";
+    if (goal.rfind("buy ", 0) == 0) {
+        for (const auto& u : core::UPGRADE_ROWS) {
+            const std::string named = std::string("buy ") + u.name + " ";
+            if (goal.rfind(named, 0) == 0 && goal.find(' ', named.size()) == std::string::npos &&
+                press(names::path::UPGRADE_BUTTON)) {
+                goal_row_ = u.row;
+                return;
+            }
+        }
+    } else if (goal.rfind("challenge:", 0) == 0) {
+        if (press(names::path::CHALLENGE_BUTTON)) {
+            goal_challenge_ = true;
+            return;
+        }
+    } else if (goal == "gold rush ready") {
+        if (press(names::path::GOLD_BUTTON)) return;
+    }
+    // Anything else ("POWER 2: 35 more", the gold rush to come) asks for lifting.
+    if (!exhausted && !recovering_) rate_ = std::min(tapping_rate(now()), max_rate);
 }
 
 void Bot::learn_from_loss() {

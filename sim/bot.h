@@ -37,6 +37,9 @@ struct Profile {
     // through). The simulator's --session and --away set them for any bot.
     double session_minutes = 0.0;
     double away_minutes = 0.0;
+    // A newcomer: presses only what the goal line under the repetitions names (and taps, and
+    // answers the cards); the other choices above are not its own.
+    bool follows_goal = false;
 };
 
 // The bots, in the order `--bot all` runs them.
@@ -95,6 +98,8 @@ private:
     float tapping_rate(double now);       // taps per second outside the modes
     float random_between(float lo, float hi);
     void learn_from_loss();
+    void follow_goal(bool exhausted, float max_rate);  // the newcomer's decision
+    bool buy(int row);                                  // presses the row's buy button; counts a purchase
 
     driver::GameApp* game_ = nullptr;
     double played_before_ = 0.0;  // seconds of play in the earlier starts
@@ -118,6 +123,9 @@ private:
     std::vector<float> paces_tried_;
     bool exhausted_in_challenge_ = false;
     int paced_load_ = -1;
+    // The newcomer's errand in the panel it opened: the row to buy (0: none), the challenge to start.
+    int goal_row_ = 0;
+    bool goal_challenge_ = false;
 
     // Frame-to-frame observations.
     bool was_gold_ = false;

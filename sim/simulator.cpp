@@ -10,7 +10,9 @@
 #include <iostream>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <unistd.h>
+#include "core/game_manager.h"
 #include "core/incremental_logic.h"
 #include "driver/game_app.h"
 #include "driver/headless.h"
@@ -361,6 +363,11 @@ BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedu
         engine::log_error("SIM: cannot make a temporary data directory");
         return run;
     }
+    // The data directory is thrown away: a save after each pay would only cost time.
+    struct PaymentSavesOff {
+        bool was = std::exchange(core::game_manager::save_at_payments, false);
+        ~PaymentSavesOff() { core::game_manager::save_at_payments = was; }
+    } payment_saves_off;
     driver::Options o = base;
     o.headless = true;
     o.sim = false;

@@ -64,6 +64,29 @@ std::string fixed2(float v) {
     return buf;
 }
 
+// Writes a label's text only when it changed, through the label's own storage: a steady frame
+// builds no text, and a line past the standard library's short-string buffer allocates only when
+// it grows past the longest it has held.
+template <typename... A>
+void put(engine::TextLabel* t, const char* format, A... a) {
+    char buf[160];
+    const int n = std::clamp(std::snprintf(buf, sizeof buf, format, a...), 0, int(sizeof buf) - 1);
+    if (t->text.size() != std::size_t(n) || t->text.compare(0, std::size_t(n), buf, std::size_t(n)) != 0)
+        t->text.assign(buf, std::size_t(n));
+}
+
+// A time to come as the timers show it: "7:12", "1:02:03" from an hour on; whole seconds, rounded up.
+struct ClockText {
+    char text[24];
+};
+ClockText clock_text(float seconds) {
+    ClockText c{};
+    const long s = std::lround(std::ceil(std::clamp(double(seconds), 0.0, 3.6e8)));
+    if (s >= 3600) std::snprintf(c.text, sizeof c.text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    else std::snprintf(c.text, sizeof c.text, "%ld:%02ld", s / 60, s % 60);
+    return c;
+}
+
 // An upgrade row's value in the row's form.
 std::string upgrade_value(core::UpgradeFormat format, float v) {
     switch (format) {
@@ -290,10 +313,33 @@ bool hud_manager::update_game_canvas() {
     if (!rage_text) return false;
     rage_text->text = gm->rage_mode ? "berserk" : "";
 
-    auto* gold_fill = image(child(top(names::GOLD_BUTTON), "fill"));
+    const bool held = gm->challenge_mode;
+    auto* menus = child(panel(game_menu, "game_menu"), names::MENUS);
+    for (auto* b : {child(menus, names::UPGRADE_BUTTON), child(menus, names::LOAD_BUTTON),
+                    child(menus, names::CHALLENGE_BUTTON), top(names::SETTINGS_BUTTON), top(names::HELP_BUTTON)}) {
+        auto* press = button(b);
+        if (!press) return false;
+        press->interactable = !held;
+    }
+
+    auto* gold = top(names::GOLD_BUTTON);
+    auto* gold_fill = image(child(gold, "fill"));
     if (!gold_fill) return false;
     gold_fill->fill = gm->gold_counter;
     gold_fill->color = gm->gold_counter < 1.f ? DIMMED : WHITE;
+    auto* gold_label = text(child(gold, "label"));
+    if (!gold_label) return false;
+    // Under an open panel the timer and the goal line wait: the panel has the player's eyes.
+    const bool covered = panel_open();
+    if (gm->gold_mode || covered) put(gold_label, "%s", "GOLD");
+    else if (gm->gold_counter >= 1.f) put(gold_label, "%s", "GOLD ready");
+    else put(gold_label, "GOLD %s", clock_text(gold_seconds_left()).text);
+
+    auto* goal = text(top(names::GOAL_TEXT));
+    if (!goal) return false;
+    if (covered) put(goal, "%s", "");
+    else write_goal(goal);
+    if (gm->challenge_mode && gm->stamina_critical) challenge_exhausted = true;
 
     if (gm->gold_mode) {
         reps_value->text = "";
@@ -326,6 +372,47 @@ bool hud_manager::update_game_canvas() {
     return true;
 }
 
+float hud_manager::gold_seconds_left() {
+    auto* gm = game_manager::instance();
+    return (1.f - std::clamp(gm->gold_counter, 0.f, 1.f)) * gm->GOLD_MODE_FILL_TIME;
+}
+
+const core::UpgradeRow* hud_manager::cheapest_row(bool affordable_only, float* price) {
+    auto* gm = game_manager::instance();
+    auto* il = incremental_logic::instance();
+    auto* um = upgrades_manager::instance();
+    const core::UpgradeRow* best = nullptr;
+    float best_price = 0.f;
+    if (!um) return nullptr;
+    for (const core::UpgradeRow& u : core::UPGRADE_ROWS) {
+        const int l = il->*u.level;
+        if (!u.shown_at(gm->current_level) || u.at_max(l)) continue;
+        const float p = um->getCostValue(u.row, core::next_level(l)).cost;
+        if (affordable_only && !(gm->current_cash >= p)) continue;
+        if (!best || p < best_price) best = &u, best_price = p;
+    }
+    if (price) *price = best_price;
+    return best;
+}
+
+void hud_manager::write_goal(engine::TextLabel* goal) const {
+    auto* gm = game_manager::instance();
+    auto* il = incremental_logic::instance();
+    // A running challenge is the goal; the line stands aside for it.
+    if (gm->challenge_mode) return put(goal, "%s", "");
+    float price = 0.f;
+    if (const core::UpgradeRow* u = cheapest_row(true, &price))
+        return put(goal, "buy %s %lld", u->name, static_cast<long long>(il->*u->level) + 1);
+    if (gm->challenges_completed <= il->current_load_level && gm->challenge_can_begin())
+        return put(goal, "challenge: %d reps in %d s", int(game_manager::CHALLENGE_REPS),
+                   int(game_manager::CHALLENGE_SECONDS));
+    if (const core::UpgradeRow* u = cheapest_row(false, &price))
+        return put(goal, "%s %lld: %s more", u->name, static_cast<long long>(il->*u->level) + 1,
+                   stringify(price - float(gm->current_cash)).c_str());
+    if (gm->gold_counter >= 1.f) return put(goal, "%s", "gold rush ready");
+    put(goal, "gold rush in %s", clock_text(gold_seconds_left()).text);
+}
+
 void hud_manager::strobeText() {
     // Quietly skipped without the text: the frame refresh reports it.
     auto* o = scene().find("boost.text");
@@ -342,6 +429,9 @@ bool hud_manager::update_load_canvas() {
     auto* value = text(child(lp, "value"));
     if (!value) return false;
     value->text = core::load_name(c);
+    auto* pay = text(child(lp, "pay.text"));
+    if (!pay) return false;
+    put(pay, "pay per set: %s", stringify(il->get_set_reward()).c_str());
     // The load is held while a challenge runs (it credits the load it was begun at).
     const bool held = game_manager::instance()->challenge_mode;
     auto* minus = button(child(lp, names::MINUS_BUTTON));
@@ -383,14 +473,20 @@ bool hud_manager::update_upgrades_canvas() {
         const UpgradeRowShown now{title, l, cur.value, next.value, next.cost, settings_manager::format()};
         if (opened || shown.title != now.title || shown.level != now.level || shown.value != now.value ||
             shown.next_value != now.next_value || shown.next_cost != now.next_cost || shown.format != now.format) {
-            title->text = u.title + std::to_string(std::int64_t(l) + 1);
-            deets->text = upgrade_value(u.format, cur.value) + " -> " + upgrade_value(u.format, next.value);
-            price->text = stringify(next.cost);
+            // The level a purchase reaches; at the last level, that level.
+            title->text = u.title + std::to_string(std::int64_t(l) + (u.at_max(l) ? 0 : 1));
+            if (u.at_max(l)) {
+                deets->text = upgrade_value(u.format, cur.value);
+                price->text = "max";
+            } else {
+                deets->text = upgrade_value(u.format, cur.value) + " -> " + upgrade_value(u.format, next.value);
+                price->text = stringify(next.cost);
+            }
             shown = now;
         }
         auto* buy = button(child(row, names::ROW_BUTTON));
         if (!buy) return false;
-        bool affordable = m >= next.cost;
+        bool affordable = !u.at_max(l) && m >= next.cost;
         buy->interactable = affordable;
         any_affordable |= affordable;
     }
@@ -422,6 +518,16 @@ void hud_manager::pressload(int plusminus) {
     }
 }
 
+bool hud_manager::panel_open() const {
+    auto open = [](const engine::ObjectRef& ref) {
+        const auto* p = ref.get();
+        return p && p->active_self();
+    };
+    if (open(upgrades_menu) || open(load_menu) || open(challenge_menu)) return true;
+    auto* s = settings_manager::instance();
+    return s && (open(s->settings_menu) || open(s->stats_menu) || open(s->help_menu) || open(s->saves_menu));
+}
+
 void hud_manager::close_panels_but(const engine::ObjectRef& keep) {
     auto close = [&](const engine::ObjectRef& ref) {
         if (ref.get() != keep.get())
@@ -432,7 +538,12 @@ void hud_manager::close_panels_but(const engine::ObjectRef& keep) {
         for (const auto* ref : {&s->settings_menu, &s->stats_menu, &s->help_menu, &s->saves_menu}) close(*ref);
 }
 
+bool hud_manager::held_by_challenge(bool opening) {
+    return opening && game_manager::instance() && game_manager::instance()->challenge_mode;
+}
+
 void hud_manager::load_menu_show(bool show) {
+    if (held_by_challenge(show)) return;
     auto* up = panel(upgrades_menu, "upgrades_menu");
     if (!up) return;
     if (up->active_self()) up->set_active(false);
@@ -441,6 +552,7 @@ void hud_manager::load_menu_show(bool show) {
 }
 
 void hud_manager::press_upgrades_menu(bool show) {
+    if (held_by_challenge(show)) return;
     auto* lm = panel(load_menu, "load_menu");
     if (!lm) return;
     if (lm->active_self()) lm->set_active(false);
@@ -448,7 +560,76 @@ void hud_manager::press_upgrades_menu(bool show) {
     if (auto* up = panel(upgrades_menu, "upgrades_menu")) up->set_active(show);
 }
 
-void hud_manager::press_upgrade(int row) { upgrades_manager::instance()->buy(row); }
+void hud_manager::press_upgrade(int row) {
+    const auto bought = upgrades_manager::instance()->buy(row);
+    if (bought != upgrades_manager::Purchase::nothing_to_buy) start_row_feedback(row, bought == upgrades_manager::Purchase::paid);
+}
+
+void hud_manager::upgrade_refused(int row) { start_row_feedback(row, false); }
+
+void hud_manager::start_row_feedback(int row, bool bought) {
+    if (!core::upgrade_row(row)) return;
+    auto& handle = row_feedback_[std::size_t(row - 1)];
+    if (handle) stop_routine(handle);
+    handle = start_routine(row_feedback(row, bought));
+}
+
+engine::Routine hud_manager::row_feedback(int row, bool bought) {
+    const std::size_t i = std::size_t(row - 1);
+    engine::GameObject* list = child(panel(upgrades_menu, "upgrades_menu"), names::UPGRADES_LIST);
+    engine::ObjectRef row_ref = child(list, row);
+    auto* r = row_ref ? row_ref->get_component<engine::RectLayout>() : nullptr;
+    if (!r) co_return;
+    engine::ObjectRef price = row_ref->find_child("price.txt");
+    engine::ObjectRef what = row_ref->find_child("what.txt");
+    auto label = [](const engine::ObjectRef& o) { return o ? o->get_component<engine::TextLabel>() : nullptr; };
+    auto back = [](const engine::ObjectRef& o) { return o ? o->get_component<engine::Image>() : nullptr; };
+    // How the row looks at rest, taken before any feedback changed it: one cut short by the next
+    // press returns it there first.
+    RowHome& home = row_home_[i];
+    if (!home.known) {
+        home = {r->position, label(price) ? label(price)->color : WHITE, back(row_ref) ? back(row_ref)->color : WHITE,
+                true};
+    }
+    r->position = home.position;
+    const engine::Color price_color = home.price_color;
+    const engine::Color row_color = home.row_color;
+    const core::UpgradeRow& u = *core::upgrade_row(row);
+    if (bought) {
+        // The row lights up and says the level it reached.
+        if (auto* w = label(what)) {
+            w->text = std::string("now level ") + std::to_string(incremental_logic::instance()->*u.level);
+            w->color = GREEN;
+        }
+        float t = 0.f;
+        while (t < PULSE_SECONDS) {
+            const float k = 1.f - t / PULSE_SECONDS;
+            if (auto* b = back(row_ref)) b->color = {0.3f, 1.f, 0.4f, row_color.a + (0.4f - row_color.a) * k};
+            co_await engine::next_frame();
+            t += delta_time();
+        }
+    } else {
+        float t = 0.f;
+        while (t < FLASH_SECONDS) {
+            // Red, white, red: three beats; the row shakes over the first of them.
+            const bool red = int(t / FLASH_SECONDS * 5.f) % 2 == 0;
+            if (auto* p = label(price)) p->color = red ? RED : price_color;
+            if (auto* rr = row_ref ? row_ref->get_component<engine::RectLayout>() : nullptr) {
+                const float shake = t < NUDGE_SECONDS ? 18.f * std::sin(t * 60.f) * (1.f - t / NUDGE_SECONDS) : 0.f;
+                rr->position = home.position + glm::vec2{shake, 0.f};
+            }
+            co_await engine::next_frame();
+            t += delta_time();
+        }
+    }
+    if (auto* p = label(price)) p->color = price_color;
+    if (auto* b = back(row_ref)) b->color = row_color;
+    if (auto* w = label(what)) {
+        w->text = u.what;
+        w->color = {0.8f, 0.8f, 0.9f, 1.f};
+    }
+    if (auto* rr = row_ref ? row_ref->get_component<engine::RectLayout>() : nullptr) rr->position = home.position;
+}
 
 void hud_manager::press_gold_button() {
     auto* gm = game_manager::instance();
@@ -469,6 +650,13 @@ bool hud_manager::update_challenge_canvas() {
     auto* load_text = text(child(menu, "load.text"));
     if (!load_text) return false;
     load_text->text = core::load_name(c);
+    auto* prize = text(child(menu, "prize.text"));
+    if (!prize) return false;
+    put(prize, "prize: %s", stringify(incremental_logic::instance()->get_set_reward_challenge(c)).c_str());
+    auto* unlock = text(child(menu, "unlock.text"));
+    if (!unlock) return false;
+    if (c < core::LAST_LOAD) put(unlock, "unlocks: %s", core::load_name(c + 1));
+    else put(unlock, "%s", "the heaviest load");
     auto* start = button(child(menu, names::START_BUTTON));
     if (!start) return false;
     start->interactable = challenge_can_start();
@@ -481,6 +669,7 @@ bool hud_manager::challenge_can_start() const {
 }
 
 void hud_manager::press_challenge_menu(bool open) {
+    if (held_by_challenge(open)) return;
     const int c = incremental_logic::instance()->current_load_level;
     // Only the highest unlocked load offers its challenge.
     if (game_manager::instance()->challenges_completed > c) {
@@ -511,6 +700,7 @@ void hud_manager::challenge_start_callback(bool) {
     // Also after the interstitial: the state may have changed while it showed.
     if (!challenge_can_start()) return;
     press_challenge_menu(false);
+    challenge_exhausted = false;
     game_manager::instance()->challenge_begin();
     start_routine(challenge_start_countdown());
 }
@@ -546,18 +736,62 @@ void hud_manager::show_challenge_end(bool success) {
     if (!extra) return;
     auto* main_label = text(child(child(screen, names::DOUBLE_BUTTON), "text"));
     if (!main_label) return;
+    auto* hint = text(child(screen, "hint.text"));
+    if (!hint) return;
     auto* second = child(screen, names::NO_BUTTON);
     if (!second) return;
     if (success) {
         title->text = "Challenge success";
         extra->text = "prize: " + stringify(prize);
+        hint->text = "";
         main_label->text = "double";
     } else {
         title->text = "Challenge fail";
-        extra->text = "you can always try again";
+        // How far it got, and what would help next time.
+        extra->text = std::to_string(gm->challenge_reps) + "/" + std::to_string(game_manager::CHALLENGE_REPS) + " reps";
+        hint->text = loss_hint();
         main_label->text = "OK";
     }
     second->set_active(success);
+    if (result_fade) stop_routine(result_fade);
+    result_fade = start_routine(result_buttons_fade_in());
+}
+
+engine::Routine hud_manager::result_buttons_fade_in() {
+    engine::GameObject* screen = challenge_end_screen.get();
+    if (!screen) co_return;
+    const engine::ObjectRef buttons[] = {screen->find_child(names::DOUBLE_BUTTON), screen->find_child(names::NO_BUTTON)};
+    // The buttons and their labels are opaque; the fade sets their alpha alone.
+    auto show = [&](float alpha, bool pressable) {
+        for (const auto& ref : buttons) {
+            auto* b = ref.get();
+            if (!b) continue;
+            if (auto* press = b->get_component<engine::Button>()) press->interactable = pressable;
+            if (auto* im = b->get_component<engine::Image>()) im->color.a = alpha;
+            for (auto* label : b->get_components_in_children<engine::TextLabel>(true)) label->color.a = alpha;
+        }
+    };
+    float t = 0.f;
+    while (t < RESULT_GUARD_SECONDS) {
+        show(t / RESULT_GUARD_SECONDS, false);
+        co_await engine::next_frame();
+        t += delta_time();
+    }
+    show(1.f, true);
+}
+
+std::string hud_manager::loss_hint() const {
+    auto* gm = game_manager::instance();
+    auto* il = incremental_logic::instance();
+    auto* um = upgrades_manager::instance();
+    // Still exhausted at the end: the taps went into a spent character.
+    if (challenge_exhausted && gm->stamina_critical) return "rest when exhausted: stamina comes back";
+    // Tired on the way: more stamina; never tired: more power.
+    const core::UpgradeRow& u = *core::upgrade_row(challenge_exhausted ? 2 : 1);
+    const int l = il->*u.level;
+    if (!um || u.at_max(l)) return "rest, then try again";
+    return std::string(u.name) + " " + std::to_string(std::int64_t(l) + 1) +
+           " would help: " + stringify(um->getCostValue(u.row, core::next_level(l)).cost);
 }
 
 void hud_manager::press_challenge_close(bool big_button) {
@@ -589,7 +823,9 @@ void hud_manager::toast(const std::string& message) {
     }
     auto labels = p->get_components_in_children<engine::TextLabel>(true);
     if (!labels.empty()) labels.front()->text = message;
-    start_routine(animate_toast());
+    // The panel is the newest toast's: the one before it no longer hides it.
+    if (toast_routine) stop_routine(toast_routine);
+    toast_routine = start_routine(animate_toast());
 }
 
 engine::Routine hud_manager::animate_toast() {
@@ -626,19 +862,25 @@ void hud_manager::toast_coins(float amount) {
 }
 
 engine::Routine hud_manager::toast_tiny_text(engine::ObjectRef target) {
-    auto label = [&]() -> engine::TextLabel* {
+    // The text and its icon (what it adds: a coin, a level) fade together.
+    auto show = [&](float alpha) {
         auto* o = target.get();
-        return o ? o->get_component<engine::TextLabel>() : nullptr;
+        if (!o) return;
+        if (auto* l = o->get_component<engine::TextLabel>()) l->color = {1.f, 1.f, 1.f, alpha};
+        if (auto* icon = o->find_child("icon"))
+            for (auto* im : icon->get_components_in_children<engine::Image>(true)) im->color.a = alpha;
     };
-    if (auto* l = label()) l->color = WHITE;
+    show(1.f);
     co_await engine::wait_seconds(0.75);
     float t = 0.f;
     while (t < 0.5f) {
         t += delta_time();
-        if (auto* l = label()) l->color = {1.f, 1.f, 1.f, 1.f - t / 0.5f};
+        show(1.f - t / 0.5f);
         co_await engine::next_frame();
     }
-    if (auto* l = label()) l->color = TRANSPARENT;
+    show(0.f);
+    if (auto* o = target.get())
+        if (auto* l = o->get_component<engine::TextLabel>()) l->color = TRANSPARENT;
 }
 
 void hud_manager::trigger_glow_xp() {

@@ -30,11 +30,14 @@ public:
     std::vector<engine::ObjectRef> load_icons;
     bool challenge_was_success = false;
     engine::RoutineHandle coin_glow;  // the coin glow started last; none before the first
+    engine::RoutineHandle result_fade;
+    engine::RoutineHandle toast_routine;  // the newest toast's drop and hide  // the result card's buttons fading in; none once they are in
     // The load names are core::load_stack_desc (core/loads.h).
     double hud_cash = 0.0;             // the cash on screen; trails current_cash (a double, as the cash is)
     bool challenge_mode_lock = false;  // the challenge countdown (COUNTDOWN_SECONDS) is running
     float rest_color = 0.f;            // 0 to 1: fade of the resting notice
     bool did_tutorial = false;
+    bool challenge_exhausted = false;  // the running (or last) challenge saw the character exhausted
 
     static constexpr engine::Color WHITE{1.f, 1.f, 1.f, 1.f};
     static constexpr engine::Color GREEN{0.f, 1.f, 0.f, 1.f};
@@ -52,6 +55,15 @@ public:
     static constexpr const char* EXHAUSTED_TEXT = "exhausted: stop tapping to recover";
     // The refreshes return false when they stopped at a missing element.
     bool update_game_canvas();
+    // The goal line under the repetition counter: the next step, in this order: a purchase the
+    // player can afford now ("buy POWER 2"); the current load's challenge if it is not won; the
+    // cheapest upgrade and how far it is ("POWER 2: 35 more"); the gold rush. Blank during a
+    // challenge. Written without allocating.
+    void write_goal(engine::TextLabel* goal) const;
+    // Seconds of play (or of time away) until the gold meter is full.
+    static float gold_seconds_left();
+    // The cheapest row on the menu with a level left to buy, affordable now if asked; its price.
+    static const core::UpgradeRow* cheapest_row(bool affordable_only, float* price);
     void update_cash();
     void strobeText();
 
@@ -62,6 +74,14 @@ public:
     void load_menu_show(bool show);
     void press_upgrades_menu(bool show);
     void press_upgrade(int row);
+    // A press on a row that cannot be bought (too dear, or at its last level): its price flashes
+    // red and the row nudges. A purchase pulses the row and says the level it reached.
+    void upgrade_refused(int row);
+    engine::Routine row_feedback(int row, bool bought);
+    void start_row_feedback(int row, bool bought);
+    static constexpr float NUDGE_SECONDS = 0.35f;
+    static constexpr float FLASH_SECONDS = 0.6f;
+    static constexpr float PULSE_SECONDS = 1.f;
     void press_gold_button();
 
     // --- challenge menu, countdown and result screen ---
@@ -77,6 +97,12 @@ public:
     void challenge_start_callback(bool success);
     engine::Routine challenge_start_countdown();
     void show_challenge_end(bool success);
+    // The loss card's one hint, from the state the challenge ended in.
+    std::string loss_hint() const;
+    // A result card's buttons fade in over its first RESULT_GUARD_SECONDS and take no press
+    // meanwhile: the finger that was tapping at the middle of the screen must not press them.
+    static constexpr float RESULT_GUARD_SECONDS = 0.6f;
+    engine::Routine result_buttons_fade_in();
     // "double.btn" with true (the rewarded video after a win, "OK" after a loss), "no.btn" with false.
     void press_challenge_close(bool big_button);
 
@@ -110,6 +136,14 @@ private:
         NumberFormat format = NumberFormat::letters;  // the prices are written in it
     };
     std::array<UpgradeRowShown, core::UPGRADE_ROWS.size()> upgrade_rows_shown_{};
+    // Each row's flash or pulse, and where the row rests (a nudge returns it there).
+    std::array<engine::RoutineHandle, core::UPGRADE_ROWS.size()> row_feedback_{};
+    struct RowHome {
+        glm::vec2 position{};
+        engine::Color price_color{}, row_color{};
+        bool known = false;
+    };
+    std::array<RowHome, core::UPGRADE_ROWS.size()> row_home_{};
     bool upgrades_were_shown_ = false;  // a menu coming into view is written afresh
     // Lookups: nullptr for a missing element, reported once; nullptr in gives nullptr out.
     static void missing(const std::string& what);
@@ -127,6 +161,12 @@ public:
     // The panels stand over the same part of the screen: opening one closes the others (the
     // three menus and settings_manager's panels).
     void close_panels_but(const engine::ObjectRef& keep);
+    // Whether one of those panels is open.
+    bool panel_open() const;
+    // A running challenge is the one thing on screen: the menus, settings and "?" are dimmed and
+    // open nothing (GOLD stays). Not the buttons alone: a press in the frame of the start comes
+    // before their refresh. Whether a panel about to open must wait.
+    static bool held_by_challenge(bool opening);
 
     static constexpr const char* KIND = "hud_manager";
     // Saved, then only dumped. Not saved: the trailing cash on screen and the resting fade (both

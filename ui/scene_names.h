@@ -9,6 +9,7 @@ namespace names {
 
 // --- the game scene ---
 inline constexpr const char* TAP_AREA = "tap.area";  // the full-screen tap control under the HUD
+inline constexpr const char* GOAL_TEXT = "goal.text";  // the next step, under the repetition counter
 inline constexpr const char* GAME_MENU = "game.menu";
 inline constexpr const char* MENUS = "menus";
 inline constexpr const char* UPGRADE_BUTTON = "upgrade.button";
@@ -45,6 +46,7 @@ inline constexpr const char* STATS_MENU = "stats.menu";
 inline constexpr const char* HELP_MENU = "help.menu";
 inline constexpr const char* WELCOME_CARD = "welcome.card";
 inline constexpr const char* QUIT_CARD = "quit.card";
+inline constexpr const char* GIVE_UP_CARD = "give.up.card";  // Escape during a challenge: give it up?
 inline constexpr const char* OK_BUTTON = "ok.button";      // on WELCOME_CARD
 inline constexpr const char* QUIT_BUTTON = "quit.button";  // on QUIT_CARD: quits
 inline constexpr const char* STAY_BUTTON = "stay.button";  // on QUIT_CARD: plays on
@@ -110,6 +112,8 @@ inline constexpr const char* RESET_KEEP = "reset.card/stay.button";
 inline constexpr const char* WELCOME_OK = "welcome.card/ok.button";
 inline constexpr const char* QUIT_YES = "quit.card/quit.button";
 inline constexpr const char* QUIT_STAY = "quit.card/stay.button";
+inline constexpr const char* GIVE_UP_YES = "give.up.card/quit.button";  // a loss
+inline constexpr const char* GIVE_UP_KEEP = "give.up.card/stay.button";
 inline constexpr const char* CONSENT_ACCEPT = "consent.canvas/accept.button";
 inline constexpr const char* CONSENT_PRIVACY = "consent.canvas/privacy.button";
 inline constexpr const char* CONSENT_TC = "consent.canvas/tc.button";

@@ -147,28 +147,50 @@ void show_panel(const engine::ObjectRef& ref, bool show) {
 }
 }  // namespace
 
+void settings_manager::open_from_settings(const engine::ObjectRef& panel, bool show) {
+    // One step back: a panel opened from the settings returns there when it is closed.
+    auto* from = settings_menu.get();
+    auto* p = panel.get();
+    const bool was_open = p && p->active_self();
+    if (show) back_to_settings_ = from && from->active_self();
+    show_panel(panel, show);
+    if (!show && was_open && std::exchange(back_to_settings_, false)) show_settings(true);
+}
+
 void settings_manager::show_saves(bool show) {
-    show_panel(saves_menu, show);
+    open_from_settings(saves_menu, show);
     if (show) {
         saves_message.clear();
         refresh_saves();
     }
 }
 
+namespace {
+// While a challenge runs the game is that one thing: its panels wait (their buttons are dimmed too).
+bool challenge_running() { return core::game_manager::instance() && core::game_manager::instance()->challenge_mode; }
+}  // namespace
+
 void settings_manager::show_settings(bool show) {
+    if (show && challenge_running()) return;
     show_panel(settings_menu, show);
     if (show) refresh_settings();  // never a frame of empty rows
 }
 void settings_manager::show_stats(bool show) {
-    show_panel(stats_menu, show);
+    open_from_settings(stats_menu, show);
     if (show) refresh_stats();
 }
-void settings_manager::show_help(bool show) { show_panel(help_menu, show); }
+void settings_manager::show_help(bool show) {
+    if (show && challenge_running()) return;
+    show_panel(help_menu, show);
+}
 
 // --- refresh ---
 
 void settings_manager::on_update() {
     open_card_if_away();
+    // A challenge that ended while the question stood (its time ran out) leaves nothing to give up.
+    if (auto* c = give_up_card.get(); c && c->active_self())
+        if (auto* gm = core::game_manager::instance(); !gm || !gm->challenge_mode) c->set_active(false);
     if (!notice_.empty())
         if (auto* hud = hud_manager::instance()) hud->toast(std::exchange(notice_, ""));
     if (auto* m = settings_menu.get(); m && m->active_self()) refresh_settings();
@@ -216,11 +238,12 @@ bool settings_manager::refresh_stats() {
 // --- cards ---
 
 void settings_manager::open_card_if_away() {
-    // On the first frame: game_manager's start has measured the time away by then.
-    if (welcome_checked_) return;
-    welcome_checked_ = true;
+    // After each measure of the time away: game_manager's start, and a return to a game that was
+    // kept running (measured in its frame step, so seen here in the next frame at the latest).
     auto* gm = core::game_manager::instance();
-    if (!gm || gm->away_seconds < WELCOME_AFTER) return;
+    if (!gm || gm->away_count == welcome_checked_) return;
+    welcome_checked_ = gm->away_count;
+    if (gm->away_seconds < WELCOME_AFTER) return;
     engine::GameObject* card = welcome_card.get();
     if (!card) {
         engine::error_once("settings.welcome", "HUD: the welcome-back card is not set");
@@ -245,6 +268,20 @@ bool settings_manager::ask_quit() {
     return true;
 }
 
+bool settings_manager::ask_give_up() {
+    auto* gm = core::game_manager::instance();
+    engine::GameObject* card = give_up_card.get();
+    if (!gm || !gm->challenge_mode || !card) return false;
+    card->set_active(true);
+    return true;
+}
+
+void settings_manager::answer_give_up(bool give_up) {
+    if (auto* c = give_up_card.get()) c->set_active(false);
+    auto* gm = core::game_manager::instance();
+    if (give_up && gm && gm->challenge_mode) gm->challenge_finish(false);
+}
+
 void settings_manager::answer_quit(bool quit) {
     if (auto* c = quit_card.get()) c->set_active(false);
     if (quit) engine().quit();
@@ -264,7 +301,10 @@ bool settings_manager::refresh_saves() {
     engine::GameObject* m = saves_menu.get();
     if (!m) return false;
     backups_ = services::list_backups();
-    if (backups_.size() > std::size_t(BACKUP_ROWS)) backups_.resize(std::size_t(BACKUP_ROWS));
+    // The newest ones have rows; the rest are counted, so that none goes unmentioned.
+    const std::size_t more = backups_.size() > std::size_t(BACKUP_ROWS) ? backups_.size() - BACKUP_ROWS : 0;
+    if (more) backups_.resize(std::size_t(BACKUP_ROWS));
+    set_text(m, {"backups", "more"}, more ? std::to_string(more) + " more, older" : "");
     const engine::DateTime now = engine().clock().now();
     for (int k = 0; k < BACKUP_ROWS; ++k) {
         engine::GameObject* row = under(m, {"backups", ("backup" + std::to_string(k)).c_str()});

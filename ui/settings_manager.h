@@ -47,6 +47,7 @@ public:
     engine::ObjectRef help_menu;
     engine::ObjectRef welcome_card;
     engine::ObjectRef quit_card;
+    engine::ObjectRef give_up_card;
     engine::ObjectRef saves_menu;
     engine::ObjectRef reset_card;
     static constexpr int BACKUP_ROWS = 4;  // the newest backups the panel lists
@@ -78,6 +79,10 @@ public:
     // (true), or says the game may quit at once (false).
     bool ask_quit();
     void answer_quit(bool quit);
+    // Escape during a challenge: asks with the give-up card whether to give it up, whatever
+    // "quit asks first" says and on a page too; false when no challenge runs. Yes is a loss.
+    bool ask_give_up();
+    void answer_give_up(bool give_up);
     // The saved-game panel.
     void show_saves(bool show);
     void press_export();
@@ -108,8 +113,11 @@ private:
     bool refresh_stats();
     void open_card_if_away();
     bool refresh_saves();
+    // Opens or closes a panel reached from the settings panel; closing it returns there.
+    void open_from_settings(const engine::ObjectRef& panel, bool show);
+    bool back_to_settings_ = false;
     void tool_done(const services::ToolResult& r);
-    bool welcome_checked_ = false;
+    std::int32_t welcome_checked_ = 0;  // game_manager's away_count when last looked at
     std::vector<services::BackupInfo> backups_;  // as listed on the panel, newest first
     // What a tool that reloads the game said, for the scene it reloads into (taken up there when
     // it is created, so that the scene the tool ran in never shows it).

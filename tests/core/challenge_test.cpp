@@ -1,6 +1,7 @@
 // Challenges in the whole game scene: the countdown that holds the clock, the win in the frame of
 // the tenth repetition, a time-out in that same frame, rage, the prizes and their saving.
 #include "content/save_handlers.h"
+#include "core/statistics.h"
 #include "engine/files.h"
 #include "engine/particles.h"
 #include "services/save_package.h"
@@ -51,7 +52,8 @@ TEST_F(Challenge, TheTenthRepetitionWinsInItsFrame) {
     EXPECT_EQ(gm().current_cash, 0.f) << "nothing is paid before the result screen closes";
 }
 
-TEST_F(Challenge, TimeOutInTheFrameOfTheTenthRepetitionShowsTheLossThenTheWin) {
+// The tenth repetition in the frame the time runs out wins: one card, the win's, and no loss counted.
+TEST_F(Challenge, TimeOutInTheFrameOfTheTenthRepetitionWinsWithOneCard) {
     begin_running();
     for (int i = 0; i < 9; ++i) rep();
     frame_at(0.2);
@@ -59,11 +61,12 @@ TEST_F(Challenge, TimeOutInTheFrameOfTheTenthRepetitionShowsTheLossThenTheWin) {
     frame_at(0.7);
     EXPECT_FALSE(gm().challenge_mode);
     EXPECT_EQ(gm().challenges_completed, 1);
-    EXPECT_FALSE(shown("challenge.end.screen"));
-    frames(1);
-    EXPECT_EQ(text("challenge.end.screen/title.text"), "Challenge fail");
-    frames(43);
-    EXPECT_EQ(text("challenge.end.screen/title.text"), "Challenge fail");
+    EXPECT_EQ(core::statistics::instance()->challenges_lost, 0.0);
+    EXPECT_EQ(core::statistics::instance()->challenges_won, 1.0);
+    for (int i = 0; i < 44; ++i) {
+        frames(1);
+        EXPECT_FALSE(shown("challenge.end.screen")) << "no loss card, frame " << i;
+    }
     frames(1);  // 1.5 s after the win
     EXPECT_EQ(text("challenge.end.screen/title.text"), "Challenge success");
     EXPECT_TRUE(shown("challenge.end.screen/no.btn"));

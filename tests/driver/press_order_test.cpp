@@ -38,8 +38,15 @@ Part win() {
     return {s, 900, [] { return gm().challenge_prize > 0.f; }};
 }
 bool result_open() { return ui::hud_manager::instance()->challenge_end_screen->active_self(); }
-// The result screen comes 1.5 s after the win: this part is the time between the two.
-Part before_the_result(std::string script) { return {std::move(script), 60, result_open}; }
+// Open, and its buttons faded in (0.6 s after it opened) so that they take presses.
+bool result_ready() {
+    auto* screen = ui::hud_manager::instance()->challenge_end_screen.get();
+    return screen->active_self() &&
+           screen->find_child(names::DOUBLE_BUTTON)->get_component<engine::Button>()->interactable;
+}
+// The result screen comes 1.5 s after the win: this part is the time between the two, and the
+// fade-in of its buttons.
+Part before_the_result(std::string script) { return {std::move(script), 90, result_ready}; }
 Part then(std::string script, long frames, std::function<bool()> until = {}) {
     return {std::move(script), frames, std::move(until)};
 }
@@ -118,11 +125,13 @@ TEST_F(PressOrder, ChallengesLoadsAndPrizesHoldWhateverIsPressed) {
          {// In the frame of the start, before the buttons are refreshed, then on the dimmed button.
           then(click(0, path::CHALLENGE_BUTTON) + click(1, path::CHALLENGE_START) + click(1, path::LOAD_BUTTON) +
                    click(1, path::LOAD_MINUS) + click(1, path::LOAD_MINUS) + click(1, path::LOAD_MINUS) +
-                   click(60, path::LOAD_MINUS) + steady_taps(2, 900, 3),
+                   click(60, path::LOAD_BUTTON) + click(60, path::LOAD_MINUS) + steady_taps(2, 900, 3),
                900, [] { return gm().challenge_prize > 0.f; }),
           before_the_result(""), then(click(0, path::RESULT_NO), 5)},
          [] {
-             EXPECT_TRUE(warned("\"load.menu/load.panel/button.minus\": the button is not interactable"))
+             // The menus open nothing during a challenge, in its first frame as later.
+             EXPECT_TRUE(warned("\"load.menu/load.panel/button.minus\" found nothing"));
+             EXPECT_TRUE(warned("\"game.menu/menus/load.button\": the button is not interactable"))
                  << "dimmed while the challenge runs";
              EXPECT_EQ(il().current_load_level, 3);
              EXPECT_EQ(gm().challenges_completed, 4) << "the won load unlocks the next one, and only that";

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <memory>
+#include <tuple>
 #include "core/game_manager.h"
 #include "core/statistics.h"
 #include "tests/driver/game_fixture.h"
 #include "engine/ui.h"
 #include "ui/hud_manager.h"
 #include "ui/scene_names.h"
+#include "services/save_tools.h"
 #include "ui/settings_manager.h"
 
 namespace fs = std::filesystem;
@@ -102,4 +104,44 @@ TEST_F(SavesPanel, BackupsAreListedWithTheirAgeAndRestore) {
     // The game restored over is a backup too, now the newest.
     open_panel();
     EXPECT_EQ(text("saves.menu/backups/backup0/when"), "before a change, just now");
+}
+
+// Beyond its rows the panel counts the older backups, so that none goes unmentioned.
+TEST_F(SavesPanel, BackupsBeyondTheRowsAreCounted) {
+    start();
+    for (int i = 1; i <= 4; ++i) {
+        gm().current_cash = 100 * i;
+        game->quit();
+        const std::string clock = "2026-06-01T12:0" + std::to_string(2 * i) + ":00";  // no welcome back
+        start("data", clock.c_str());  // each start backs up the document it read
+    }
+    for (int i = 0; i < 2; ++i) {
+        game->engine().clock().shift(60);  // a backup's name is its moment
+        open_panel();
+        ASSERT_TRUE(game->click(path::SAVES_RESTORE_NEWEST));  // and the game restored over, "before a change"
+        frames(2);
+    }
+    open_panel();
+    const std::size_t n = services::list_backups().size();
+    ASSERT_GT(n, std::size_t(ui::settings_manager::BACKUP_ROWS));
+    EXPECT_EQ(text("saves.menu/backups/more"), std::to_string(n - ui::settings_manager::BACKUP_ROWS) + " more, older");
+    EXPECT_NE(text("saves.menu/backups/backup3/when"), "<not on screen>");
+}
+
+// The statistics and the saved game are reached from the settings, and their X goes back there.
+TEST_F(SavesPanel, PanelsOpenedFromTheSettingsCloseBackToThem) {
+    start();
+    frames(12);
+    ASSERT_TRUE(game->click(path::SETTINGS_BUTTON));
+    for (auto [open, close, panel] : {std::tuple{path::SETTINGS_STATS, path::STATS_CLOSE, names::STATS_MENU},
+                                      std::tuple{path::SETTINGS_SAVES, path::SAVES_CLOSE, names::SAVES_MENU}}) {
+        ASSERT_TRUE(game->click(open)) << panel;
+        EXPECT_NE(game->engine().scene()->find(panel), nullptr);
+        EXPECT_EQ(game->engine().scene()->find(names::SETTINGS_MENU), nullptr);
+        ASSERT_TRUE(game->click(close)) << panel;
+        EXPECT_EQ(game->engine().scene()->find(panel), nullptr);
+        EXPECT_NE(game->engine().scene()->find(names::SETTINGS_MENU), nullptr) << "back to the settings from " << panel;
+    }
+    ASSERT_TRUE(game->click(path::SETTINGS_CLOSE));
+    EXPECT_EQ(game->engine().scene()->find(names::SETTINGS_MENU), nullptr);
 }

@@ -187,6 +187,16 @@ const State STATES[] = {
              ui::settings_manager::instance()->ask_quit();
              g.frame(1.0 / 30);
          }},
+    {.name = "give_up_card",
+     .save = DONE_TUTORIAL,
+     .script = challenge(40),
+     .frames = 100,
+     .modal = names::GIVE_UP_CARD,
+     .last =
+         [](driver::GameApp& g) {
+             ui::settings_manager::instance()->ask_give_up();  // what Escape does during a challenge
+             g.frame(1.0 / 30);
+         }},
     {.name = "toast",
      .save = DONE_TUTORIAL,
      .script = click(40, names::path::LOAD_BUTTON) + click(41, names::path::LOAD_PLUS),
@@ -240,6 +250,8 @@ const Designed DESIGNED[] = {
     {"", "welcome.card/backdrop", true, "the welcome back is read before play goes on: its backdrop dims all of it"},
     {"", "quit.card/backdrop", true, "the question before quitting holds the game: its backdrop dims all of it"},
     {"", "reset.card/backdrop", true, "the question before a reset holds the game: its backdrop dims all of it"},
+    {"", "give.up.card/backdrop", true, "the question before giving up a challenge holds the game: its backdrop dims "
+     "all of it"},
     {"", "upgrades.menu", true,
      "the upgrade menu needs the height of five rows: while it is open it hides the lines between the counter bar and "
      "the menu bar, whole"},

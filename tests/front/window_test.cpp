@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <unistd.h>
 #include "engine/ui.h"
+#include "front/front_ends.h"
 #include "front/window.h"
 #include "services/ad_client.h"
 #include "ui/scene_names.h"
@@ -160,6 +161,94 @@ TEST_F(Window, EscapeQuitsAtOnceWhenQuitAsksFirstIsOff) {
     key(SDLK_ESCAPE);
     EXPECT_FALSE(win->step(1.0 / 30));
     EXPECT_TRUE(win->game().quitting());
+}
+
+// During a challenge Escape asks whether to give it up, even with "quit asks first" off; a second
+// Escape keeps going, "give up" is a loss.
+TEST_F(Window, EscapeDuringAChallengeAsksToGiveItUp) {
+    steps(1);
+    ASSERT_TRUE(win->game().click(names::path::SETTINGS_BUTTON));
+    ASSERT_TRUE(win->game().click(names::path::SETTINGS_QUIT_ASKS));
+    ASSERT_TRUE(win->game().click(names::path::SETTINGS_CLOSE));
+    key(SDLK_c);
+    steps(1);
+    ASSERT_TRUE(win->game().click(names::path::CHALLENGE_START));
+    steps(2);
+    key(SDLK_ESCAPE);
+    steps(1);
+    ASSERT_NE(find(names::GIVE_UP_CARD), nullptr);
+    EXPECT_FALSE(win->game().quitting());
+    key(SDLK_ESCAPE);  // keep going
+    steps(1);
+    EXPECT_EQ(find(names::GIVE_UP_CARD), nullptr);
+    key(SDLK_ESCAPE);
+    steps(1);
+    ASSERT_TRUE(win->game().click(names::path::GIVE_UP_YES));
+    steps(2);
+    EXPECT_NE(find(names::CHALLENGE_END_SCREEN), nullptr) << "the loss card";
+    EXPECT_FALSE(win->game().quitting());
+}
+
+// F12 saves a picture into the data directory and says where in a toast.
+TEST_F(Window, F12SaysWhereThePictureWent) {
+    key(SDLK_F12);
+    steps(1);
+    std::string saved;
+    for (auto& f : fs::directory_iterator(dir))
+        if (f.path().extension() == ".png") saved = f.path().filename().string();
+    ASSERT_FALSE(saved.empty());
+    auto* toast = find(names::TOAST_MENU);
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->find_child("text")->get_component<engine::TextLabel>()->text,
+              "picture saved in the data folder: " + saved);
+}
+
+// In a landscape window the canvas stands between two bars; a press on a bar is a press on bare
+// screen: a tap on the main screen, never the button at the canvas's edge beside it, and nothing
+// while a panel or a card holds the screen.
+TEST_F(Window, APressOnTheBarsIsAPressOnBareScreen) {
+    win.reset();
+    fs::remove_all(dir);
+    driver::Options o;
+    o.data_dir = dir.string();
+    o.consented = true;
+    win = std::make_unique<front::GameWindow>(o);
+    ASSERT_EQ(win->open(false, 1600, 900), "");
+    steps(3);
+    // The canvas is 506 pixels wide in the middle: the bars are x < 547 and x > 1053.
+    click(20, 450);
+    steps(1);
+    EXPECT_EQ(stamps(), 1);
+    click(1580, 450);
+    steps(1);
+    EXPECT_EQ(stamps(), 2);
+    click(540, 773);  // beside the UPGRADE button, on the bar
+    steps(1);
+    EXPECT_EQ(stamps(), 3);
+    EXPECT_EQ(find(names::UPGRADES_MENU), nullptr) << "the press stays a tap, not the button beside it";
+    key(SDLK_l);  // the load panel holds the screen
+    steps(1);
+    ASSERT_NE(find(names::LOAD_MENU), nullptr);
+    click(20, 450);
+    steps(1);
+    EXPECT_EQ(stamps(), 3);
+    key(SDLK_ESCAPE);  // the panel
+    key(SDLK_ESCAPE);  // the question before quitting: a card
+    steps(1);
+    ASSERT_NE(find(names::QUIT_CARD), nullptr);
+    click(1580, 450);
+    steps(1);
+    EXPECT_EQ(stamps(), 3);
+    EXPECT_NE(find(names::QUIT_CARD), nullptr) << "the card stays";
+}
+
+// A window keeps the real time: --clock is refused with a message before any window opens.
+TEST(WindowOptions, AClockIsRefusedInAWindow) {
+    driver::Options o;
+    o.clock = "2026-06-01T12:00:00";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(front::run_window(o), 2);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("--clock"), std::string::npos);
 }
 
 TEST_F(Window, EveryBoundKeyIsAKeyAndReachesAButton) {

@@ -196,6 +196,26 @@ TEST_F(Characters, PushUpsLieAlongTheFloorWithThePalmsDown) {
     EXPECT_GT(at(HumanBone::chest).y - low, 0.2f) << "the arms push the chest up";
 }
 
+// Out of breath in the push-up: the hands carry the body and stay on the floor, below the
+// shoulders; the standing out-of-breath targets (hands to the head) would send them up through the back.
+TEST_F(Characters, ExhaustedInThePushUpTheHandsStayOnTheFloor) {
+    for (double phase : {0.0, 0.3, 0.5}) {
+        SCOPED_TRACE(phase);
+        gm->current_stamina = -1.f;
+        hold("pushup", phase);
+        ASSERT_TRUE(gm->stamina_critical);
+        for (auto hand : {HumanBone::left_hand, HumanBone::right_hand}) {
+            EXPECT_LT(at(hand).y, 0.06f) << "on the floor";
+            EXPECT_LT(at(hand).y, at(HumanBone::chest).y);
+        }
+        EXPECT_EQ(rig->goal(IkGoal::right_hand).position, ik->rightHandObj->world_position());
+    }
+    // Standing again, out of breath: the hands go to the head.
+    gm->current_stamina = -1.f;
+    hold("lift", 0.0);
+    EXPECT_EQ(rig->goal(IkGoal::right_hand).position, ik->rightHandCritObj->world_position());
+}
+
 TEST_F(Characters, NoiStandsByTheWasherOnlyWithLoadSeven) {
     auto* noi = scene->find("noi.stand")->find_child("noi");
     frame();

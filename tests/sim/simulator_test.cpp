@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include "core/loads.h"
 #include "engine/files.h"
+#include "engine/log.h"
 #include "sim/plot.h"
 #include "sim/simulator.h"
 #include "sim/sweep.h"
@@ -136,6 +137,23 @@ TEST(Simulator, ChallengerWinsAndMovesUpALoad) {
     // A row every minute, and the last at the end.
     ASSERT_EQ(run.rows.size(), 60u);
     EXPECT_EQ(run.rows.back().minute, 60.0);
+}
+
+// A new player who follows only the goal line under the repetitions wins the first challenge and
+// buys an upgrade within the first minutes, and never opens a panel the line did not name.
+TEST(Simulator, TheNewcomerFollowsTheGoalLineToAWinAndAPurchase) {
+    engine::clear_captured_log();
+    const auto run = play("newcomer", 5);
+    const auto s = run.summary();
+    const auto& m = s["milestones"];
+    ASSERT_TRUE(m["challenge"].contains("1")) << s.dump();
+    ASSERT_TRUE(m["power"].contains("2")) << s.dump();
+    EXPECT_LT(m["challenge"]["1"].get<double>(), 1.0);
+    EXPECT_LT(m["power"]["2"].get<double>(), 1.0);
+    EXPECT_EQ(s["load"], 0) << "no goal names a load";
+    // Every press it made found its button on screen and pressable.
+    for (auto& e : engine::captured_log())
+        EXPECT_EQ(e.message.find("DRIVER: click"), std::string::npos) << e.message;
 }
 
 TEST(Simulator, APlayerWhoComesAndGoesGetsTheOfflineCredit) {

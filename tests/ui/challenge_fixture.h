@@ -42,17 +42,25 @@ struct ChallengeScene : GameScene {
         hud().challenge_start_callback(false);
         while (hud().challenge_mode_lock) frames(1);
     }
-    // A won challenge with its result screen open (1.5 s after the tenth repetition).
+    // A won challenge with its result screen open (1.5 s after the tenth repetition) and its
+    // buttons faded in.
     void win() {
         begin_running();
         for (int i = 0; i < 10; ++i) rep();
         frames(45);
+        until_result_buttons_in();
     }
-    // A lost challenge with its result screen open.
+    // A lost challenge with its result screen open and its buttons faded in.
     void lose() {
         begin_running();
         gm().challenge_timer = 0.01f;
         frames(2);
+        until_result_buttons_in();
+    }
+    void until_result_buttons_in() {
+        for (int i = 0; i < 60 && at(names::path::RESULT_DOUBLE) && !button(names::path::RESULT_DOUBLE).interactable;
+             ++i)
+            frames(1);
     }
     bool shown(const std::string& path) {
         auto* o = at(path);

@@ -220,6 +220,119 @@ TEST_F(Hud, UpgradeMenuAtTheStartOfAGame) {
     EXPECT_TRUE(menu->find_child(names::UPGRADES_LIST)->child(5)->active_self());
 }
 
+// Lock-in probability stops at 100 %: the row says "max" and sells nothing more.
+TEST_F(Hud, LockInProbabilityStopsAtItsLastUsefulLevel) {
+    const std::string row = std::string(names::UPGRADES_LIST) + "/5/";
+    const std::string buy = std::string(names::UPGRADES_MENU) + "/" + row + names::ROW_BUTTON;
+    gm().current_level = 4.f;
+    il().lvl_boost_prob = 9;
+    gm().current_cash = 1e12;
+    ASSERT_TRUE(click(names::path::UPGRADE_BUTTON));
+    frames(1);
+    EXPECT_EQ(in(hud().upgrades_menu.get(), row + "deets.txt"), "90% -> 100%");
+    EXPECT_TRUE(click(buy));
+    frames(1);
+    EXPECT_EQ(il().lvl_boost_prob, 10);
+    EXPECT_EQ(in(hud().upgrades_menu.get(), row + "title.txt"), "LOCK IN PROBABILITY LV.10");
+    EXPECT_EQ(in(hud().upgrades_menu.get(), row + "deets.txt"), "100%");
+    EXPECT_EQ(in(hud().upgrades_menu.get(), row + "price.txt"), "max");
+    const double cash = gm().current_cash;
+    EXPECT_FALSE(click(buy));
+    hud().press_upgrade(5);  // even pressed before the refresh dims it
+    frames(1);
+    EXPECT_EQ(il().lvl_boost_prob, 10);
+    EXPECT_EQ(gm().current_cash, cash);
+    // A saved game from before the stop, past it: shown as the last level, nothing for sale.
+    il().lvl_boost_prob = 12;
+    frames(1);
+    EXPECT_EQ(in(hud().upgrades_menu.get(), row + "price.txt"), "max");
+    EXPECT_FALSE(button(buy).interactable);
+}
+
+// The goal line names the next step, in its order, from the figures the panels show.
+TEST_F(Hud, TheGoalLineNamesTheNextStep) {
+    struct Case {
+        const char* what;
+        double cash, level;
+        int won, load;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a new game", 0, 0, 0, 0, "challenge: 10 reps in 30 s"},
+        {"power affordable", 69, 0, 0, 0, "buy POWER 2"},
+        {"the cheapest of two affordable", 400, 0, 0, 0, "buy POWER 2"},
+        {"its challenge won: the cheapest upgrade", 34, 0, 1, 0, "POWER 2: 35 more"},
+        {"a heavier load's challenge to win", 34, 0, 1, 1, "challenge: 10 reps in 30 s"},
+        {"from level 4 the gated rows count too", 9000, 4, 1, 0, "buy POWER 2"},
+    };
+    for (const Case& c : cases) {
+        gm().current_cash = c.cash;
+        gm().current_level = c.level;
+        gm().challenges_completed = c.won;
+        il().current_load_level = c.load;
+        frames(1);
+        EXPECT_EQ(text(names::GOAL_TEXT), c.line) << c.what;
+    }
+    // Under a panel, and during a challenge, the line stands aside.
+    gm().current_cash = 0;
+    gm().challenges_completed = 0;
+    il().current_load_level = 0;
+    ASSERT_TRUE(click(names::path::LOAD_BUTTON));
+    frames(1);
+    EXPECT_EQ(text(names::GOAL_TEXT), "");
+    ASSERT_TRUE(click(names::path::LOAD_CLOSE));
+    ASSERT_TRUE(click(names::path::CHALLENGE_BUTTON));
+    ASSERT_TRUE(click(names::path::CHALLENGE_START));
+    frames(1);
+    EXPECT_EQ(text(names::GOAL_TEXT), "");
+}
+
+// The gold button says how long until the meter is full, then that it is ready.
+TEST_F(Hud, TheGoldButtonShowsTheTimeUntilFull) {
+    const std::string label = std::string(names::GOLD_BUTTON) + "/label";
+    struct Case {
+        float meter;
+        const char* text;
+    };
+    for (const Case& c : {Case{0.f, "GOLD 15:00"}, Case{0.52f, "GOLD 7:12"}, Case{0.9999f, "GOLD 0:01"},
+                          Case{1.f, "GOLD ready"}}) {
+        gm().gold_counter = c.meter;
+        frames(1);
+        EXPECT_EQ(text(label), c.text) << c.meter;
+    }
+}
+
+// Every press on a row answers: a refused one flashes its price red and nudges the row, a purchase
+// pulses the row and says the level it reached; each then returns to rest.
+TEST_F(Hud, ARowAnswersEveryPress) {
+    const std::string row = std::string(names::UPGRADES_MENU) + "/" + names::UPGRADES_LIST + "/1";
+    const std::string buy = row + "/" + names::ROW_BUTTON;
+    ASSERT_TRUE(click(names::path::UPGRADE_BUTTON));
+    frames(1);
+    auto* r = at(row)->get_component<engine::RectLayout>();
+    const glm::vec2 home = r->position;
+    const engine::Color white = at(row + "/price.txt")->get_component<engine::TextLabel>()->color;
+    EXPECT_FALSE(click(buy)) << "too dear: dimmed";
+    EXPECT_EQ(at(row + "/price.txt")->get_component<engine::TextLabel>()->color, hud_manager::RED);
+    frames(3);
+    EXPECT_NE(r->position, home) << "nudged";
+    frames(30);
+    EXPECT_EQ(r->position, home);
+    EXPECT_EQ(at(row + "/price.txt")->get_component<engine::TextLabel>()->color, white);
+    EXPECT_EQ(il().lvl_power, 1);
+
+    gm().current_cash = 100.f;
+    frames(1);
+    EXPECT_TRUE(click(buy));
+    EXPECT_EQ(il().lvl_power, 2);
+    frames(1);
+    EXPECT_EQ(text(row + "/what.txt"), "now level 2");
+    EXPECT_EQ(text(row + "/title.txt"), "POWER LV.3");
+    frames(31);
+    EXPECT_EQ(text(row + "/what.txt"), "lifts faster");
+    EXPECT_EQ(r->position, home);
+}
+
 TEST_F(Hud, AffordabilityIsExactAtThePriceAndLightsTheDot) {
     auto* list = hud().upgrades_menu->find_child(names::UPGRADES_LIST);
     auto& power_buy = *list->child(1)->find_child(names::ROW_BUTTON)->get_component<engine::Button>();
@@ -256,7 +369,7 @@ TEST_F(Hud, LoadButtonsFollowTheUnlocks) {
     gm().reps_count = 4;
     hud().pressload(1);  // nothing won yet
     EXPECT_EQ(il().current_load_level, 0);
-    EXPECT_EQ(gm().reps_count, 0);
+    EXPECT_EQ(gm().reps_count, 4);  // refused: the set in progress stays
     EXPECT_TRUE(services::Analytics::current().events().empty());
     EXPECT_EQ(in(hud().toast_menu.get(), "text"), "complete challenge first: zero Kg");
 
@@ -273,6 +386,36 @@ TEST_F(Hud, LoadButtonsFollowTheUnlocks) {
     il().current_load_level = core::LAST_LOAD;
     frames(1);
     EXPECT_FALSE(plus());
+}
+
+// Only a load that really changes starts the set again; a refused press keeps its repetitions.
+TEST_F(Hud, ARefusedLoadChangeKeepsTheRepetitions) {
+    struct Case {
+        int won, load;
+        const char* press;
+        int want_load, want_reps;
+    };
+    const Case cases[] = {
+        {0, 0, names::path::LOAD_PLUS, 0, 7},                 // locked
+        {0, 0, names::path::LOAD_MINUS, 0, 7},                // already the lightest
+        {1, 1, names::path::LOAD_PLUS, 1, 7},                 // the next one locked
+        {9, core::LAST_LOAD, names::path::LOAD_PLUS, core::LAST_LOAD, 7},  // the heaviest
+        {1, 0, names::path::LOAD_PLUS, 1, 0},                 // a change
+        {3, 2, names::path::LOAD_MINUS, 1, 0},
+    };
+    for (const Case& c : cases) {
+        gm().challenges_completed = c.won;
+        il().current_load_level = c.load;
+        gm().reps_count = 7;
+        frames(1);
+        if (!hud().load_menu->active_self()) {
+            ASSERT_TRUE(click(names::path::LOAD_BUTTON));
+        }
+        click(c.press);
+        frames(1);
+        EXPECT_EQ(il().current_load_level, c.want_load) << c.press << " at load " << c.load;
+        EXPECT_EQ(gm().reps_count, c.want_reps) << c.press << " at load " << c.load;
+    }
 }
 
 TEST_F(Hud, PanelsCloseEachOther) {
@@ -298,13 +441,17 @@ TEST_F(Hud, ToastDropsToItsRestWhateverTheFrameRate) {
     }
 }
 
-TEST_F(Hud, ASecondToastReplacesTheTextAndTheFirstHidesThePanel) {
+// Each toast hides only itself: the first one's end, 0.3 s + 2 s after it began, leaves the
+// second on screen for its own full time.
+TEST_F(Hud, ASecondToastReplacesTheTextAndStaysItsFullTime) {
     hud().toast("first");
     frames(30);
     hud().toast("second");
     EXPECT_EQ(in(hud().toast_menu.get(), "text"), "second");
-    // The first routine ends 0.3 s + 2 s after it began, hiding the panel under the second.
     frames(40);
+    EXPECT_TRUE(hud().toast_menu->active_self());
+    EXPECT_EQ(in(hud().toast_menu.get(), "text"), "second");
+    frames(30);  // 2.3 s after the second began
     EXPECT_FALSE(hud().toast_menu->active_self());
 }
 
