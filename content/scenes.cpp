@@ -1,5 +1,8 @@
 #include "content/scenes.h"
+#include <cstdio>
+#include <cstdlib>
 #include "engine/ui.h"
+#include "ui/hud_manager.h"
 #include "services/save_point.h"
 
 namespace content {
@@ -17,6 +20,13 @@ void build_game_scene(engine::Scene& scene) {
     add_environment_content(scene);
     // Saves on pause, on quit and every 30 s of play.
     scene.create("save.point")->add_component<services::save_point>();
+    // The HUD reaches its elements through handles found here, once: a HUD built without one of
+    // them is a mistake of this folder, and the build says which.
+    if (auto* hud = scene.find_component<ui::hud_manager>())
+        if (const std::string missing = hud->bind_elements(); !missing.empty()) {
+            std::fprintf(stderr, "irontap: the game scene's HUD was built without:\n%s", missing.c_str());
+            std::abort();
+        }
 }
 
 void register_scenes(engine::Engine& engine) {

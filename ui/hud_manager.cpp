@@ -171,7 +171,25 @@ void hud_manager::on_start() {
     }
 }
 
+std::string hud_manager::bind_elements() {
+    std::string missing = elements_.find(scene(), game_menu.get(), load_menu.get(), upgrades_menu.get(),
+                                         challenge_menu.get());
+    elements_bound_ = missing.empty();
+    return missing;
+}
+
+template <typename T>
+T* hud_manager::live(engine::GameObject* top, T* element) {
+    if (top->active_in_hierarchy()) return element;
+    missing("\"" + top->name() + "\" is not an active element");
+    return nullptr;
+}
+
 void hud_manager::on_update() {
+    if (!elements_bound_) {
+        missing("the HUD's elements were never handed over (content::build_game_scene does it)");
+        return;
+    }
     // A refresh that stops at a missing element stops the ones after it too.
     update_game_canvas() && update_load_canvas() && update_upgrades_canvas() && update_challenge_canvas();
 }
@@ -257,85 +275,71 @@ bool hud_manager::update_game_canvas() {
         return false;
     }
     const float dt = delta_time();
+    const HudElements& e = elements_;
 
-    auto* reps_value = text(child(top("reps.text"), "value"));
+    auto* reps_value = live(e.reps, e.reps_value);
     if (!reps_value) return false;
     reps_value->text = std::to_string(gm->reps_count) + "/" + std::to_string(il->reps_per_set) + " reps";
 
-    auto* counter = top("counter.bar");
     const double level = std::floor(gm->current_level);
-    auto* level_obj = child(counter, "level");
-    auto* level_text = text(child(level_obj, "text"));
+    auto* level_text = live(e.counter, e.level_text);
     if (!level_text) return false;
     level_text->text = "lv." + digits(level);
-    auto* level_fill = image(child(level_obj, "fill"));
-    if (!level_fill) return false;
-    level_fill->fill = float(gm->current_level - level);
+    e.level_fill->fill = float(gm->current_level - level);
 
     update_cash();
-    auto* cash_text = text(child(child(counter, "rings"), "text"));
-    if (!cash_text) return false;
-    cash_text->text = stringify(float(hud_cash));
-    auto* gems_text = text(child(child(counter, "gems"), "text"));
-    if (!gems_text) return false;
+    e.cash_text->text = stringify(float(hud_cash));
     // The game's own letters leave the gems and the stamina as they always showed; another number
     // format applies to every counter.
     const NumberFormat format = settings_manager::format();
-    gems_text->text =
+    e.gems_text->text =
         format == NumberFormat::letters ? shortest(gm->current_gems) : stringify(float(gm->current_gems), format);
 
-    auto* stamina = top("stamina.bar");
-    auto* stamina_value = text(child(stamina, "value"));
+    auto* stamina_value = live(e.stamina, e.stamina_value);
     if (!stamina_value) return false;
-    auto* stamina_fill = image(child(stamina, "fill"));
-    if (!stamina_fill) return false;
+    auto* stamina_fill = e.stamina_fill;
     stamina_value->text =
         format == NumberFormat::letters ? whole(gm->current_stamina) : stringify(gm->current_stamina, format);
     stamina_fill->fill = gm->current_stamina / il->get_stamina_max(il->lvl_stamina);
     stamina_fill->color = gm->stamina_critical ? RED : GREEN;
 
     rest_color = std::clamp(gm->resting ? rest_color + dt * 2.f : rest_color - dt * 3.f, 0.f, 1.f);
-    auto* resting = text(top("resting.txt"));
+    auto* resting = live(e.resting, e.resting_text);
     if (!resting) return false;
     resting->color = {0.f, rest_color, 0.f, rest_color};
     // While exhausted, shown at once and kept: a tapping player is not resting.
     if (gm->stamina_critical) resting->color = {0.f, 1.f, 0.f, 1.f};
     resting->text = gm->stamina_critical ? EXHAUSTED_TEXT : RESTING_TEXT;
 
-    auto* rage_fill = image(child(top("rage.bar"), "fill"));
+    auto* rage_fill = live(e.rage_bar, e.rage_fill);
     if (!rage_fill) return false;
     rage_fill->fill = gm->get_rage_percentage();
 
-    auto* boost_text = text(top("boost.text"));
+    auto* boost_text = live(e.boost, e.boost_text);
     if (!boost_text) return false;
     boost_text->text = gm->boost_mode ? "locked in" : "";
-    auto* rage_text = text(top("rage.text"));
+    auto* rage_text = live(e.rage_text, e.rage_label);
     if (!rage_text) return false;
     rage_text->text = gm->rage_mode ? "berserk" : "";
 
     const bool held = gm->challenge_mode;
-    auto* menus = child(panel(game_menu, "game_menu"), names::MENUS);
-    for (auto* b : {child(menus, names::UPGRADE_BUTTON), child(menus, names::LOAD_BUTTON),
-                    child(menus, names::CHALLENGE_BUTTON), top(names::SETTINGS_BUTTON), top(names::HELP_BUTTON)}) {
-        auto* press = button(b);
-        if (!press) return false;
-        press->interactable = !held;
-    }
+    if (!panel(game_menu, "game_menu") || !live(e.settings_button, e.held_buttons[3]) ||
+        !live(e.help_button, e.held_buttons[4]))
+        return false;
+    for (auto* press : e.held_buttons) press->interactable = !held;
 
-    auto* gold = top(names::GOLD_BUTTON);
-    auto* gold_fill = image(child(gold, "fill"));
+    auto* gold_fill = live(e.gold, e.gold_fill);
     if (!gold_fill) return false;
     gold_fill->fill = gm->gold_counter;
     gold_fill->color = gm->gold_counter < 1.f ? DIMMED : WHITE;
-    auto* gold_label = text(child(gold, "label"));
-    if (!gold_label) return false;
+    auto* gold_label = e.gold_label;
     // Under an open panel the timer and the goal line wait: the panel has the player's eyes.
     const bool covered = panel_open();
     if (gm->gold_mode || covered) put(gold_label, "%s", "GOLD");
     else if (gm->gold_counter >= 1.f) put(gold_label, "%s", "GOLD ready");
     else put(gold_label, "GOLD %s", clock_text(gold_seconds_left()).text);
 
-    auto* goal = text(top(names::GOAL_TEXT));
+    auto* goal = live(e.goal, e.goal_text);
     if (!goal) return false;
     if (covered) put(goal, "%s", "");
     else write_goal(goal);
@@ -348,26 +352,19 @@ bool hud_manager::update_game_canvas() {
         stamina_value->text = "";
     }
 
-    auto* challenge_reps = text(top("challenge.reps.text"));
+    auto* challenge_reps = live(e.challenge_reps, e.challenge_reps_text);
     if (!challenge_reps) return false;
-    auto* challenge_bar = top("challenge.bar");
-    if (!challenge_bar) return false;
+    if (!live(e.challenge_bar, e.challenge_bar)) return false;
     if (!gm->challenge_mode) {
         challenge_reps->text = "";
-        auto* fill = image(child(challenge_bar, "fill"));
-        if (!fill) return false;
-        fill->fill = 0.f;
-        auto* value = text(child(challenge_bar, "value"));
-        if (!value) return false;
-        value->text = "";
+        e.challenge_fill->fill = 0.f;
+        e.challenge_value->text = "";
         return true;
     }
     if (challenge_mode_lock) challenge_reps->text = "READY";
     else if (gm->challenge_reps == 0) challenge_reps->text = "GO!";
     else challenge_reps->text = std::to_string(gm->challenge_reps);
-    auto* fill = image(child(challenge_bar, "fill"));
-    if (!fill) return false;
-    fill->fill = gm->challenge_timer / game_manager::CHALLENGE_SECONDS;
+    e.challenge_fill->fill = gm->challenge_timer / game_manager::CHALLENGE_SECONDS;
     reps_value->text = fixed2(gm->challenge_timer) + " s";
     return true;
 }
@@ -415,8 +412,7 @@ void hud_manager::write_goal(engine::TextLabel* goal) const {
 
 void hud_manager::strobeText() {
     // Quietly skipped without the text: the frame refresh reports it.
-    auto* o = scene().find("boost.text");
-    if (auto* t = o ? o->get_component<engine::TextLabel>() : nullptr)
+    if (auto* t = elements_.boost && elements_.boost->active_in_hierarchy() ? elements_.boost_text : nullptr)
         t->enabled_flag = settings_manager::flashing_reduced() || !t->enabled_flag;
 }
 
@@ -425,21 +421,14 @@ void hud_manager::strobeText() {
 bool hud_manager::update_load_canvas() {
     auto* il = incremental_logic::instance();
     const int c = il->current_load_level;
-    auto* lp = child(panel(load_menu, "load_menu"), names::LOAD_PANEL);
-    auto* value = text(child(lp, "value"));
-    if (!value) return false;
-    value->text = core::load_name(c);
-    auto* pay = text(child(lp, "pay.text"));
-    if (!pay) return false;
-    put(pay, "pay per set: %s", stringify(il->get_set_reward()).c_str());
+    if (!panel(load_menu, "load_menu")) return false;
+    const HudElements& e = elements_;
+    e.load_value->text = core::load_name(c);
+    put(e.load_pay, "pay per set: %s", stringify(il->get_set_reward()).c_str());
     // The load is held while a challenge runs (it credits the load it was begun at).
     const bool held = game_manager::instance()->challenge_mode;
-    auto* minus = button(child(lp, names::MINUS_BUTTON));
-    if (!minus) return false;
-    minus->interactable = !held && c > 0;
-    auto* plus = button(child(lp, names::PLUS_BUTTON));
-    if (!plus) return false;
-    plus->interactable = !held && c < core::LAST_LOAD;
+    e.load_minus->interactable = !held && c > 0;
+    e.load_plus->interactable = !held && c < core::LAST_LOAD;
     return true;
 }
 
@@ -452,7 +441,9 @@ bool hud_manager::update_upgrades_canvas() {
         return false;
     }
     const double m = gm->current_cash;
-    auto* list = child(panel(upgrades_menu, "upgrades_menu"), names::UPGRADES_LIST);
+    if (!panel(upgrades_menu, "upgrades_menu")) return false;
+    const HudElements& e = elements_;
+    engine::GameObject* list = e.upgrade_list;
     bool any_affordable = false;
     // A menu coming into view is written afresh (a change of number format shows there at once).
     const bool in_view = list && list->active_in_hierarchy();
@@ -460,15 +451,12 @@ bool hud_manager::update_upgrades_canvas() {
     upgrades_were_shown_ = in_view;
     for (const core::UpgradeRow& u : core::UPGRADE_ROWS) {
         const int l = il->*u.level;
-        auto* row = child(list, u.row);
-        auto* title = text(child(row, "title.txt"));
-        if (!title) return false;
+        const HudElements::Row& row = e.rows[std::size_t(u.row - 1)];
+        auto* title = row.title;
         auto cur = um->getCostValue(u.row, l);
         auto next = um->getCostValue(u.row, core::next_level(l));
-        auto* deets = text(child(row, "deets.txt"));
-        if (!deets) return false;
-        auto* price = text(child(row, "price.txt"));
-        if (!price) return false;
+        auto* deets = row.deets;
+        auto* price = row.price;
         auto& shown = upgrade_rows_shown_[u.row - 1];
         const UpgradeRowShown now{title, l, cur.value, next.value, next.cost, settings_manager::format()};
         if (opened || shown.title != now.title || shown.level != now.level || shown.value != now.value ||
@@ -484,29 +472,19 @@ bool hud_manager::update_upgrades_canvas() {
             }
             shown = now;
         }
-        auto* buy = button(child(row, names::ROW_BUTTON));
-        if (!buy) return false;
+        auto* buy = row.buy;
         bool affordable = !u.at_max(l) && m >= next.cost;
         buy->interactable = affordable;
         any_affordable |= affordable;
     }
-    auto* menus = child(panel(game_menu, "game_menu"), names::MENUS);
-    auto* upgrade_dot = image(child(child(menus, names::UPGRADE_BUTTON), "dot"));
-    if (!upgrade_dot) return false;
-    upgrade_dot->color = any_affordable ? RED : TRANSPARENT;
-    auto* load_dot = image(child(child(menus, names::LOAD_BUTTON), "dot"));
-    if (!load_dot) return false;
+    if (!panel(game_menu, "game_menu")) return false;
+    e.upgrade_dot->color = any_affordable ? RED : TRANSPARENT;
     // A heavier load unlocked and not chosen; past the last load there is none.
-    load_dot->color = std::min(gm->challenges_completed, core::LAST_LOAD) > il->current_load_level ? RED : TRANSPARENT;
-    for (const core::UpgradeRow& u : core::UPGRADE_ROWS) {
-        if (!u.gated) continue;
-        auto* row = child(list, u.row);
-        if (!row) return false;
-        row->set_active(u.shown_at(gm->current_level));
-    }
-    auto* notice = text(child(list, "upgrade.notice"));
-    if (!notice) return false;
-    notice->text = gm->current_level < core::UPGRADE_GATE_LEVEL ? "reach player level 4" : "";
+    e.load_dot->color =
+        std::min(gm->challenges_completed, core::LAST_LOAD) > il->current_load_level ? RED : TRANSPARENT;
+    for (const core::UpgradeRow& u : core::UPGRADE_ROWS)
+        if (u.gated) e.rows[std::size_t(u.row - 1)].row->set_active(u.shown_at(gm->current_level));
+    e.upgrade_notice->text = gm->current_level < core::UPGRADE_GATE_LEVEL ? "reach player level 4" : "";
     return true;
 }
 
@@ -647,17 +625,12 @@ bool hud_manager::update_challenge_canvas() {
     engine::GameObject* menu = challenge_menu.get();
     if (!menu || !menu->active_in_hierarchy()) return true;
     const int c = incremental_logic::instance()->current_load_level;
-    auto* load_text = text(child(menu, "load.text"));
-    if (!load_text) return false;
-    load_text->text = core::load_name(c);
-    auto* prize = text(child(menu, "prize.text"));
-    if (!prize) return false;
-    put(prize, "prize: %s", stringify(incremental_logic::instance()->get_set_reward_challenge(c)).c_str());
-    auto* unlock = text(child(menu, "unlock.text"));
-    if (!unlock) return false;
-    if (c < core::LAST_LOAD) put(unlock, "unlocks: %s", core::load_name(c + 1));
-    else put(unlock, "%s", "the heaviest load");
-    auto* start = button(child(menu, names::START_BUTTON));
+    const HudElements& e = elements_;
+    e.challenge_load->text = core::load_name(c);
+    put(e.challenge_prize, "prize: %s", stringify(incremental_logic::instance()->get_set_reward_challenge(c)).c_str());
+    if (c < core::LAST_LOAD) put(e.challenge_unlock, "unlocks: %s", core::load_name(c + 1));
+    else put(e.challenge_unlock, "%s", "the heaviest load");
+    auto* start = e.challenge_start;
     if (!start) return false;
     start->interactable = challenge_can_start();
     return true;
@@ -846,29 +819,22 @@ engine::Routine hud_manager::animate_toast() {
 }
 
 void hud_manager::toast_xp(float amount) {
-    auto* t = child(child(top("counter.bar"), "level"), "toast");
-    auto* label = text(t);
-    if (!label) return;
-    label->text = stringify(amount).insert(0, 1, '+');
-    start_routine(toast_tiny_text(t));
+    if (!elements_bound_ || !live(elements_.counter, elements_.xp_toast.label)) return;
+    elements_.xp_toast.label->text = stringify(amount).insert(0, 1, '+');
+    start_routine(toast_tiny_text(&elements_.xp_toast));
 }
 
 void hud_manager::toast_coins(float amount) {
-    auto* t = child(child(top("counter.bar"), "rings"), "toast");
-    auto* label = text(t);
-    if (!label) return;
-    label->text = stringify(amount).insert(0, 1, '+');
-    start_routine(toast_tiny_text(t));
+    if (!elements_bound_ || !live(elements_.counter, elements_.cash_toast.label)) return;
+    elements_.cash_toast.label->text = stringify(amount).insert(0, 1, '+');
+    start_routine(toast_tiny_text(&elements_.cash_toast));
 }
 
-engine::Routine hud_manager::toast_tiny_text(engine::ObjectRef target) {
+engine::Routine hud_manager::toast_tiny_text(const HudElements::Toast* toast) {
     // The text and its icon (what it adds: a coin, a level) fade together.
-    auto show = [&](float alpha) {
-        auto* o = target.get();
-        if (!o) return;
-        if (auto* l = o->get_component<engine::TextLabel>()) l->color = {1.f, 1.f, 1.f, alpha};
-        if (auto* icon = o->find_child("icon"))
-            for (auto* im : icon->get_components_in_children<engine::Image>(true)) im->color.a = alpha;
+    auto show = [toast](float alpha) {
+        toast->label->color = {1.f, 1.f, 1.f, alpha};
+        for (auto* im : toast->icon) im->color.a = alpha;
     };
     show(1.f);
     co_await engine::wait_seconds(0.75);
@@ -879,21 +845,19 @@ engine::Routine hud_manager::toast_tiny_text(engine::ObjectRef target) {
         co_await engine::next_frame();
     }
     show(0.f);
-    if (auto* o = target.get())
-        if (auto* l = o->get_component<engine::TextLabel>()) l->color = TRANSPARENT;
+    toast->label->color = TRANSPARENT;
 }
 
 void hud_manager::trigger_glow_xp() {
-    if (auto* fill = child(child(top("counter.bar"), "level"), "fill")) start_routine(glow_ui_image_co(fill, 1.f));
+    if (!elements_bound_ || !live(elements_.counter, elements_.level_fill)) return;
+    start_routine(glow_ui_image_co(&elements_.level_fill->game_object(), 1.f));
 }
 
 void hud_manager::trigger_glow_coin() {
-    auto* glow = child(child(top("counter.bar"), "rings"), "glow");
-    if (!glow) return;
+    if (!elements_bound_ || !live(elements_.counter, elements_.rings_glow)) return;
+    engine::GameObject* glow = &elements_.rings_glow->game_object();
     if (coin_glow) {
-        auto* im = image(glow);
-        if (!im) return;
-        im->color = TRANSPARENT;
+        elements_.rings_glow->color = TRANSPARENT;
         stop_routine(coin_glow);
     }
     coin_glow = start_routine(glow_ui_image_co(glow, 0.2f));

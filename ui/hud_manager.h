@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "engine/component.h"
+#include "ui/hud_elements.h"
 #include "engine/object.h"
 #include "engine/routine.h"
 #include "engine/ui.h"
@@ -111,7 +112,7 @@ public:
     engine::Routine animate_toast();
     void toast_xp(float amount);
     void toast_coins(float amount);
-    engine::Routine toast_tiny_text(engine::ObjectRef target);
+    engine::Routine toast_tiny_text(const HudElements::Toast* toast);
     void trigger_glow_xp();
     void trigger_glow_coin();
     engine::Routine glow_ui_image_co(engine::ObjectRef target, float duration);
@@ -119,6 +120,9 @@ public:
 
     // --- component hooks ---
     void on_created() override;
+    // Finds the HUD's elements once, when the game scene is built (content does it); what is
+    // missing, one name a line, or "".
+    std::string bind_elements();
     // The countdown before a challenge: shown here, and the challenge's clock waits meanwhile.
     void hold_challenge(bool held);
     void on_start() override;
@@ -156,6 +160,11 @@ private:
     static engine::Image* image(engine::GameObject* o);
     static engine::Button* button(engine::GameObject* o);
     engine::GameObject* panel(const engine::ObjectRef& ref, const char* field) const;
+    // `element` while its top-level object `top` is active in the hierarchy, else nullptr (reported once).
+    template <typename T>
+    static T* live(engine::GameObject* top, T* element);
+    HudElements elements_;
+    bool elements_bound_ = false;
 
 public:
     // The panels stand over the same part of the screen: opening one closes the others (the

@@ -544,6 +544,16 @@ TEST_F(Hud, AMissingElementIsLoggedOnceAndStopsThatRefresh) {
                                                   "HUD: the panel load_menu is not set"}));
 }
 
+// The HUD's elements are found once, when the scene is built; what is missing is named by path.
+TEST_F(Hud, AHudBuiltWithoutAnElementNamesIt) {
+    EXPECT_EQ(hud().bind_elements(), "");
+    engine::GameObject* stamina = scene().find("stamina.bar");
+    stamina->set_active(false);
+    EXPECT_EQ(hud().bind_elements(), "stamina.bar\n");
+    stamina->set_active(true);
+    EXPECT_EQ(hud().bind_elements(), "");
+}
+
 // Values far beyond play (a damaged or edited save before its bounds came in): the HUD converted a
 // level of 2^31 to int and huge amounts to integers, both undefined. Now they show as digits.
 TEST_F(Hud, HugeValuesShowWithoutAnIntegerConversion) {
