@@ -14,15 +14,14 @@ namespace ui {
 
 struct HudElements {
     // Top-level elements.
-    engine::GameObject *reps = nullptr, *counter = nullptr, *stamina = nullptr, *resting = nullptr,
-                       *rage_bar = nullptr, *boost = nullptr, *rage_text = nullptr, *settings_button = nullptr,
-                       *help_button = nullptr, *gold = nullptr, *goal = nullptr, *challenge_reps = nullptr,
-                       *challenge_bar = nullptr;
+    engine::GameObject *reps = nullptr, *counter = nullptr, *stamina = nullptr, *resting = nullptr, *rage_bar = nullptr,
+                       *boost = nullptr, *rage_text = nullptr, *settings_button = nullptr, *help_button = nullptr,
+                       *gold = nullptr, *goal = nullptr, *challenge_reps = nullptr, *challenge_bar = nullptr;
     // Under them.
     engine::TextLabel *reps_value = nullptr, *level_text = nullptr, *cash_text = nullptr, *gems_text = nullptr,
-                      *stamina_value = nullptr, *resting_text = nullptr, *boost_text = nullptr,
-                      *rage_label = nullptr, *gold_label = nullptr, *goal_text = nullptr,
-                      *challenge_reps_text = nullptr, *challenge_value = nullptr;
+                      *stamina_value = nullptr, *resting_text = nullptr, *boost_text = nullptr, *rage_label = nullptr,
+                      *gold_label = nullptr, *goal_text = nullptr, *challenge_reps_text = nullptr,
+                      *challenge_value = nullptr;
     engine::Image *level_fill = nullptr, *stamina_fill = nullptr, *rage_fill = nullptr, *gold_fill = nullptr,
                   *challenge_fill = nullptr, *rings_glow = nullptr;
     // The rising "+N" of a set: its text, and the pictures of its icon (a coin, a level).

@@ -32,7 +32,8 @@ public:
     bool challenge_was_success = false;
     engine::RoutineHandle coin_glow;  // the coin glow started last; none before the first
     engine::RoutineHandle result_fade;
-    engine::RoutineHandle toast_routine;  // the newest toast's drop and hide  // the result card's buttons fading in; none once they are in
+    engine::RoutineHandle
+        toast_routine;  // the newest toast's drop and hide  // the result card's buttons fading in; none once they are in
     // The load names are core::load_stack_desc (core/loads.h).
     double hud_cash = 0.0;             // the cash on screen; trails current_cash (a double, as the cash is)
     bool challenge_mode_lock = false;  // the challenge countdown (COUNTDOWN_SECONDS) is running
@@ -162,7 +163,11 @@ private:
     engine::GameObject* panel(const engine::ObjectRef& ref, const char* field) const;
     // `element` while its top-level object `top` is active in the hierarchy, else nullptr (reported once).
     template <typename T>
-    static T* live(engine::GameObject* top, T* element);
+    static T* live(engine::GameObject* top, T* element) {
+        if (top->active_in_hierarchy()) return element;
+        missing("\"" + top->name() + "\" is not an active element");
+        return nullptr;
+    }
     HudElements elements_;
     bool elements_bound_ = false;
 

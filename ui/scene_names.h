@@ -8,7 +8,7 @@
 namespace names {
 
 // --- the game scene ---
-inline constexpr const char* TAP_AREA = "tap.area";  // the full-screen tap control under the HUD
+inline constexpr const char* TAP_AREA = "tap.area";    // the full-screen tap control under the HUD
 inline constexpr const char* GOAL_TEXT = "goal.text";  // the next step, under the repetition counter
 inline constexpr const char* GAME_MENU = "game.menu";
 inline constexpr const char* MENUS = "menus";
@@ -47,9 +47,9 @@ inline constexpr const char* HELP_MENU = "help.menu";
 inline constexpr const char* WELCOME_CARD = "welcome.card";
 inline constexpr const char* QUIT_CARD = "quit.card";
 inline constexpr const char* GIVE_UP_CARD = "give.up.card";  // Escape during a challenge: give it up?
-inline constexpr const char* OK_BUTTON = "ok.button";      // on WELCOME_CARD
-inline constexpr const char* QUIT_BUTTON = "quit.button";  // on QUIT_CARD: quits
-inline constexpr const char* STAY_BUTTON = "stay.button";  // on QUIT_CARD: plays on
+inline constexpr const char* OK_BUTTON = "ok.button";        // on WELCOME_CARD
+inline constexpr const char* QUIT_BUTTON = "quit.button";    // on QUIT_CARD: quits
+inline constexpr const char* STAY_BUTTON = "stay.button";    // on QUIT_CARD: plays on
 // The rows of SETTINGS_MENU; each has a ROW_BUTTON ("button") but the volume row, which has a
 // MINUS_BUTTON and a PLUS_BUTTON.
 inline constexpr const char* SOUND_ROW = "sound.row";

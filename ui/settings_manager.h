@@ -117,7 +117,7 @@ private:
     void open_from_settings(const engine::ObjectRef& panel, bool show);
     bool back_to_settings_ = false;
     void tool_done(const services::ToolResult& r);
-    std::int32_t welcome_checked_ = 0;  // game_manager's away_count when last looked at
+    std::int32_t welcome_checked_ = 0;           // game_manager's away_count when last looked at
     std::vector<services::BackupInfo> backups_;  // as listed on the panel, newest first
     // What a tool that reloads the game said, for the scene it reloads into (taken up there when
     // it is created, so that the scene the tool ran in never shows it).

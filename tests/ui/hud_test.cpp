@@ -294,8 +294,8 @@ TEST_F(Hud, TheGoldButtonShowsTheTimeUntilFull) {
         float meter;
         const char* text;
     };
-    for (const Case& c : {Case{0.f, "GOLD 15:00"}, Case{0.52f, "GOLD 7:12"}, Case{0.9999f, "GOLD 0:01"},
-                          Case{1.f, "GOLD ready"}}) {
+    for (const Case& c :
+         {Case{0.f, "GOLD 15:00"}, Case{0.52f, "GOLD 7:12"}, Case{0.9999f, "GOLD 0:01"}, Case{1.f, "GOLD ready"}}) {
         gm().gold_counter = c.meter;
         frames(1);
         EXPECT_EQ(text(label), c.text) << c.meter;
@@ -396,11 +396,11 @@ TEST_F(Hud, ARefusedLoadChangeKeepsTheRepetitions) {
         int want_load, want_reps;
     };
     const Case cases[] = {
-        {0, 0, names::path::LOAD_PLUS, 0, 7},                 // locked
-        {0, 0, names::path::LOAD_MINUS, 0, 7},                // already the lightest
-        {1, 1, names::path::LOAD_PLUS, 1, 7},                 // the next one locked
+        {0, 0, names::path::LOAD_PLUS, 0, 7},                              // locked
+        {0, 0, names::path::LOAD_MINUS, 0, 7},                             // already the lightest
+        {1, 1, names::path::LOAD_PLUS, 1, 7},                              // the next one locked
         {9, core::LAST_LOAD, names::path::LOAD_PLUS, core::LAST_LOAD, 7},  // the heaviest
-        {1, 0, names::path::LOAD_PLUS, 1, 0},                 // a change
+        {1, 0, names::path::LOAD_PLUS, 1, 0},                              // a change
         {3, 2, names::path::LOAD_MINUS, 1, 0},
     };
     for (const Case& c : cases) {
