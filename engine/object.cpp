@@ -74,6 +74,7 @@ void GameObject::set_active(bool active) {
 void GameObject::set_active_recursive_hooks(bool now_active) {
     for (auto& c : components_) {
         if (!c->enabled()) continue;
+        scene_->refresh_hooks(c.get());
         if (now_active) {
             c->on_enable();
         } else {
