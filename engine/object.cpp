@@ -82,7 +82,11 @@ void GameObject::set_active_recursive_hooks(bool now_active) {
             c->on_disable();
         }
     }
-    for (auto* ch : std::vector<GameObject*>(children_))
+    // The children as they were: a hook may reparent them. One list per level, kept for its storage.
+    thread_local ScratchLists<GameObject*> scratch;
+    const auto lease = scratch.take();
+    lease.list.assign(children_.begin(), children_.end());
+    for (auto* ch : lease.list)
         if (ch->active_) ch->set_active_recursive_hooks(now_active);
 }
 

@@ -234,7 +234,12 @@ void Scene::destroy(GameObject* obj) {
 void Scene::destroy_now(GameObject* obj) {
     if (obj->destroyed_) return;
     bool was_active = obj->active_in_hierarchy();
-    for (auto* ch : std::vector<GameObject*>(obj->children_)) destroy_now(ch);
+    {
+        thread_local ScratchLists<GameObject*> scratch;  // the children as they were
+        const auto lease = scratch.take();
+        lease.list.assign(obj->children_.begin(), obj->children_.end());
+        for (auto* ch : lease.list) destroy_now(ch);
+    }
     for (auto& c : obj->components_) {
         end_routines_of(c.get());
         if (c->destroyed_) continue;

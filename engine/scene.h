@@ -10,6 +10,7 @@
 #include <vector>
 #include "engine/object.h"
 #include "engine/random.h"
+#include "engine/recycled.h"
 #include "engine/routine.h"
 
 namespace engine {
@@ -54,7 +55,7 @@ public:
     virtual void step(float dt) = 0;
 };
 
-struct RoutineState {
+struct RoutineState : Recycled {
     std::uint64_t id = 0;
     Scene* scene = nullptr;
     Component* owner = nullptr;
