@@ -240,6 +240,33 @@ struct PhysicsWorld::Impl {
         }
     }
 
+    // Every moving body asleep (also true with none): a step would change nothing but the time.
+    bool all_asleep() const {
+        for (auto& e : entries)
+            if (e->dynamic && e->body && e->body->getActivationState() != ISLAND_SLEEPING) return false;
+        return true;
+    }
+
+    // A step of a world where everything sleeps, with Bullet's solver left out: what such a step
+    // still changes is done as Bullet does it, in its order (the sleeping bodies' predicted
+    // poses, then the bounding boxes and the broadphase, whose tree reorganises itself a little
+    // at each step), so that the steps after the world wakes give what they always gave.
+    // A sleeping body's velocities are zero and its pose stays put, so once predicted at rest its
+    // prediction stays what it is until a real step (anything that moves or wakes a body wakes
+    // the world, and the next step is a real one).
+    bool predicted_at_rest = false;
+    void resting_step() {
+        if (!predicted_at_rest)
+            for (auto& e : entries) {
+                if (!e->dynamic || !e->body) continue;
+                btRigidBody& b = *e->body;
+                b.applyDamping(FIXED_STEP);
+                b.predictIntegratedTransform(FIXED_STEP, b.getInterpolationWorldTransform());
+            }
+        predicted_at_rest = true;
+        world.performDiscreteCollisionDetection();
+    }
+
     void remember_transform(Entry& e) {
         e.local_position = e.obj->local_position;
         e.local_rotation = e.obj->local_rotation;
@@ -398,11 +425,18 @@ void PhysicsWorld::step(float dt) {
         e->body->applyTorqueImpulse(bt(rb.pending_torque_ * FIXED_STEP));
         rb.pending_force_ = rb.pending_torque_ = glm::vec3(0.f);
     }
+    const bool resting = rest_when_asleep_ && im.all_asleep();
     for (int i = 0; i < n; ++i) {
+        ++steps_;
+        if (resting) {
+            im.resting_step();
+            ++resting_steps_;
+            continue;
+        }
         im.limit_spin();
         // maxSubSteps 0: exactly one step of FIXED_STEP, no interpolation left over.
         im.world.stepSimulation(FIXED_STEP, 0);
-        ++steps_;
+        im.predicted_at_rest = false;
     }
     im.limit_spin();
     for (auto& e : im.entries) im.write_back(*e);
