@@ -15,8 +15,8 @@
 namespace engine {
 
 namespace {
-constexpr std::size_t ALIGN = alignof(std::max_align_t);
 #ifndef IRONTAP_PLAIN_HEAP
+constexpr std::size_t ALIGN = alignof(std::max_align_t);
 std::pmr::memory_resource& pools() {
     static auto* r = new std::pmr::synchronized_pool_resource();
     return *r;
