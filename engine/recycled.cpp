@@ -1,8 +1,9 @@
 // The pools behind engine/recycled.h: the standard library's synchronized pool resource, made once
 // and never destroyed, so that objects freed during the program's own teardown still find it.
+// Where the library has no pool resources (an older libc++, as the web build's), plain heap blocks.
 #include "engine/recycled.h"
-#include <memory_resource>
 #include <new>
+#include <version>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define IRONTAP_PLAIN_HEAP 1
@@ -10,6 +11,13 @@
 #if __has_feature(address_sanitizer)
 #define IRONTAP_PLAIN_HEAP 1
 #endif
+#endif
+#if !defined(IRONTAP_PLAIN_HEAP) && !defined(__cpp_lib_memory_resource)
+#define IRONTAP_PLAIN_HEAP 1
+#endif
+
+#ifndef IRONTAP_PLAIN_HEAP
+#include <memory_resource>
 #endif
 
 namespace engine {
