@@ -292,6 +292,24 @@ struct PhysicsWorld::Impl {
         remember_transform(e);
     }
 
+    // What set_world_position and set_world_rotation work out from a parent, kept while the
+    // poses are written back: the bodies under one parent (the rings in their pool) share it.
+    // Only for a parent that nothing in this pass moves (no moving body on it or above it).
+    struct ParentInverse {
+        const GameObject* parent;
+        glm::mat4 matrix;  // inverse of the parent's world matrix
+        glm::quat rotation;  // inverse of its world rotation
+    };
+    std::vector<ParentInverse> parent_inverses;  // emptied at each pass, kept for its storage
+    const ParentInverse* parent_inverse(const GameObject* parent) {
+        for (auto& pi : parent_inverses)
+            if (pi.parent == parent) return &pi;
+        for (const GameObject* up = parent; up; up = up->parent())
+            if (const Entry* e = find(*up); e && e->dynamic) return nullptr;
+        parent_inverses.push_back({parent, glm::inverse(parent->world_matrix()), glm::inverse(parent->world_rotation())});
+        return &parent_inverses.back();
+    }
+
     // After the steps: moving bodies write their pose back; the components learn their motion.
     void write_back(Entry& e) {
         if (!e.dynamic) return;
@@ -303,8 +321,16 @@ struct PhysicsWorld::Impl {
         if (rb.sleeping_ && e.synced) return;
         const btTransform& t = b.getWorldTransform();
         btQuaternion q = t.getRotation();
-        e.obj->set_world_position(gl(t.getOrigin()));
-        e.obj->set_world_rotation(glm::quat(q.w(), q.x(), q.y(), q.z()));
+        const glm::vec3 p = gl(t.getOrigin());
+        const glm::quat r(q.w(), q.x(), q.y(), q.z());
+        if (const ParentInverse* pi = e.obj->parent() ? parent_inverse(e.obj->parent()) : nullptr) {
+            // The same arithmetic as the object's own setters, with the parent's part done once.
+            e.obj->local_position = glm::vec3(pi->matrix * glm::vec4(p, 1.f));
+            e.obj->local_rotation = pi->rotation * r;
+        } else {
+            e.obj->set_world_position(p);
+            e.obj->set_world_rotation(r);
+        }
         remember_transform(e);
     }
 
@@ -439,6 +465,7 @@ void PhysicsWorld::step(float dt) {
         im.predicted_at_rest = false;
     }
     im.limit_spin();
+    im.parent_inverses.clear();
     for (auto& e : im.entries) im.write_back(*e);
 }
 
