@@ -23,29 +23,59 @@ std::string quoted(const engine::GameObject& o) {
 
 }  // namespace
 
-PressTarget route_press(const engine::Scene& scene, glm::vec2 p) {
-    PressTarget t;
+void build_hits(const engine::Scene& scene, std::vector<Hit>& out) {
     engine::GameObject* tap_area = scene.find(names::TAP_AREA);
     // Kept for its storage: a press allocates nothing.
     thread_local std::vector<engine::GameObject*> drawn;
     engine::ui_draw_list(scene, drawn);
+    out.clear();
     for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
         engine::GameObject* o = *it;
         if (o == tap_area) continue;
         // The element takes the press only where it draws something (the shape of its picture, as
         // far as it is filled), and only if it is a button or blocks the pointer. What a button
-        // holds (its label's backing, its icon, its fill, its badge) is the button's own face. The
-        // picture is looked at first: most elements are nowhere near the press.
+        // holds (its label's backing, its icon, its fill, its badge) is the button's own face.
         auto* im = o->get_component<engine::Image>();
-        if (!im || !engine::on_image(o, *im, p)) continue;
+        if (!im) continue;
         engine::GameObject* button = button_of(o);
         if (!button && !im->blocks_pointer) continue;
-        t.element = o;
-        t.button = button;
+        out.push_back({o, im, engine::ui_rect(o), button});
+    }
+}
+
+PressTarget route_press(const engine::Scene& scene, const std::vector<Hit>& hits, glm::vec2 p) {
+    PressTarget t;
+    for (const Hit& h : hits) {
+        if (!engine::on_image(h.rect, *h.image, p)) continue;
+        t.element = h.element;
+        t.button = h.button;
         return t;
     }
+    engine::GameObject* tap_area = scene.find(names::TAP_AREA);
     t.tap = tap_area && tap_area->active_in_hierarchy() && engine::ui_rect(tap_area).contains(p.x, p.y);
     return t;
+}
+
+PressTarget route_press(const engine::Scene& scene, glm::vec2 p) {
+    thread_local std::vector<Hit> hits;
+    build_hits(scene, hits);
+    return route_press(scene, hits, p);
+}
+
+PressTarget Pointer::route(const engine::Scene& scene, glm::vec2 p) {
+    const std::int64_t frame = engine_.time().frame;
+    const std::uint64_t generation = engine::GameObject::hierarchy_generation();
+    if (!hits_valid_ || hits_scene_ != &scene || hits_frame_ != frame || hits_generation_ != generation ||
+        hits_objects_ != scene.objects_created() || hits_components_ != scene.components().size()) {
+        build_hits(scene, hits_);
+        hits_valid_ = true;
+        hits_scene_ = &scene;
+        hits_frame_ = frame;
+        hits_generation_ = generation;
+        hits_objects_ = scene.objects_created();
+        hits_components_ = scene.components().size();
+    }
+    return route_press(scene, hits_, p);
 }
 
 // Only a press on a button (or the ad's close button) takes over what is held: a tap with one
@@ -64,9 +94,9 @@ void Pointer::down(glm::vec2 p, std::int64_t id) {
     }
     engine::Scene* s = engine_.scene();
     if (!s) return;
-    auto t = route_press(*s, p);
+    auto t = route(*s, p);
     if (t.tap) {
-        if (auto* b = s->find(names::TAP_AREA)->get_component<engine::Button>()) b->press();
+        if (auto* b = s->find(names::TAP_AREA)->get_component<engine::Button>(); b && b->press()) acted();
     } else if (t.button) {
         hold(t.button, false);
     }
@@ -82,14 +112,17 @@ bool Pointer::up(glm::vec2 p, std::int64_t id) {
         // The ad may have gone meanwhile (the script's own `ad` action, say).
         if (house_ads::at(p, engine_) != house_ads::Part::close) return false;
         services::AdClient::current().report(services::AdReport::close);
+        acted();
         return true;
     }
     engine::Scene* s = engine_.scene();
     if (!b || !s || house_ads::at(p, engine_) != house_ads::Part::none) return false;
     // A press counts where it ends on the button it began on.
-    if (route_press(*s, p).button != b) return false;
+    if (route(*s, p).button != b) return false;
     auto* btn = b->get_component<engine::Button>();
-    return btn && btn->press();
+    if (!btn || !btn->press()) return false;
+    acted();
+    return true;
 }
 
 bool Pointer::press(glm::vec2 p) {
@@ -134,7 +167,7 @@ bool Pointer::click(const std::string& path) {
     const bool tap_target = o->name() == names::TAP_AREA;
     bool reaches = false;
     if (house_ads::at(centre, engine_) == house_ads::Part::none) {
-        auto t = route_press(*s, centre);
+        auto t = route(*s, centre);
         reaches = tap_target ? t.tap : t.button == o;
     }
     if (!button) engine::log_warn("DRIVER: click on \"{}\" found no button", path);
@@ -152,7 +185,7 @@ std::optional<glm::vec2> Pointer::tap_point() {
     // A full-screen ad leaves nothing of it to be seen.
     if (!area || services::AdClient::current().showing()) return std::nullopt;
     auto visible = [&](glm::vec2 p) {
-        return house_ads::at(p, engine_) == house_ads::Part::none && route_press(*s, p).tap;
+        return house_ads::at(p, engine_) == house_ads::Part::none && route(*s, p).tap;
     };
     if (tap_point_ && visible(*tap_point_)) return tap_point_;
     // Rows from the middle of the tap area outwards, each from its middle outwards: the first
@@ -186,7 +219,8 @@ bool Pointer::tap(int count) {
     // tap_point has just routed a press at p to the tap control: the first press goes down on it
     // without being routed a second time (the bots' every tap); a press may change what stands
     // there, so the others are routed as usual.
-    if (auto* control = engine_.scene()->find(names::TAP_AREA)->get_component<engine::Button>()) control->press();
+    if (auto* control = engine_.scene()->find(names::TAP_AREA)->get_component<engine::Button>(); control && control->press())
+        acted();
     up(*p, MOUSE);
     for (int i = 1; i < count; ++i) press(*p);
     return true;

@@ -10,8 +10,10 @@
 #include <glm/vec2.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 #include "engine/engine.h"
 #include "engine/scene.h"
+#include "engine/ui.h"
 
 namespace driver {
 
@@ -21,6 +23,16 @@ struct PressTarget {
     bool tap = false;                       // the press reaches the tap control
 };
 
+// What may take a press, topmost first: each element drawn with a picture that is a button's face
+// or blocks the pointer, with its rectangle. Valid while nothing changes what is drawn where.
+struct Hit {
+    engine::GameObject* element;
+    const engine::Image* image;  // read at each press: its fill and colour say whether it draws
+    engine::UiRect rect;
+    engine::GameObject* button;  // the button the element is a face of, if any
+};
+void build_hits(const engine::Scene& scene, std::vector<Hit>& out);
+PressTarget route_press(const engine::Scene& scene, const std::vector<Hit>& hits, glm::vec2 p);
 // Where a press at `p` (canvas units, y up) goes among the scene's UI, ads left aside.
 PressTarget route_press(const engine::Scene& scene, glm::vec2 p);
 
@@ -56,12 +68,23 @@ public:
 
 private:
     std::optional<glm::vec2> tap_point();
+    // The scene's presses go through one hit list a frame, built at the frame's first press and
+    // again after a press that made a button act (its handler may change what stands there), or
+    // when objects were shown, hidden, moved, made or given components since.
+    PressTarget route(const engine::Scene& scene, glm::vec2 p);
+    void acted() { hits_valid_ = false; }
 
     engine::Engine& engine_;
     engine::ObjectRef held_;
     bool held_ad_close_ = false;
     std::int64_t held_id_ = MOUSE;
     std::optional<glm::vec2> tap_point_;  // the last point found; looked at again before each use
+    std::vector<Hit> hits_;
+    bool hits_valid_ = false;
+    const engine::Scene* hits_scene_ = nullptr;
+    std::int64_t hits_frame_ = 0;
+    std::uint64_t hits_generation_ = 0, hits_objects_ = 0;
+    std::size_t hits_components_ = 0;
 };
 
 }  // namespace driver

@@ -27,7 +27,9 @@ Engine& Component::engine() const { return object_->scene().engine(); }
 void Component::set_enabled(bool e) {
     if (enabled_ == e) return;
     enabled_ = e;
-    if (!object_ || !object_->active_in_hierarchy()) return;
+    if (!object_) return;
+    scene().refresh_hooks(this);
+    if (!object_->active_in_hierarchy()) return;
     if (e) {
         on_enable();
     } else {

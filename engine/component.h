@@ -37,9 +37,11 @@ public:
     // --- hooks ---
     virtual void on_created() {}
     virtual void on_start() {}
-    virtual void on_update() {}
+    // The frame's updates and animation call only the components that have these hooks: the
+    // engine's own empty hook, once called, takes the component off that list.
+    virtual void on_update() { lacks_update_ = true; }
     // The animation phase of the frame (animators advance here and run the IK pass).
-    virtual void on_animate(float /*dt*/) {}
+    virtual void on_animate(float /*dt*/) { lacks_animate_ = true; }
     // Called by an animator on the components of its object during its IK pass.
     virtual void on_ik_pass(int /*layer*/) {}
     virtual void on_enable() {}
@@ -85,6 +87,11 @@ private:
     bool started_ = false;
     bool created_ = false;
     bool destroyed_ = false;
+    // The scene's bookkeeping for its start, update and animate lists.
+    bool lacks_update_ = false;
+    bool lacks_animate_ = false;
+    std::uint8_t listed_ = 0;  // which of the scene's hook lists hold it
+    std::uint64_t seq_ = 0;    // its place in the scene's creation order
     std::vector<std::function<void()>> cleanups_;
 };
 

@@ -116,13 +116,17 @@ std::optional<std::int64_t> DateTime::parse_iso_utc(const std::string& s) {
 }
 
 // --- time zone: the C library's, from TZ ---
-// tzset() first: localtime_r need not look at TZ again once it has read it.
+// The zone is read once: with TZ unset, every tzset() looks at the system's zone file again and
+// allocates. The zone's rules then give localtime_r each instant's offset, daylight saving included.
+
+void time_zone_changed() { ::tzset(); }
 
 ZonedTime local_from_utc(std::int64_t utc_ms) {
+    static const bool zone_read = (time_zone_changed(), true);
+    (void)zone_read;
     const std::int64_t whole = utc_ms >= 0 ? utc_ms / 1000 : -((-utc_ms + 999) / 1000);
     const std::time_t tt = static_cast<std::time_t>(whole);
     std::tm lt{};
-    ::tzset();
     if (!localtime_r(&tt, &lt)) return {DateTime{utc_ms}, 0};  // outside the C library's years: UTC
     const DateTime local = DateTime::from_civil(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min,
                                                 lt.tm_sec, int(utc_ms - whole * 1000));

@@ -45,8 +45,11 @@ struct ZonedTime {
     std::int64_t utc_ms() const { return local.ms - std::int64_t(utc_offset) * 1000; }
 };
 
-// The local time of a UTC instant (milliseconds since the Unix epoch) in the system's time zone.
+// The local time of a UTC instant (milliseconds since the Unix epoch) in the system's time zone,
+// as read at the first call or at the last time_zone_changed().
 ZonedTime local_from_utc(std::int64_t utc_ms);
+// Reads TZ and the zone it names again; whoever changes TZ in the process calls it.
+void time_zone_changed();
 // The UTC instant of a local time; an hour skipped or repeated by a change of offset resolves as
 // the C library's mktime resolves it.
 std::int64_t utc_from_local(DateTime local);

@@ -68,6 +68,7 @@ void GameObject::set_active(bool active) {
 void GameObject::set_active_recursive_hooks(bool now_active) {
     for (auto& c : components_) {
         if (!c->enabled()) continue;
+        scene_->refresh_hooks(c.get());
         if (now_active) {
             c->on_enable();
         } else {
@@ -75,7 +76,11 @@ void GameObject::set_active_recursive_hooks(bool now_active) {
             c->on_disable();
         }
     }
-    for (auto* ch : std::vector<GameObject*>(children_))
+    // The children as they were: a hook may reparent them. One list per level, kept for its storage.
+    thread_local ScratchLists<GameObject*> scratch;
+    const auto lease = scratch.take();
+    lease.list.assign(children_.begin(), children_.end());
+    for (auto* ch : lease.list)
         if (ch->active_) ch->set_active_recursive_hooks(now_active);
 }
 

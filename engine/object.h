@@ -84,6 +84,10 @@ public:
     // Survives a scene load.
     bool keep_on_load = false;
 
+    // Changes with every change of an active flag, a parent or a destruction, anywhere: what is
+    // worked out from the hierarchy holds while it stays the same.
+    static std::uint64_t hierarchy_generation() { return hierarchy_generation_; }
+
     // Hierarchy.
     GameObject* parent() const { return parent_; }
     const std::vector<GameObject*>& children() const { return children_; }

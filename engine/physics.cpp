@@ -3,14 +3,33 @@
 #include "engine/physics.h"
 #include <algorithm>
 #include <btBulletDynamicsCommon.h>
+#include <LinearMath/btAlignedAllocator.h>
+#include <cstddef>
 #include <unordered_map>
 #include <vector>
 #include "engine/log.h"
+#include "engine/recycled.h"
 #include "engine/transform.h"
 
 namespace engine {
 
 namespace {
+
+// Bullet's memory comes from the recycled pools: a shape rebuilt as a ring grows, and the
+// broadphase entry that goes with it, allocate nothing once the pools have grown. Set before main,
+// ahead of any Bullet object; a header keeps each block's size for its release.
+constexpr std::size_t BULLET_HEADER = alignof(std::max_align_t);
+void* bullet_alloc(std::size_t bytes) {
+    auto* p = static_cast<unsigned char*>(recycled_alloc(bytes + BULLET_HEADER));
+    *reinterpret_cast<std::size_t*>(p) = bytes + BULLET_HEADER;
+    return p + BULLET_HEADER;
+}
+void bullet_free(void* block) {
+    if (!block) return;
+    auto* p = static_cast<unsigned char*>(block) - BULLET_HEADER;
+    recycled_free(p, *reinterpret_cast<std::size_t*>(p));
+}
+[[maybe_unused]] const bool bullet_memory_set = (btAlignedAllocSetCustom(bullet_alloc, bullet_free), true);
 
 btVector3 bt(glm::vec3 v) { return {v.x, v.y, v.z}; }
 glm::vec3 gl(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -221,6 +240,33 @@ struct PhysicsWorld::Impl {
         }
     }
 
+    // Every moving body asleep (also true with none): a step would change nothing but the time.
+    bool all_asleep() const {
+        for (auto& e : entries)
+            if (e->dynamic && e->body && e->body->getActivationState() != ISLAND_SLEEPING) return false;
+        return true;
+    }
+
+    // A step of a world where everything sleeps, with Bullet's solver left out: what such a step
+    // still changes is done as Bullet does it, in its order (the sleeping bodies' predicted
+    // poses, then the bounding boxes and the broadphase, whose tree reorganises itself a little
+    // at each step), so that the steps after the world wakes give what they always gave.
+    // A sleeping body's velocities are zero and its pose stays put, so once predicted at rest its
+    // prediction stays what it is until a real step (anything that moves or wakes a body wakes
+    // the world, and the next step is a real one).
+    bool predicted_at_rest = false;
+    void resting_step() {
+        if (!predicted_at_rest)
+            for (auto& e : entries) {
+                if (!e->dynamic || !e->body) continue;
+                btRigidBody& b = *e->body;
+                b.applyDamping(FIXED_STEP);
+                b.predictIntegratedTransform(FIXED_STEP, b.getInterpolationWorldTransform());
+            }
+        predicted_at_rest = true;
+        world.performDiscreteCollisionDetection();
+    }
+
     void remember_transform(Entry& e) {
         e.local_position = e.obj->local_position;
         e.local_rotation = e.obj->local_rotation;
@@ -246,6 +292,24 @@ struct PhysicsWorld::Impl {
         remember_transform(e);
     }
 
+    // What set_world_position and set_world_rotation work out from a parent, kept while the
+    // poses are written back: the bodies under one parent (the rings in their pool) share it.
+    // Only for a parent that nothing in this pass moves (no moving body on it or above it).
+    struct ParentInverse {
+        const GameObject* parent;
+        glm::mat4 matrix;  // inverse of the parent's world matrix
+        glm::quat rotation;  // inverse of its world rotation
+    };
+    std::vector<ParentInverse> parent_inverses;  // emptied at each pass, kept for its storage
+    const ParentInverse* parent_inverse(const GameObject* parent) {
+        for (auto& pi : parent_inverses)
+            if (pi.parent == parent) return &pi;
+        for (const GameObject* up = parent; up; up = up->parent())
+            if (const Entry* e = find(*up); e && e->dynamic) return nullptr;
+        parent_inverses.push_back({parent, glm::inverse(parent->world_matrix()), glm::inverse(parent->world_rotation())});
+        return &parent_inverses.back();
+    }
+
     // After the steps: moving bodies write their pose back; the components learn their motion.
     void write_back(Entry& e) {
         if (!e.dynamic) return;
@@ -257,8 +321,16 @@ struct PhysicsWorld::Impl {
         if (rb.sleeping_ && e.synced) return;
         const btTransform& t = b.getWorldTransform();
         btQuaternion q = t.getRotation();
-        e.obj->set_world_position(gl(t.getOrigin()));
-        e.obj->set_world_rotation(glm::quat(q.w(), q.x(), q.y(), q.z()));
+        const glm::vec3 p = gl(t.getOrigin());
+        const glm::quat r(q.w(), q.x(), q.y(), q.z());
+        if (const ParentInverse* pi = e.obj->parent() ? parent_inverse(e.obj->parent()) : nullptr) {
+            // The same arithmetic as the object's own setters, with the parent's part done once.
+            e.obj->local_position = glm::vec3(pi->matrix * glm::vec4(p, 1.f));
+            e.obj->local_rotation = pi->rotation * r;
+        } else {
+            e.obj->set_world_position(p);
+            e.obj->set_world_rotation(r);
+        }
         remember_transform(e);
     }
 
@@ -379,13 +451,21 @@ void PhysicsWorld::step(float dt) {
         e->body->applyTorqueImpulse(bt(rb.pending_torque_ * FIXED_STEP));
         rb.pending_force_ = rb.pending_torque_ = glm::vec3(0.f);
     }
+    const bool resting = rest_when_asleep_ && im.all_asleep();
     for (int i = 0; i < n; ++i) {
+        ++steps_;
+        if (resting) {
+            im.resting_step();
+            ++resting_steps_;
+            continue;
+        }
         im.limit_spin();
         // maxSubSteps 0: exactly one step of FIXED_STEP, no interpolation left over.
         im.world.stepSimulation(FIXED_STEP, 0);
-        ++steps_;
+        im.predicted_at_rest = false;
     }
     im.limit_spin();
+    im.parent_inverses.clear();
     for (auto& e : im.entries) im.write_back(*e);
 }
 

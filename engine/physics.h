@@ -44,8 +44,13 @@ public:
 
     // Objects in the simulation (moving bodies and static colliders).
     int object_count() const;
-    // Fixed steps run since the world was made.
+    // Fixed steps run since the world was made (those passed at rest included).
     std::uint64_t steps() const { return steps_; }
+    // Fixed steps passed at rest: every body asleep and nothing touched the world, so Bullet's
+    // solver had nothing to do and only its broadphase kept time. On by default; off, every step
+    // goes through Bullet whole (the same results, for comparison).
+    std::uint64_t resting_steps() const { return resting_steps_; }
+    void set_rest_when_asleep(bool on) { rest_when_asleep_ = on; }
 
 private:
     friend class RigidBody;
@@ -63,6 +68,8 @@ private:
     glm::vec3 gravity_{0.f, -9.81f, 0.f};
     double pending_time_ = 0.0;
     std::uint64_t steps_ = 0;
+    std::uint64_t resting_steps_ = 0;
+    bool rest_when_asleep_ = true;
 };
 
 class RigidBody : public Copyable<RigidBody> {

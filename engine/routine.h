@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <exception>
 #include <utility>
+#include "engine/recycled.h"
 
 namespace engine {
 
@@ -26,6 +27,10 @@ public:
     struct promise_type {
         RoutineState* state = nullptr;
         std::coroutine_handle<> continuation;  // parent routine awaiting this one
+
+        // Frames come from the recycled pools: starting a routine in steady play allocates nothing.
+        static void* operator new(std::size_t bytes) { return recycled_alloc(bytes); }
+        static void operator delete(void* p, std::size_t bytes) noexcept { recycled_free(p, bytes); }
 
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }

@@ -41,13 +41,62 @@ GameObject* Scene::create(std::string name, GameObject* parent) {
     return raw;
 }
 
-void Scene::register_component(Component* c) {
+void Scene::add_in_order(Component* c) {
+    c->seq_ = ++next_seq_;
     components_.push_back(c);
+}
+
+void Scene::set_listed(HookList& list, Component* c, bool want) {
+    if (bool(c->listed_ & list.bit) == want) return;
+    auto& v = list.items;
+    auto pos = std::lower_bound(v.begin(), v.end(), c->seq_, [](Component* a, std::uint64_t s) { return a->seq_ < s; });
+    if (want) v.insert(pos, c);
+    else v.erase(pos);
+    c->listed_ ^= list.bit;
+    ++list.version;
+}
+
+// Whether the component belongs on each list, from its state now.
+void Scene::refresh_hooks(Component* c) {
+    const bool live = c->created_ && !c->destroyed_ && c->active_and_enabled();
+    set_listed(to_start_, c, live && !c->started_);
+    set_listed(to_update_, c, live && c->started_ && !c->lacks_update_);
+    set_listed(to_animate_, c, live && c->started_ && !c->lacks_animate_);
+}
+
+// Calls fn on the list's components in creation order as the list stands at each step: one that
+// leaves the list before its turn is not called, one that joins it after the pass has gone by
+// waits for the next frame, and so do the components made during the pass.
+template <typename Fn>
+void Scene::run_list(HookList& list, Fn&& fn) {
+    const std::uint64_t limit = next_seq_;
+    std::uint64_t last = 0;
+    std::uint64_t seen = list.version;
+    std::size_t i = 0;
+    for (;;) {
+        auto& v = list.items;
+        if (list.version != seen) {
+            seen = list.version;
+            i = std::size_t(std::upper_bound(v.begin(), v.end(), last,
+                                             [](std::uint64_t s, Component* a) { return s < a->seq_; }) -
+                            v.begin());
+        }
+        if (i >= v.size()) return;
+        Component* c = v[i++];
+        if (c->seq_ > limit) return;
+        last = c->seq_;
+        fn(c);
+    }
+}
+
+void Scene::register_component(Component* c) {
+    add_in_order(c);
     if (building_) {
         pending_created_.push_back(c);
         return;
     }
     c->created_ = true;
+    refresh_hooks(c);
     c->on_created();
     if (c->active_and_enabled()) c->on_enable();
 }
@@ -59,6 +108,7 @@ void Scene::end_build() {
     for (auto* c : pending) {
         if (c->destroyed_) continue;
         c->created_ = true;
+        refresh_hooks(c);
         c->on_created();
     }
     for (auto* c : pending)
@@ -150,7 +200,7 @@ GameObject* Scene::copy_rec(const GameObject* original, GameObject* parent, Copy
         raw->object_ = o;
         raw->id_ = engine().registry().add(raw);
         o->components_.push_back(std::move(cl));
-        components_.push_back(raw);
+        add_in_order(raw);
         new_components.push_back(raw);
     }
     for (auto* ch : original->children_) copy_rec(ch, o, map, new_components);
@@ -168,6 +218,7 @@ GameObject* Scene::copy(const GameObject* original, GameObject* parent) {
     for (auto* c : fresh) c->remap_after_copy(map);
     for (auto* c : fresh) {
         c->created_ = true;
+        refresh_hooks(c);
         c->on_created();
     }
     for (auto* c : fresh)
@@ -183,15 +234,22 @@ void Scene::destroy(GameObject* obj) {
 void Scene::destroy_now(GameObject* obj) {
     if (obj->destroyed_) return;
     bool was_active = obj->active_in_hierarchy();
-    for (auto* ch : std::vector<GameObject*>(obj->children_)) destroy_now(ch);
+    {
+        thread_local ScratchLists<GameObject*> scratch;  // the children as they were
+        const auto lease = scratch.take();
+        lease.list.assign(obj->children_.begin(), obj->children_.end());
+        for (auto* ch : lease.list) destroy_now(ch);
+    }
     for (auto& c : obj->components_) {
         end_routines_of(c.get());
         if (c->destroyed_) continue;
         if (was_active && c->enabled_) c->on_disable();
         c->destroyed_ = true;
+        refresh_hooks(c.get());
         c->on_destroy();
     }
     obj->destroyed_ = true;
+    destroyed_pending_ = true;
     GameObject::hierarchy_changed();
     index_remove(obj);
 }
@@ -207,15 +265,14 @@ void Scene::run_destroys() {
         }
     }
     // Free what was destroyed (also objects destroyed as part of a subtree).
-    bool any = false;
-    for (auto* o : objects_) any |= o->destroyed_;
-    if (!any && !components_dirty_) return;
+    if (!destroyed_pending_ && !components_dirty_) return;
     std::erase_if(timers_, [](const Timer& t) { return t.owner->destroyed_; });
     std::erase_if(components_, [](Component* c) { return c->destroyed_; });
     std::erase_if(objects_, [](GameObject* o) { return o->destroyed_; });
     // Children of a destroyed object are destroyed too, so nothing left points into freed objects.
     std::erase_if(owned_, [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; });
     components_dirty_ = false;
+    destroyed_pending_ = false;
 }
 
 void Scene::send_message(GameObject* obj, std::string_view name) {
@@ -235,29 +292,25 @@ void Scene::send_message(GameObject* obj, std::string_view name) {
 }
 
 void Scene::run_start_hooks() {
-    const std::size_t n = components_.size();
-    for (std::size_t i = 0; i < n && i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (c->started_ || c->destroyed_ || !c->created_ || !c->active_and_enabled()) continue;
+    run_list(to_start_, [&](Component* c) {
         c->started_ = true;
+        refresh_hooks(c);
         c->on_start();
-    }
+    });
 }
 
 void Scene::run_updates() {
-    const std::size_t n = components_.size();
-    for (std::size_t i = 0; i < n && i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (c->started_ && c->active_and_enabled()) c->on_update();
-    }
+    run_list(to_update_, [&](Component* c) {
+        c->on_update();
+        if (c->lacks_update_) set_listed(to_update_, c, false);
+    });
 }
 
 void Scene::run_animation(float dt) {
-    const std::size_t n = components_.size();
-    for (std::size_t i = 0; i < n && i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (c->started_ && c->active_and_enabled()) c->on_animate(dt);
-    }
+    run_list(to_animate_, [&](Component* c) {
+        c->on_animate(dt);
+        if (c->lacks_animate_) set_listed(to_animate_, c, false);
+    });
 }
 
 void Scene::run_physics(float dt) {
@@ -383,6 +436,7 @@ std::unique_ptr<GameObject> Scene::release(GameObject* obj) {
         std::erase(objects_, o);
         for (auto& c : o->components_) {
             std::erase(components_, c.get());
+            for (HookList* l : {&to_start_, &to_update_, &to_animate_}) set_listed(*l, c.get(), false);
             for (auto& r : routines_)
                 if (r->owner == c.get()) kill(*r);
             std::erase_if(timers_, [&](const Timer& t) { return t.owner == c.get(); });
@@ -407,9 +461,11 @@ void Scene::adopt(std::unique_ptr<GameObject> obj, std::vector<std::unique_ptr<G
         objects_.push_back(o);
         insert_ordered(by_name_[o->name_], o);
         if (!o->tag_.empty()) insert_ordered(by_tag_[o->tag_], o);
-        for (auto& c : o->components_) components_.push_back(c.get());
+        for (auto& c : o->components_) add_in_order(c.get());
         owned_.push_back(std::move(p));
     }
+    for (auto& p : owned_)
+        for (auto& c : p->components_) refresh_hooks(c.get());
 }
 
 std::string path_segment(const GameObject& o) {

@@ -10,6 +10,7 @@
 #include <vector>
 #include "engine/object.h"
 #include "engine/random.h"
+#include "engine/recycled.h"
 #include "engine/routine.h"
 
 namespace engine {
@@ -54,7 +55,7 @@ public:
     virtual void step(float dt) = 0;
 };
 
-struct RoutineState {
+struct RoutineState : Recycled {
     std::uint64_t id = 0;
     Scene* scene = nullptr;
     Component* owner = nullptr;
@@ -157,6 +158,21 @@ private:
     void resume(RoutineState& st);
     void kill(RoutineState& st);
 
+    // The components a frame phase calls, in creation order: those waiting to start, and the
+    // started ones with an update or animate hook, all on active objects and enabled. Kept
+    // current wherever a component is created, started, enabled, disabled, (de)activated or
+    // destroyed, so that a frame looks at nothing else.
+    struct HookList {
+        std::uint8_t bit;
+        std::vector<Component*> items;  // by Component::seq_
+        std::uint64_t version = 0;      // changes with every insertion or removal
+    };
+    void add_in_order(Component* c);  // gives c its place in the creation order
+    void refresh_hooks(Component* c);
+    static void set_listed(HookList& list, Component* c, bool want);
+    template <typename Fn>
+    void run_list(HookList& list, Fn&& fn);
+
     Engine* engine_;
     int build_index_;
     Random random_;
@@ -186,6 +202,11 @@ private:
     bool building_ = false;
     std::vector<Component*> pending_created_;
     bool components_dirty_ = false;
+    bool destroyed_pending_ = false;  // something was destroyed since the last sweep
+    std::uint64_t next_seq_ = 0;
+    HookList to_start_{1, {}, 0};
+    HookList to_update_{2, {}, 0};
+    HookList to_animate_{4, {}, 0};
     std::vector<std::unique_ptr<GameObject>> released_children_;
 };
 

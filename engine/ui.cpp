@@ -115,9 +115,10 @@ UiRect filled_rect(const UiRect& r, const Image& im) {
 
 bool draws(const Image& im) { return im.color.a > 0.f && im.fill > 0.f; }
 
-bool on_image(const GameObject* o, const Image& im, glm::vec2 p) {
+bool on_image(const GameObject* o, const Image& im, glm::vec2 p) { return draws(im) && on_image(ui_rect(o), im, p); }
+
+bool on_image(const UiRect& r, const Image& im, glm::vec2 p) {
     if (!draws(im)) return false;
-    const UiRect r = ui_rect(o);
     if (!filled_rect(r, im).contains(p.x, p.y)) return false;
     // The same shapes the renderer draws, in coordinates from the rectangle's centre.
     const glm::vec2 half{r.w * 0.5f, r.h * 0.5f};

@@ -121,5 +121,7 @@ bool draws(const Image& im);
 // Whether the canvas point `p` lies on what the image of `o` draws: inside its shape (measured
 // on the whole rectangle) and its fill.
 bool on_image(const GameObject* o, const Image& im, glm::vec2 p);
+// The same for an element whose rectangle is known.
+bool on_image(const UiRect& r, const Image& im, glm::vec2 p);
 
 }  // namespace engine

@@ -1,84 +1,99 @@
-// A steady frame allocates nothing: over a few hundred frames of play after warm-up (taps through
-// the press path, the HUD refreshing), frames without a spawn, a routine start (a toast is one) or
-// the 30-second save make no heap allocation. This binary replaces the global operator new to count them on the main thread;
-// IRONTAP_ALLOC_TRACE=1 prints where each counted one comes from.
+// A steady frame allocates nothing: over a few hundred frames of play after warm-up, idle or
+// tapping (repetitions, sets, toasts and the rising "+N", button presses through the press path,
+// the HUD refreshing), no frame but those that save or throw a set's rings makes a heap allocation.
+// This binary takes the C library's allocation entry points for itself (malloc, calloc, realloc,
+// reallocarray, memalign, aligned_alloc, posix_memalign; operator new comes through malloc) and
+// counts them on every thread, with TZ unset as a player has it. IRONTAP_ALLOC_TRACE=1 prints where
+// each counted one comes from. Not built under the sanitizers, whose allocator this would fight.
 #include <execinfo.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
+#include <malloc.h>
 #include <memory>
 #include <new>
+#include <string>
+#include <thread>
 #include <vector>
 #include "driver/game_app.h"
+#include "engine/datetime.h"
+#include "engine/engine.h"
 #include "engine/log.h"
 
+extern "C" {
+void* __libc_malloc(std::size_t n);
+void* __libc_calloc(std::size_t n, std::size_t size);
+void* __libc_realloc(void* p, std::size_t n);
+void* __libc_memalign(std::size_t align, std::size_t n);
+}
+
 namespace {
-thread_local bool counting = false;
-thread_local long counted = 0;
-bool trace = std::getenv("IRONTAP_ALLOC_TRACE") != nullptr;
+std::atomic<bool> counting{false};
+std::atomic<long> counted{0};
+const bool trace = std::getenv("IRONTAP_ALLOC_TRACE") != nullptr;
+thread_local bool tracing = false;  // backtrace() allocates the first time it runs
 
 void note() {
-    if (!counting) return;
-    ++counted;
+    if (!counting.load(std::memory_order_relaxed) || tracing) return;
+    counted.fetch_add(1, std::memory_order_relaxed);
     if (trace) {
-        counting = false;
+        tracing = true;
         void* frames[24];
         const int n = ::backtrace(frames, 24);
         ::backtrace_symbols_fd(frames, n, 2);
-        ::write(2, "--\n", 3);
-        counting = true;
+        (void)!::write(2, "--\n", 3);
+        tracing = false;
     }
 }
 }  // namespace
 
-namespace {
-void* counted_alloc(std::size_t n, std::size_t align = 0) {
+extern "C" {
+void* malloc(std::size_t n) {
     note();
-    if (n == 0) n = 1;
-    if (align <= alignof(std::max_align_t)) return std::malloc(n);
-    return std::aligned_alloc(align, (n + align - 1) / align * align);
+    return __libc_malloc(n);
 }
-void* or_throw(void* p) {
-    if (!p) throw std::bad_alloc();
-    return p;
+void* calloc(std::size_t n, std::size_t size) {
+    note();
+    return __libc_calloc(n, size);
 }
-}  // namespace
-
-// Every form, so that no allocation meets a release of another allocator (the sanitizers check).
-void* operator new(std::size_t n) { return or_throw(counted_alloc(n)); }
-void* operator new[](std::size_t n) { return or_throw(counted_alloc(n)); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return counted_alloc(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return counted_alloc(n); }
-void* operator new(std::size_t n, std::align_val_t a) { return or_throw(counted_alloc(n, std::size_t(a))); }
-void* operator new[](std::size_t n, std::align_val_t a) { return or_throw(counted_alloc(n, std::size_t(a))); }
-void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-    return counted_alloc(n, std::size_t(a));
+void* realloc(void* p, std::size_t n) {
+    note();
+    return __libc_realloc(p, n);
 }
-void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-    return counted_alloc(n, std::size_t(a));
+void* reallocarray(void* p, std::size_t n, std::size_t size) {
+    std::size_t bytes = 0;
+    if (__builtin_mul_overflow(n, size, &bytes)) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    note();
+    return __libc_realloc(p, bytes);
 }
-// GCC cannot see that these pair with the operator new above.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+void* memalign(std::size_t align, std::size_t n) {
+    note();
+    return __libc_memalign(align, n);
+}
+void* aligned_alloc(std::size_t align, std::size_t n) {
+    note();
+    return __libc_memalign(align, n);
+}
+int posix_memalign(void** out, std::size_t align, std::size_t n) {
+    if (align < sizeof(void*) || (align & (align - 1)) != 0) return EINVAL;
+    note();
+    void* p = __libc_memalign(align, n);
+    if (!p) return ENOMEM;
+    *out = p;
+    return 0;
+}
+}
 
 namespace {
 
-// Heap allocations of the main thread while `fn` runs.
+// Heap allocations of every thread while `fn` runs.
 template <typename Fn>
 long allocations(Fn&& fn) {
     counted = 0;
@@ -88,7 +103,83 @@ long allocations(Fn&& fn) {
     return counted;
 }
 
-// Plays as a player does: a tap through the press path every `period` frames, the HUD refreshing.
+// Called through a volatile pointer, so that the compiler cannot pair and drop the calls.
+template <typename F>
+F* opaque(F* f) {
+    F* volatile p = f;
+    return p;
+}
+
+// One known allocation of each kind, each expected to count once.
+struct Kind {
+    const char* name;
+    void (*run)();
+};
+const Kind KINDS[] = {
+    {"malloc", [] { std::free(opaque(&::malloc)(24)); }},
+    {"calloc", [] { std::free(opaque(&::calloc)(3, 8)); }},
+    {"realloc", [] { std::free(opaque(&::realloc)(nullptr, 40)); }},
+    {"reallocarray", [] { std::free(opaque(&::reallocarray)(nullptr, 5, 8)); }},
+    {"memalign", [] { std::free(opaque(&::memalign)(64, 100)); }},
+    {"aligned_alloc", [] { std::free(opaque(&::aligned_alloc)(64, 128)); }},
+    {"posix_memalign",
+     [] {
+         void* p = nullptr;
+         if (opaque(&::posix_memalign)(&p, 64, 100) == 0) std::free(p);
+     }},
+    {"operator new", [] { delete opaque(+[] { return new long(7); })(); }},
+    {"operator new[]", [] { delete[] opaque(+[] { return new char[100]; })(); }},
+    {"aligned operator new", [] {
+         struct alignas(64) Wide {
+             char bytes[64];
+         };
+         delete opaque(+[] { return new Wide; })();
+     }},
+};
+
+TEST(FrameAllocations, EveryEntryPointIsCountedOnEveryThread) {
+    for (const Kind& k : KINDS) {
+        EXPECT_EQ(allocations(k.run), 1) << k.name << " on the main thread";
+        long on_thread = -1;
+        std::thread t([&] { on_thread = allocations(k.run); });
+        t.join();
+        EXPECT_EQ(on_thread, 1) << k.name << " on another thread";
+    }
+}
+
+// Routines started and ended in steady play (a toast's, a rising "+N"'s) take their frames and
+// their bookkeeping from pools: once warm, a frame that starts some allocates nothing.
+TEST(FrameAllocations, RoutinesStartWithoutAllocating) {
+    struct Starter : engine::Component {
+        int waits = 0;
+        engine::Routine rise(int frames) {
+            for (int i = 0; i < frames; ++i) co_await engine::next_frame();
+            ++waits;
+        }
+        engine::Routine toast() {
+            co_await rise(3);  // one routine awaiting another: two frames
+            co_await engine::wait_seconds(0.1);
+        }
+        void on_update() override {
+            start_routine(rise(2));
+            start_routine(toast());
+        }
+    };
+    engine::Engine e;
+    engine::Scene& scene = e.make_test_scene();
+    auto* s = scene.create("starter")->add_component<Starter>();
+    for (int i = 0; i < 60; ++i) e.frame(1.0 / 30);
+    const auto started = scene.routines_started();
+    EXPECT_EQ(allocations([&] {
+                  for (int i = 0; i < 60; ++i) e.frame(1.0 / 30);
+              }),
+              0);
+    EXPECT_EQ(scene.routines_started() - started, 120u);
+    EXPECT_GT(s->waits, 100);
+}
+
+// Plays as a player does: a tap through the press path every `period` frames (none: idle), now
+// and then a button pressed, the HUD refreshing.
 struct Play {
     driver::Options options;
     std::unique_ptr<driver::GameApp> game;
@@ -98,8 +189,9 @@ struct Play {
         options.headless = true;
         options.consented = true;
         options.clock = "2026-06-01T12:00:00";
-        options.data_dir =
-            (std::filesystem::temp_directory_path() / ("irontap-alloc-" + std::to_string(::getpid()))).string();
+        options.data_dir = (std::filesystem::temp_directory_path() /
+                            ("irontap-alloc-" + std::to_string(::getpid()) + "-" + std::to_string(tap_period)))
+                               .string();
         std::filesystem::remove_all(options.data_dir);
         game = std::make_unique<driver::GameApp>(options, true);
     }
@@ -114,54 +206,81 @@ struct Play {
         return std::filesystem::last_write_time(std::filesystem::path(options.data_dir) / "save.json", ec);
     }
     void step() {
-        if (frame % period == 0) game->tap(1);
+        if (period > 0 && frame % period == 0) game->tap(1);
+        // A button opens the help and the panel's own closes it again.
+        static const std::string open = "game.canvas/help.button", close = "game.canvas/help.menu/close.button";
+        if (frame % 97 == 40) game->click(open);
+        if (frame % 97 == 50) game->click(close);
         game->frame(1.0 / 30);
         ++frame;
     }
 };
 
-struct Tally {
-    long frames = 0, quiet = 0;  // quiet: no object made, no routine started, no save written
-    long allocations = 0, in_quiet = 0;
-    std::vector<long> noisy_quiet;  // quiet frames that allocated
+// What a frame did that may allocate, said by name.
+struct Exclusions {
+    long saves = 0, throws = 0;
 };
+
+struct Tally {
+    long frames = 0, steady = 0;
+    long allocations = 0, in_steady = 0;
+    long routines = 0, presses = 0;  // in steady frames
+    Exclusions left_out;
+    std::vector<long> noisy;  // steady frames that allocated
+};
+
+// The rings thrown so far: each repetition of a set throws one into "ring.pool".
+int ring_count(const engine::Scene& scene) {
+    const engine::GameObject* pool = scene.find("ring.pool");
+    return pool ? pool->child_count() : 0;
+}
 
 Tally count(Play& play, int frames) {
     Tally t;
     for (int i = 0; i < frames; ++i) {
         const engine::Scene& scene = *play.game->engine().scene();
-        const auto made = scene.objects_created(), started = scene.routines_started();
-        const auto saved = play.saved_at();
+        const int rings = ring_count(scene);
+        const auto saves = play.saved_at();
+        const auto routines = scene.routines_started();
         if (trace) std::fprintf(stderr, "== frame %ld\n", play.frame + 1);
         const long n = allocations([&] { play.step(); });
         const engine::Scene& after = *play.game->engine().scene();
-        const bool quiet = &after == &scene && after.objects_created() == made && after.routines_started() == started &&
-                           play.saved_at() == saved;
         ++t.frames;
         t.allocations += n;
-        if (!quiet) continue;
-        ++t.quiet;
-        t.in_quiet += n;
-        if (n) t.noisy_quiet.push_back(play.frame);
+        const bool threw = &after != &scene || ring_count(after) > rings;
+        const bool saved = play.saved_at() != saves;
+        if (saved || threw) {
+            t.left_out.saves += saved;
+            t.left_out.throws += threw && !saved;
+            continue;
+        }
+        ++t.steady;
+        t.in_steady += n;
+        t.routines += long(after.routines_started() - routines);
+        if (n) t.noisy.push_back(play.frame);
     }
     return t;
 }
 
 TEST(FrameAllocations, SteadyPlayAllocatesNothing) {
     engine::set_log_to_stderr_level(spdlog::level::off);
-    // Tapping at 5 a second: reps, sets, cash and the HUD's texts change; 2 a second: the lift
-    // sinks back between taps.
-    for (int period : {6, 15}) {
+    // As a player has it: the C library then reads the zone file at each tzset(), and allocates.
+    ::unsetenv("TZ");
+    engine::time_zone_changed();
+    // Tapping at 5 a second: reps, sets, cash, toasts and the HUD's texts change; 2 a second: the
+    // lift sinks back between taps; idle.
+    for (int period : {6, 15, 0}) {
         Play play(period);
         for (int i = 0; i < 600; ++i) play.step();  // warm-up: the scene loaded, every list grown once
         const Tally t = count(play, 400);
         std::printf(
-            "tap every %d frames: %ld allocations in %ld frames (%.2f a frame); %ld frames without a spawn, "
-            "a routine start or a save, %ld allocations in them\n",
-            period, t.allocations, t.frames, double(t.allocations) / double(t.frames), t.quiet, t.in_quiet);
-        EXPECT_GT(t.quiet, 300) << "too few steady frames to judge";
-        EXPECT_EQ(t.in_quiet, 0) << "steady frames that allocated: " << ::testing::PrintToString(t.noisy_quiet)
-                                 << " (IRONTAP_ALLOC_TRACE=1 shows where)";
+            "tap every %d frames: %ld allocations in %ld frames (%.2f a frame); left out: %ld frames that saved, "
+            "%ld that threw rings; %ld steady frames (%ld routines started in them), %ld allocations in them\n",
+            period, t.allocations, t.frames, double(t.allocations) / double(t.frames), t.left_out.saves,
+            t.left_out.throws, t.steady, t.routines, t.in_steady);
+        EXPECT_GE(t.steady, 300) << "too few steady frames to judge";
+        EXPECT_EQ(t.in_steady, 0) << "steady frames that allocated: " << ::testing::PrintToString(t.noisy)
+                                  << " (IRONTAP_ALLOC_TRACE=1 shows where)";
     }
 }
 

@@ -122,6 +122,28 @@ TEST_F(PressPath, AButtonActsOnReleaseOverItself) {
     EXPECT_FALSE(tap_pending()) << "a press on a button is not a tap";
 }
 
+// Presses between two frames meet what stands there after the presses before them: a button that
+// acted may have opened or closed a panel, and so may code run between them.
+TEST_F(PressPath, EachPressMeetsWhatTheOnesBeforeItLeft) {
+    auto& pointer = game->pointer();
+    const glm::vec2 load = centre(names::path::LOAD_BUTTON);
+    ASSERT_TRUE(pointer.press(load));
+    ASSERT_TRUE(open(names::LOAD_MENU));
+    const glm::vec2 close = centre(names::path::LOAD_CLOSE);
+    EXPECT_TRUE(pointer.press(close)) << "the panel the press before opened";
+    EXPECT_FALSE(open(names::LOAD_MENU));
+    // Closed again: the press reaches the gold button the panel stood over.
+    EXPECT_EQ(pointer.describe(close), "\"game.canvas/gold.button\"");
+    EXPECT_TRUE(pointer.press(close));
+    engine::GameObject* menu = nullptr;
+    for (auto* o : scene().objects())
+        if (o->name() == names::LOAD_MENU) menu = o;
+    ASSERT_NE(menu, nullptr);
+    menu->set_active(true);  // shown by code between two presses
+    EXPECT_TRUE(pointer.press(close));
+    EXPECT_FALSE(open(names::LOAD_MENU));
+}
+
 TEST_F(PressPath, TheBannerAndTheFullScreenAdsAreNotTaps) {
     ASSERT_TRUE(services::AdClient::current().banner_visible());
     auto& pointer = game->pointer();

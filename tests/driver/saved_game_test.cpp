@@ -125,11 +125,12 @@ TEST_F(SavedGame, AwayTimeIsRealTimeAcrossAChangeOfOffset) {
         ZoneGuard() : had(std::getenv("TZ") != nullptr) {
             if (had) old = std::getenv("TZ");
             ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+            engine::time_zone_changed();
         }
         ~ZoneGuard() {
             if (had) ::setenv("TZ", old.c_str(), 1);
             else ::unsetenv("TZ");
-            ::tzset();
+            engine::time_zone_changed();
         }
     } zone;
     struct Case {

@@ -1,5 +1,6 @@
 // The engine's contract with the game: lifecycle order, routines, events, messages, lookups.
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
 #include <vector>
 #include "engine/engine.h"
@@ -191,6 +192,81 @@ TEST_F(Lifecycle, CopyDuplicatesTheSubtreeWithItsComponents) {
     ASSERT_NE(t, nullptr);
     EXPECT_NE(t, tmpl->get_component<Tagged>());
     EXPECT_EQ(t->value, 7);
+}
+
+// The frame calls only the started components that are enabled on active objects, in creation
+// order, however they came to be so: between frames, or during the frame's own updates.
+TEST_F(Lifecycle, UpdatesFollowEveryChangeOfEnabledActiveAndParent) {
+    struct Tick : Copyable<Tick> {
+        std::vector<std::string>* journal = nullptr;
+        std::string name;
+        std::function<void()> then;  // run once, inside this component's next update
+        void on_update() override {
+            journal->push_back(name);
+            if (auto f = std::exchange(then, nullptr)) f();
+        }
+    };
+    struct Quiet : Component {};  // no update hook of its own
+    auto* a = scene.create("a");
+    auto* p = scene.create("p");
+    auto* q = scene.create("q", p);
+    auto* hidden = scene.create("hidden");
+    hidden->set_active(false);
+    auto tick = [&](GameObject* o, const char* name) {
+        o->add_component<Quiet>();
+        auto* t = o->add_component<Tick>();
+        t->journal = &journal;
+        t->name = name;
+        return t;
+    };
+    Tick* ta = tick(a, "A");
+    Tick* tb = tick(a, "B");
+    Tick* tp = tick(p, "P");
+    Tick* tq = tick(q, "Q");
+    tick(hidden, "H");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> updates;  // in the frame after the change
+    };
+    const std::vector<Step> steps = {
+        {"all started", [] {}, {"A", "B", "P", "Q"}},
+        {"disabled", [&] { tb->set_enabled(false); }, {"A", "P", "Q"}},
+        {"parent hidden", [&] { p->set_active(false); }, {"A"}},
+        {"moved out from under a hidden parent", [&] { q->set_parent(nullptr); }, {"A", "Q"}},
+        {"moved under a hidden object", [&] { a->set_parent(hidden); }, {"Q"}},
+        {"shown: the first start, then in creation order", [&] { hidden->set_active(true); }, {"A", "Q", "H"}},
+        {"enabled and shown again", [&] { tb->set_enabled(true); p->set_active(true); }, {"A", "B", "P", "Q", "H"}},
+        {"an earlier one enabled during the frame waits for the next",
+         [&] {
+             ta->set_enabled(false);
+             tp->then = [&] { ta->set_enabled(true); };
+         },
+         {"B", "P", "Q", "H"}},
+        {"a later one disabled during the frame is skipped", [&] { ta->then = [&] { tq->set_enabled(false); }; },
+         {"A", "B", "P", "H"}},
+        {"a later one shown during the frame runs in it",
+         [&] {
+             q->set_active(false);
+             tq->set_enabled(true);
+             tb->then = [&] { q->set_active(true); };
+         },
+         {"A", "B", "P", "Q", "H"}},
+        {"one made during the frame starts in the next",
+         [&] { tb->then = [&] { tick(scene.create("late"), "L"); }; },
+         {"A", "B", "P", "Q", "H"}},
+        {"the late one", [] {}, {"A", "B", "P", "Q", "H", "L"}},
+        {"destroyed during the frame: still called in it", [&] { ta->then = [&] { scene.destroy(hidden); }; },
+         {"A", "B", "P", "Q", "H", "L"}},
+        {"gone, with what was under it", [] {}, {"P", "Q", "L"}},
+        {"copied: the copy starts at once", [&] { scene.copy(q); }, {"P", "Q", "L", "Q"}},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        journal.clear();
+        frames(1);
+        EXPECT_EQ(journal, s.updates) << s.what;
+    }
 }
 
 // --- routines ---

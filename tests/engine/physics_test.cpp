@@ -216,4 +216,64 @@ TEST(PhysicsDeterminism, TwoIdenticalRunsAreBitIdentical) {
     EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
 }
 
+// A world where every body sleeps passes its steps at rest; when it wakes (a burst, a body moved
+// by code, a new ring) it goes on exactly as a world that stepped Bullet whole all along, with
+// the same number of fixed steps, at 30 frames a second (two steps a frame) and at 45 (one or two).
+TEST(PhysicsAtRest, WakesToTheSameMotionAsAWorldThatSteppedAllAlong) {
+    struct Run {
+        std::vector<float> poses;
+        std::uint64_t steps = 0, resting = 0;
+    };
+    auto run = [](bool rest, double dt) {
+        Engine engine;
+        Scene& scene = engine.make_test_scene();
+        PhysicsWorld::of(scene).set_rest_when_asleep(rest);
+        floor_at(scene);
+        std::vector<GameObject*> rings;
+        auto burst = [&] {
+            for (auto* r : rings) {
+                auto* rb = r->get_component<RigidBody>();
+                rb->add_torque(scene.random().inside_unit_sphere() * 10.f);
+                rb->add_force(scene.random().on_unit_sphere() * 50.f + glm::vec3(0.f, 50.f, 0.f));
+            }
+        };
+        auto settle = [&] {
+            for (int f = 0; f < 1200; ++f) {
+                bool all = true;
+                for (auto* r : rings) all &= r->get_component<RigidBody>()->is_sleeping();
+                if (all) break;
+                engine.frame(dt);
+            }
+            for (int f = 0; f < 90; ++f) engine.frame(dt);  // at rest
+        };
+        for (int i = 0; i < 6; ++i) rings.push_back(ring(scene, {0.1f * float(i), 1.f, -1.5f}));
+        burst();
+        settle();
+        burst();  // woken by forces
+        settle();
+        rings[2]->local_position.y += 0.5f;  // woken by a move
+        settle();
+        rings.push_back(ring(scene, {0.f, 1.f, -1.5f}));  // a new body beside sleeping ones
+        settle();
+        Run out;
+        for (auto* r : rings) {
+            const glm::vec3 p = r->world_position();
+            const glm::quat q = r->world_rotation();
+            out.poses.insert(out.poses.end(), {p.x, p.y, p.z, q.w, q.x, q.y, q.z});
+        }
+        out.steps = PhysicsWorld::of(scene).steps();
+        out.resting = PhysicsWorld::of(scene).resting_steps();
+        return out;
+    };
+    for (double fps : {30.0, 45.0}) {
+        SCOPED_TRACE(fps);
+        const Run whole = run(false, 1.0 / fps), resting = run(true, 1.0 / fps);
+        EXPECT_EQ(whole.resting, 0u);
+        EXPECT_GT(resting.resting, 4u * 80u) << "the world never rested";
+        EXPECT_EQ(resting.steps, whole.steps);
+        ASSERT_EQ(resting.poses.size(), whole.poses.size());
+        EXPECT_EQ(std::memcmp(resting.poses.data(), whole.poses.data(), whole.poses.size() * sizeof(float)), 0);
+    }
+}
+
 }  // namespace

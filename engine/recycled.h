@@ -1,0 +1,19 @@
+// Memory for what comes and goes during play (routine frames, the physics library's shapes and
+// broadphase entries): blocks given back are handed out again, so steady play makes no heap
+// allocation once the pools have grown. Thread-safe. Under the sanitizers every block is a heap
+// block of its own, so that use after release is still caught.
+#pragma once
+#include <cstddef>
+
+namespace engine {
+
+void* recycled_alloc(std::size_t bytes);
+void recycled_free(void* p, std::size_t bytes) noexcept;
+
+// A class whose objects come from the recycled pools.
+struct Recycled {
+    static void* operator new(std::size_t bytes) { return recycled_alloc(bytes); }
+    static void operator delete(void* p, std::size_t bytes) noexcept { recycled_free(p, bytes); }
+};
+
+}  // namespace engine
