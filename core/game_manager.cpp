@@ -25,6 +25,7 @@
 #include "engine/scene.h"
 #include "services/ads_manager.h"
 #include "services/analytics.h"
+#include "services/game_services.h"
 #include "services/save_package.h"
 
 namespace core {
@@ -146,7 +147,7 @@ void game_manager::complete_normal_set() {
     statistics::count(&statistics::sets);
     add_xp();
     add_cash(incremental_logic::instance() ? incremental_logic::instance()->get_set_reward() : 0.f);
-    if (save_at_payments) services::request_save();
+    if (services::game_services().save_at_payments) services::request_save();
 }
 
 void game_manager::add_xp() {
@@ -293,7 +294,7 @@ void game_manager::gold_mode_update() {
             gold_mode_startend(false);
             auto* logic = incremental_logic::instance();
             add_cash(logic ? logic->get_rep_reward_gold(gold_rep_counter) : 0.f);
-            if (save_at_payments) services::request_save();
+            if (services::game_services().save_at_payments) services::request_save();
         }
     } else {
         gold_counter += dt / GOLD_MODE_FILL_TIME;

@@ -37,9 +37,6 @@ public:
     static constexpr float VIDEO_PRIZE_EXTRA = 2.f;     // the rewarded video adds twice the prize
     static constexpr double RINGS_DELAY = 0.01;         // seconds from a set's end to its rings' flight
     static constexpr std::int32_t NO_UTC_OFFSET = INT32_MIN;
-    // Each paid set and each gold rush's pay is saved at the end of its frame, so that a kill soon
-    // after loses none of it. The simulator, whose data directory is thrown away, turns it off.
-    static inline bool save_at_payments = true;
 
     // The lift's cycle, anim_time 0 to 1: at rest at the bottom up to REST_PHASE, a repetition
     // counted as it passes MID_CYCLE. Speeds are factors of the clip's own playback speed.

@@ -51,6 +51,7 @@ GameApp::GameApp(const Options& options, bool fixed_clock)
     content::register_save_handlers(*save_);
     backups_ = std::make_unique<services::BackupRotation>(*save_, *engine_);
     services_->demo = options.demo;
+    services_->save_at_payments = options.pay_saves;
     content::register_scenes(*engine_);
     engine_->load_scene_now(content::GATE_SCENE);
 }

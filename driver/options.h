@@ -25,6 +25,8 @@ struct Options {
     bool consented = false;
     std::string settings;  // --settings FILE
     bool demo = false;
+    // Saves after each paid set and gold rush pay; not a command-line option (the simulator turns it off).
+    bool pay_saves = true;
 };
 
 struct ParseResult {

@@ -31,6 +31,10 @@ struct GameServices {
     // A line for the next scene to show (an import's answer survives the reload it causes).
     std::string notice_after_reload;
     bool demo = false;  // the game's demonstration mode
+    // Each paid set and each gold rush's pay is saved at the end of its frame, so that a kill soon
+    // after loses none of it; the simulator, whose data directory is thrown away, leaves these
+    // saves out (driver::Options::pay_saves).
+    bool save_at_payments = true;
     PlayerChoices choices;  // kept by the settings panel while it lives
 
     // Makes this set the services of `engine` (held, not owned).

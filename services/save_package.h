@@ -213,8 +213,9 @@ SaveMember<T> save_reference(std::string key, std::function<U*(const T&)> get, s
 namespace detail {
 // How many restored values clamp_restored has had to bring into range, so a restore can tell that
 // it met values out of bounds (those whose bounds depend on the component are only known then).
-inline int clamped_values = 0;
-inline int mistyped_values = 0;  // the same for stored values of the wrong type
+// Per thread: a restore runs on its game's thread, and another game's restore must not count.
+inline thread_local int clamped_values = 0;
+inline thread_local int mistyped_values = 0;  // the same for stored values of the wrong type
 }  // namespace detail
 
 // A stored value as the log shows it: short, and valid UTF-8 whatever it holds.

@@ -363,12 +363,8 @@ BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedu
         engine::log_error("SIM: cannot make a temporary data directory");
         return run;
     }
-    // The data directory is thrown away: a save after each pay would only cost time.
-    struct PaymentSavesOff {
-        bool was = std::exchange(core::game_manager::save_at_payments, false);
-        ~PaymentSavesOff() { core::game_manager::save_at_payments = was; }
-    } payment_saves_off;
     driver::Options o = base;
+    o.pay_saves = false;  // the data directory is thrown away: a save after each pay would only cost time
     o.headless = true;
     o.sim = false;
     o.sim_args.clear();
