@@ -87,12 +87,17 @@ std::optional<std::string> base64_decode(std::string_view text) {
     return out;
 }
 
-std::string make_save_code(const std::string& document_text) {
+std::string crc32_hex(std::string_view bytes) {
     char crc[9];
-    auto r = std::to_chars(crc, crc + 8, crc32(document_text), 16);
+    auto r = std::to_chars(crc, crc + 8, crc32(bytes), 16);
     std::string hex(crc, r.ptr);
     hex.insert(0, 8 - hex.size(), '0');
-    return std::string(PREFIX) + std::to_string(SAVE_CODE_VERSION) + "-" + base64_encode(document_text) + "-" + hex;
+    return hex;
+}
+
+std::string make_save_code(const std::string& document_text) {
+    return std::string(PREFIX) + std::to_string(SAVE_CODE_VERSION) + "-" + base64_encode(document_text) + "-" +
+           crc32_hex(document_text);
 }
 
 std::optional<std::string> read_save_code(std::string_view code, std::string& why) {
@@ -140,7 +145,6 @@ std::optional<std::string> read_save_code(std::string_view code, std::string& wh
 // --- the player's tools -------------------------------------------------------------------------
 
 namespace {
-constexpr const char* EMPTY_GAME = "{\n  \"format\": 1,\n  \"components\": {}\n}\n";
 constexpr const char* BEFORE_CHANGE = "before a change";
 
 struct Tools {
@@ -209,7 +213,8 @@ ToolResult reset_game() {
     ToolResult r;
     auto t = tools(r);
     if (!t) return r;
-    return replace_with(*t, EMPTY_GAME, "The game starts over; the old one is among the backups.");
+    const SaveDoc empty = {{"format", SaveSystem::FORMAT}, {"components", SaveDoc::object()}};
+    return replace_with(*t, SaveSystem::sealed_text(empty), "The game starts over; the old one is among the backups.");
 }
 
 std::vector<BackupInfo> list_backups() {

@@ -42,6 +42,8 @@ std::string make_save_code(const std::string& document_text);
 std::optional<std::string> read_save_code(std::string_view code, std::string& why);
 
 std::uint32_t crc32(std::string_view bytes);
+// The CRC-32 in 8 lower-case hex digits, as codes and saved games carry it.
+std::string crc32_hex(std::string_view bytes);
 std::string base64_encode(std::string_view bytes);
 std::optional<std::string> base64_decode(std::string_view text);
 

@@ -114,7 +114,12 @@ TEST_F(SaveTools, ADamagedCodeChangesNothing) {
           services::make_save_code("[1,2"), services::make_save_code("{\"format\":1}"),
           // Whole JSON, damaged inside: the same checks as save.json refuse it.
           services::make_save_code(R"({"format":1,"components":{"game_manager":{"current_cash":"lots"}}})"),
-          services::make_save_code(R"({"format":1,"components":{"gaoe_manager":{}}})")}) {
+          services::make_save_code(R"({"format":1,"components":{"gaoe_manager":{}}})"),
+          // A sound document under a code version no game wrote, older or newer.
+          "irontap-0" + services::make_save_code(saved).substr(9), "irontap-2" + services::make_save_code(saved).substr(9),
+          // The document inside a code is checked as save.json is: its checksum too.
+          services::make_save_code(saved.substr(0, saved.find("\"current_cash\"")) + "\"current_kash" +
+                                   saved.substr(saved.find("\"current_cash\"") + 13))}) {
         auto r = services::import_code(bad);
         EXPECT_FALSE(r.ok);
         EXPECT_FALSE(r.message.empty());
