@@ -198,6 +198,11 @@ TEST_F(SavedGame, EverySavedNumberIsBroughtWithinItsBounds) {
     EXPECT_EQ(gm["current_rage"], 10.0);
     EXPECT_EQ(il["lvl_power"], 1000000000);
     EXPECT_EQ(il["lvl_stamina"], 1);
+    EXPECT_GE(gm["gold_counter"].get<float>(), 0.f);
+    EXPECT_LT(gm["gold_counter"].get<float>(), 0.01f);  // from 0, one frame of play
+    EXPECT_GE(gm["current_stamina"].get<float>(), 0.f);
+    EXPECT_LT(gm["current_stamina"].get<float>(), 1.f);
+    EXPECT_EQ(il["current_load_level"], core::LAST_LOAD);
     int named = 0;
     for (auto& e : d["log"]) named += e["message"].get<std::string>().find("is outside") != std::string::npos;
     EXPECT_GE(named, 9);
