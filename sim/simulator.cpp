@@ -30,6 +30,7 @@ constexpr const char* SIM_CLOCK = "2026-06-01T12:00:00";
 constexpr double MAX_MINUTES = 7.0 * 24.0 * 60.0;  // a week of play
 constexpr double RATE_MINUTES = 10.0;              // the cash per hour is measured over the last 10 minutes
 constexpr std::size_t MAX_SIMULATIONS = 10000;     // a sweep larger than this is surely a typo
+constexpr unsigned MAX_JOBS = 1024;                 // processes at once; more is surely a typo
 
 std::string format(const char* fmt, auto... args) {
     char buf[512];
@@ -183,12 +184,27 @@ Row row_from_json(const nlohmann::json& j) {
 namespace {
 
 // A file the run will write: its directory must exist, so that a typo fails before the run, not after it.
+// Text for the terminal: each line escaped (no control sequence gets through), lines kept.
+std::string terminal_safe(const std::string& text) {
+    std::string out;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        const auto nl = text.find('\n', from);
+        const auto end = nl == std::string::npos ? text.size() : nl;
+        out += engine::escaped(std::string_view(text).substr(from, end - from), 4000);
+        if (nl == std::string::npos) break;
+        out += '\n';
+        from = nl + 1;
+    }
+    return out;
+}
+
 bool writable_target(const std::string& file, const char* option) {
     if (file.empty()) return true;
     const fs::path parent = fs::path(file).parent_path();
     std::error_code ec;
     if (fs::is_directory(file, ec) || (!parent.empty() && !fs::is_directory(parent, ec))) {
-        std::cerr << "irontap sim: " << option << " " << file << ": no such directory to write it in\n";
+        std::cerr << "irontap sim: " << option << " " << engine::quoted(file, 400) << ": no such directory to write it in\n";
         return false;
     }
     return true;
@@ -247,7 +263,7 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
         ->take_all()
         ->allow_extra_args(false);
     cli.add_option("--jobs", a.jobs, "simulations at once, each in a process of its own (default: one per processor)")
-        ->check(CLI::Range(1u, 4096u))
+        ->check(CLI::Range(1u, MAX_JOBS))
         ->type_name("N");
     auto* session = cli.add_option("--session", a.session,
                                    "play this many minutes, then close the game for --away minutes, and again "
@@ -274,16 +290,23 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
     try {
         cli.parse(int(argv.size()), argv.data());
     } catch (const CLI::ParseError& e) {
-        const int code = cli.exit(e);
+        // The parser quotes what it was given: escaped, so that no argument speaks to the terminal.
+        std::ostringstream out, err;
+        const int code = cli.exit(e, out, err);
+        std::cout << out.str();
+        std::cerr << terminal_safe(err.str());
         r.exit_code = code == 0 ? 0 : 2;
         return r;
     }
     auto fail = [&](const std::string& option, const std::string& why) {
-        std::cerr << "irontap sim: " << option << " " << why << "\n";
+        std::cerr << "irontap sim: " << option << " " << terminal_safe(why) << "\n";
         r.exit_code = 2;
         return r;
     };
     if (a.list_tuning) return r;
+    if (const unsigned cores = std::thread::hardware_concurrency(); cores > 0 && a.jobs > cores)
+        std::cerr << "irontap sim: note: --jobs " << a.jobs << " is more than the " << cores
+                  << " processors here; the runs share them\n";
     if (!seed->count()) a.seed_first = base_seed;
     a.seed_last = a.seed_first;
     std::string error;
@@ -299,7 +322,7 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
     }
     if (!a.tuning.empty()) {
         auto values = read_tuning_file(a.tuning, error);
-        if (!values) return fail("--tuning", a.tuning + ": " + error);
+        if (!values) return fail("--tuning", engine::quoted(a.tuning) + ": " + error);
         a.tuning_values = std::move(*values);
     }
     for (const auto& name : chosen) {
