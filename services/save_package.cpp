@@ -320,6 +320,9 @@ std::vector<std::string> SaveSystem::damage_of(const SaveDoc& doc, bool values) 
 
 std::optional<SaveDoc> SaveSystem::load_document() {
     remove_stale_temp_files();
+    // Those of every file of the data directory too (prefs, backups), once they are a minute old.
+    engine::remove_stale_temporaries(engine_->data_dir());
+    engine::remove_stale_temporaries(engine_->data_dir() / "backups");
     last_doc_ = SaveDoc();
     main_text_.clear();
     backup_text_.clear();

@@ -199,11 +199,18 @@ std::string terminal_safe(const std::string& text) {
     return out;
 }
 
-bool writable_target(const std::string& file, const char* option) {
-    if (file.empty()) return true;
+// Checked before any run, so a long sweep does not end in an output it cannot write. "-" is
+// standard output, for the outputs that take it.
+bool writable_target(const std::string& file, const char* option, bool dash) {
+    if (file.empty() || (dash && file == "-")) return true;
+    if (auto why = engine::refuse_target(file); !why.empty()) {
+        std::cerr << "irontap sim: " << option << " " << engine::quoted(file, 400) << ": will not write it: " << why
+                  << "\n";
+        return false;
+    }
     const fs::path parent = fs::path(file).parent_path();
     std::error_code ec;
-    if (fs::is_directory(file, ec) || (!parent.empty() && !fs::is_directory(parent, ec))) {
+    if (!parent.empty() && !fs::is_directory(parent, ec)) {
         std::cerr << "irontap sim: " << option << " " << engine::quoted(file, 400) << ": no such directory to write it in\n";
         return false;
     }
@@ -275,8 +282,8 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
                      ->type_name("MINUTES");
     session->needs(away);
     away->needs(session);
-    cli.add_option("--report", a.report, "write a JSON report to FILE")->type_name("FILE");
-    cli.add_option("--csv", a.csv, "write a row a minute as CSV to FILE")->type_name("FILE");
+    cli.add_option("--report", a.report, "write a JSON report to FILE ('-': standard output)")->type_name("FILE");
+    cli.add_option("--csv", a.csv, "write a row a minute as CSV to FILE ('-': standard output)")->type_name("FILE");
     cli.add_option("--plot", a.plot, "draw level, load and cash against time as SVG to FILE")->type_name("FILE.svg");
     cli.add_option("--html", a.html, "write one page with the plots, the milestones and the tuning to FILE")
         ->type_name("FILE");
@@ -341,7 +348,7 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
                     "with --seeds and --bot asks for more than " + std::to_string(MAX_SIMULATIONS) + " simulations");
     for (auto [file, option] :
          {std::pair{&a.report, "--report"}, {&a.csv, "--csv"}, {&a.plot, "--plot"}, {&a.html, "--html"}})
-        if (!writable_target(*file, option)) r.exit_code = 2;
+        if (!writable_target(*file, option, file == &a.report || file == &a.csv)) r.exit_code = 2;
     return r;
 }
 
@@ -622,7 +629,7 @@ int run(const driver::Options& options) {
 
     const Results results = gather(entries, combos, a);
     if (!tables) std::cout << milestone_tables_text(results);
-    if (!a.csv.empty() && !engine::write_file_atomic(a.csv, csv_text(entries, a.sweep), "SIM")) return 1;
+    if (!a.csv.empty() && !engine::write_output(a.csv, csv_text(entries, a.sweep), "SIM")) return 1;
     if (!a.report.empty()) {
         nlohmann::json report{{"minutes", a.minutes}, {"fps", SIM_FPS}, {"bots", entries}};
         if (a.seed_first == a.seed_last) report["seed"] = a.seed_first;
@@ -637,7 +644,7 @@ int run(const driver::Options& options) {
         }
         if (a.session > 0.0) report["session"] = {{"minutes", a.session}, {"away", a.away}};
         report["medians"] = medians_json(results);
-        if (!engine::write_file_atomic(a.report, report.dump(2) + "\n", "SIM")) return 1;
+        if (!engine::write_output(a.report, report.dump(2) + "\n", "SIM")) return 1;
     }
     if (!a.plot.empty() && !engine::write_file_atomic(a.plot, plot_svg(results), "SIM")) return 1;
     if (!a.html.empty() && !engine::write_file_atomic(a.html, html_page(results), "SIM")) return 1;
