@@ -16,7 +16,7 @@ TEST_F(Driver, RunsTheRequestedFramesAndDumps) {
 
 TEST_F(Driver, BadScriptsStopBeforeTheFirstFrameNamingTheLine) {
     struct Case {
-        const char* script;
+        std::string script;
         const char* names;
     };
     const Case cases[] = {
@@ -32,6 +32,11 @@ TEST_F(Driver, BadScriptsStopBeforeTheFirstFrameNamingTheLine) {
         {"{\"frame\":0,\"action\":\"tap\"}\n{\"frame\":1,\"action\":\"clock\",\"seconds\":1e300}\n", "line 2"},
         {"{\"frame\":1,\"action\":\"clock\",\"seconds\":-3155760001}\n", "line 1"},
         {"{\"frame\":0,\"action\":\"import\",\"code\":7}\n", "line 1"},
+        // A NUL ended the parser's input: the line, and what followed, went unread.
+        {std::string("{\"frame\":0,\"action\":\"tap\"}\n{\"frame\":1,\"action\":\"tap\"}\0{\"frame\":2,\"action\":\"quit\"}\n", 82), "line 2"},
+        // A million presses took 11 s and counted as one tap.
+        {"{\"frame\":0,\"action\":\"tap\",\"count\":1001}\n", "line 1"},
+        {"{\"frame\":0,\"action\":\"\\u001b[2Jtap\"}\n", "\\x1b[2Jtap"},
     };
     for (auto& c : cases) {
         auto script = write("bad.jsonl", c.script);
@@ -41,6 +46,7 @@ TEST_F(Driver, BadScriptsStopBeforeTheFirstFrameNamingTheLine) {
         EXPECT_EQ(run(args), 2) << c.script;
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find(c.names), std::string::npos) << err;
+        EXPECT_EQ(err.find('\x1b'), std::string::npos) << "a control sequence reached the terminal";
         EXPECT_FALSE(fs::exists(dir / "bad.json"));
     }
 }
@@ -49,11 +55,16 @@ TEST_F(Driver, BadArgumentsExitWithTwo) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(run({"--headless", "--frames", "3", "--fps", "10"}), 2);
     for (const char* clock : {"noon", "2026-06-01T12:00:00+2", "2026-06-01T12:00:00+19:00", "2026-06-01T12:00:00 Z",
-                              "2026-02-30T12:00:00", "2026-6-1T1:0:0"})
+                              "2026-02-30T12:00:00", "2026-6-1T1:0:0",
+                              // Year 0 is no year of the clock; 12:00:60 was taken as 12:01:00.
+                              "0000-06-01T12:00:00", "2026-06-01T12:00:60", "2026-06-01T23:59:60Z"})
         EXPECT_EQ(run({"--headless", "--frames", "3", "--clock", clock}), 2) << clock;
     EXPECT_EQ(run({"--headless", "--frames", "3", "--seed", "-1"}), 2);  // not wrapped round to a huge seed
     EXPECT_EQ(run({"--headless"}), 2);
-    testing::internal::GetCapturedStderr();
+    // An empty data directory fell back to the player's own save folder.
+    EXPECT_EQ(run({"--headless", "--frames", "3", "--data-dir", ""}), 2);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("--data-dir wants a directory"), std::string::npos) << err;
 }
 
 TEST_F(Driver, AClickThatFindsNothingLogsAWarning) {
