@@ -40,6 +40,13 @@ GameApp::GameApp(const Options& options, bool fixed_clock)
         engine_->clock().set_fixed_utc(start, 0.0);
     }
     if (options.consented) engine_->prefs().set_int("GDPR", 1);
+    if (fixed_clock) {
+        // A run without a window (tests, bots, a fuzzer) starts no program: it says where it would go.
+        window_opener_ = engine::set_url_opener([](const std::string& url) {
+            engine::log_warn("DRIVER: a run without a window opens no browser; the page is {}", url);
+            return true;
+        });
+    }
 
     services::Analytics::current().clear();
     services::RemoteConfig::set_source_override(options.remote_config);
@@ -56,6 +63,7 @@ GameApp::GameApp(const Options& options, bool fixed_clock)
 }
 
 GameApp::~GameApp() {
+    if (window_opener_) engine::set_url_opener(*window_opener_);
     // The save system unhooks itself from the engine, so it goes first.
     save_.reset();
     backups_.reset();

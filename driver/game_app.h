@@ -2,12 +2,14 @@
 // set up from the command line. The headless driver, the screenshot mode and the window all run it.
 #pragma once
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include "content/key_bindings.h"
 #include "driver/options.h"
 #include "driver/pointer.h"
 #include "driver/script.h"
 #include "engine/engine.h"
+#include "engine/web.h"
 
 namespace services {
 class SaveSystem;
@@ -52,6 +54,7 @@ private:
     std::unique_ptr<services::BackupRotation> backups_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<Pointer> pointer_;
+    std::optional<engine::UrlOpener> window_opener_;  // the opener a headless run set aside
     bool wait_background_;
 };
 

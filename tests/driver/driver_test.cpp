@@ -1,5 +1,6 @@
 // The headless driver as a maintainer uses it: exit codes, scripts, dumps, reproducibility.
 #include <sys/stat.h>
+#include "engine/web.h"
 #include "services/remote_config.h"
 #include "tests/driver/driver_fixture.h"
 #include "tests/services/raw_server.h"
@@ -181,4 +182,25 @@ TEST_F(Driver, SpecialFilesAreRefusedNotRead) {
         }
         services::RemoteConfig::set_source_override("");
     }
+}
+
+// Pressing a legal page's link in a run without a window started xdg-open; now it only says
+// which page it would have opened.
+TEST_F(Driver, ARunWithoutAWindowStartsNoBrowser) {
+    const std::string page = "https://example.invalid/terms";
+    auto settings = write("settings.json", nlohmann::json{{"terms_url", page}}.dump());
+    auto script = write("terms.jsonl", click(20, names::path::CONSENT_TC));
+    int started = 0;
+    auto previous = engine::set_url_opener([&](const std::string&) { return ++started, true; });
+    auto args = std::vector<std::string>{"--headless",          "--data-dir", (dir / "data").string(), "--dump",
+                                         (dir / "d.json").string(), "--frames", "30",
+                                         "--script",            script.string(), "--settings", settings.string()};
+    ASSERT_EQ(run(args), 0);
+    engine::set_url_opener(previous);
+    EXPECT_EQ(started, 0) << "the opener of the system was asked";
+    int said = 0;
+    const auto log = read_json(dir / "d.json")["log"];
+    for (auto& e : log)
+        said += e["message"].get<std::string>().find("opens no browser; the page is " + page) != std::string::npos;
+    EXPECT_EQ(said, 1) << log.dump();
 }
