@@ -247,7 +247,8 @@ const KindName* kind_named(std::string_view kind) {
     return nullptr;
 }
 
-// "start-2026-06-01T12-00-00.000.json" back into its kind and moment; nullopt for other files.
+// "start-2026-06-01T12-00-00.000-42.json" back into its kind, moment and sequence number (older
+// names lack the number); nullopt for other files.
 std::optional<BackupInfo> parse_name(const std::filesystem::path& file) {
     const std::string name = file.filename().string();
     if (!name.ends_with(".json")) return std::nullopt;
@@ -255,13 +256,22 @@ std::optional<BackupInfo> parse_name(const std::filesystem::path& file) {
         const std::string head = std::string(k.file) + "-";
         if (!name.starts_with(head)) continue;
         std::string stamp = name.substr(head.size(), name.size() - head.size() - 5);
+        std::uint64_t sequence = 0;
+        // The stamp is 23 characters ("2026-06-01T12-00-00.000"); a number may follow it.
+        if (stamp.size() > 24 && stamp[23] == '-') {
+            const char* from = stamp.data() + 24;
+            const char* to = stamp.data() + stamp.size();
+            auto [end, ec] = std::from_chars(from, to, sequence);
+            if (ec != std::errc() || end != to || sequence == 0) return std::nullopt;
+            stamp.resize(23);
+        }
         // The file name spells the time with '-' for ':' (a ':' is awkward on other systems).
         if (stamp.size() < 19) return std::nullopt;
         stamp[13] = ':';
         stamp[16] = ':';
         auto t = engine::DateTime::parse_iso(stamp);
         if (!t) return std::nullopt;
-        return BackupInfo{k.kind, file, *t};
+        return BackupInfo{k.kind, file, *t, sequence};
     }
     return std::nullopt;
 }
@@ -295,7 +305,9 @@ std::vector<BackupInfo> BackupRotation::list(const engine::Engine& engine) {
     for (auto& entry : std::filesystem::directory_iterator(folder(engine), ec))
         if (entry.is_regular_file(ec))
             if (auto b = parse_name(entry.path())) out.push_back(std::move(*b));
+    // In order of making: by number, and the unnumbered (older) ones by their dates.
     std::sort(out.begin(), out.end(), [](const BackupInfo& a, const BackupInfo& b) {
+        if (a.sequence != b.sequence) return a.sequence > b.sequence;
         return a.taken != b.taken ? a.taken > b.taken : a.file > b.file;
     });
     return out;
@@ -307,10 +319,13 @@ bool BackupRotation::take(engine::Engine& engine, const std::string& kind, const
     std::string stamp = engine.clock().now().iso();
     if (stamp.empty()) return false;
     std::replace(stamp.begin(), stamp.end(), ':', '-');
-    std::filesystem::path file = folder(engine) / (std::string(k->file) + "-" + stamp + ".json");
+    const std::vector<BackupInfo> all = list(engine);
+    const std::uint64_t sequence = (all.empty() ? 0 : all.front().sequence) + 1;
+    std::filesystem::path file =
+        folder(engine) / (std::string(k->file) + "-" + stamp + "-" + std::to_string(sequence) + ".json");
     // Older ones of the kind go first: the write below is what tells a browser to store the folder.
     std::vector<BackupInfo> same;
-    for (auto& b : list(engine))
+    for (auto& b : all)
         if (b.kind == kind && b.file != file) same.push_back(b);
     std::error_code ec;
     for (std::size_t i = KEEP - 1; i < same.size(); ++i) std::filesystem::remove(same[i].file, ec);

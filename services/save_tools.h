@@ -29,6 +29,9 @@ struct BackupInfo {
     std::string kind;  // "start", "10 minutes", "hour", "before a change"
     std::filesystem::path file;
     engine::DateTime taken;
+    // Its place in the order of making, from 1; 0 for a backup of the versions before the number,
+    // which counts as older than every numbered one. The clock may have run ahead or back.
+    std::uint64_t sequence = 0;
 };
 
 // --- codes --------------------------------------------------------------------------------------
@@ -72,7 +75,7 @@ public:
     static std::filesystem::path folder(const engine::Engine& engine);  // <data dir>/backups
     // Writes `text` as a backup of `kind` and drops the oldest of that kind beyond KEEP.
     static bool take(engine::Engine& engine, const std::string& kind, const std::string& text);
-    static std::vector<BackupInfo> list(const engine::Engine& engine);
+    static std::vector<BackupInfo> list(const engine::Engine& engine);  // newest (in order of making) first
 
 private:
     engine::Engine* engine_;
