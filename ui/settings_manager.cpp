@@ -73,10 +73,9 @@ void settings_manager::on_created() {
 void settings_manager::load() {
     const engine::Prefs& p = engine().prefs();
     sound = p.get_int(SOUND_KEY, 1) != 0;
-    volume = std::clamp(p.get_int(VOLUME_KEY, 80), 0, 100);
+    volume = p.get_int_in(VOLUME_KEY, 0, 100, 80);
     reduce_flashing = p.get_int(REDUCE_FLASHING_KEY, 0) != 0;
-    const int f = p.get_int(NUMBER_FORMAT_KEY, 0);
-    number_format = f >= 0 && f <= 2 ? NumberFormat(f) : NumberFormat::letters;
+    number_format = NumberFormat(p.get_int_in(NUMBER_FORMAT_KEY, 0, 2, 0, engine::Prefs::Outside::fallback));
     quit_asks_first = p.get_int(QUIT_ASKS_KEY, 1) != 0;
     apply_sound();
 }

@@ -204,3 +204,45 @@ TEST_F(Driver, ARunWithoutAWindowStartsNoBrowser) {
         said += e["message"].get<std::string>().find("opens no browser; the page is " + page) != std::string::npos;
     EXPECT_EQ(said, 1) << log.dump();
 }
+
+// Log lines that outside text cannot forge or flood: each is one line, a control character from a
+// file is written escaped, a value quoted is cut short, and a setting out of range is named once.
+// (A prefs key "a\nPREFS: fake line" printed a forged line; a 3,000,000-digit number a 3 MB one.)
+TEST_F(Driver, LogLinesCannotBeForgedOrFlooded) {
+    struct Case {
+        const char* name;
+        std::string prefs;
+        std::string said;  // in one line of the dump's log
+    };
+    const Case cases[] = {
+        {"a forged line", R"({"GDPR": 1, "a\nPREFS: fake line": "x"})", "ignoring \"a\\nPREFS: fake line\""},
+        {"an escape", R"({"GDPR": 1, "\u001b[2J": "x"})", "ignoring \"\\x1b[2J\""},
+        {"a huge number", "{\"GDPR\": 1, \"volume\": 1" + std::string(3000000, '0') + "}", "more than the"},
+        {"a long number", "{\"GDPR\": 1, \"volume\": 1" + std::string(900000, '0') + "}", "\"volume\" is beyond"},
+        {"a long key", "{\"GDPR\": 1, \"" + std::string(100000, 'k') + "\": \"x\"}",
+         ("ignoring \"" + std::string(80, 'k') + "...\" in").c_str()},
+        {"volume 500", R"({"GDPR": 1, "volume": 500})", "volume = 500 is outside 0 to 100; using 100"},
+        {"number format 7", R"({"GDPR": 1, "number_format": 7})", "number_format = 7 is outside 0 to 2; using 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "data");
+        fs::create_directories(dir / "data");
+        write("data/prefs.json", c.prefs);
+        auto args = std::vector<std::string>{"--headless", "--data-dir", (dir / "data").string(), "--dump",
+                                             (dir / "d.json").string(), "--frames", "80"};
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(run(args), 0);
+        testing::internal::GetCapturedStderr();
+        int said = 0;
+        const auto log = read_json(dir / "d.json")["log"];
+        for (auto& e : log) {
+            const std::string m = e["message"];
+            EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+            EXPECT_EQ(m.find('\x1b'), std::string::npos) << m;
+            EXPECT_LT(m.size(), 1000u) << m.substr(0, 200);
+            said += m.find(c.said) != std::string::npos;
+        }
+        EXPECT_EQ(said, 1) << log.dump().substr(0, 2000);
+    }
+}
