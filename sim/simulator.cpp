@@ -427,6 +427,7 @@ BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedu
         clock.seconds = double(done) * dt + away_seconds;
         if (clock.seconds > 0.0) game.apply(clock);
         ++run.starts;
+        run.start_seeds.push_back(game.engine().seed());
         bot.attach(game, double(done) * dt);
         driver::FrameHooks hooks;
         hooks.before = [&](long f) { bot.before_frame(f, dt); };

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include <thread>
 #include "core/loads.h"
 #include "engine/files.h"
+#include "engine/random.h"
 #include "sim/plot.h"
 #include "sim/simulator.h"
 #include "tests/driver/driver_fixture.h"
@@ -429,4 +431,19 @@ TEST(Simulator, MoreJobsThanProcessorsRunsWithANote) {
     const auto r = run_captured({"sim", "--bot", "idle", "--minutes", "0.05", "--jobs", std::to_string(cores + 1)});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("note: --jobs"), std::string::npos) << r.err;
+}
+
+// Each start of a bot that comes and goes is a new run of the program: its game draws other
+// random numbers than the first start's, and the same seed gives the same starts again.
+TEST(Simulator, EachRestartDrawsOtherNumbers) {
+    const auto run = play("casual", sim::Schedule(0.3, 0.1, 1), 5);
+    ASSERT_EQ(run.starts, 3);
+    ASSERT_EQ(run.start_seeds.size(), 3u);
+    EXPECT_EQ(run.start_seeds[0], 5u) << "the first start plays the seed asked for";
+    std::set<std::uint64_t> distinct(run.start_seeds.begin(), run.start_seeds.end());
+    EXPECT_EQ(distinct.size(), 3u) << "a restart reused a seed";
+    std::set<float> first_draws;
+    for (auto s : run.start_seeds) first_draws.insert(engine::Random(s).value());
+    EXPECT_EQ(first_draws.size(), 3u);
+    EXPECT_EQ(play("casual", sim::Schedule(0.3, 0.1, 1), 5).start_seeds, run.start_seeds);
 }
