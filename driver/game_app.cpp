@@ -10,6 +10,7 @@
 #include "services/build_settings.h"
 #include "services/remote_config.h"
 #include "services/save_package.h"
+#include "services/save_point.h"
 #include "services/save_tools.h"
 
 namespace driver {
@@ -19,6 +20,19 @@ std::filesystem::path program_dir() {
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::filesystem::path(".") : exe.parent_path();
+}
+// The game scene as content builds it, less the meshes of the scenery and the character: what
+// the player's files reach (the rules, the HUD, the settings, the saves) is all there.
+void build_short_game_scene(engine::Scene& scene) {
+    auto* canvas_obj = scene.create("game.canvas");
+    canvas_obj->add_component<engine::Canvas>();
+    canvas_obj->add_component<engine::RectLayout>()->size = {engine::Canvas::WIDTH, engine::Canvas::HEIGHT};
+    content::add_workout_content(scene, canvas_obj);
+    content::add_hud_content(scene, canvas_obj);
+    content::add_settings_content(scene, canvas_obj);
+    content::add_ads_content(scene);
+    content::add_environment_content(scene);
+    scene.create("save.point")->add_component<services::save_point>();
 }
 }  // namespace
 
@@ -59,6 +73,7 @@ GameApp::GameApp(const Options& options, bool fixed_clock)
     backups_ = std::make_unique<services::BackupRotation>(*save_, *engine_);
     content::set_demo_mode(options.demo);
     content::register_scenes(*engine_);
+    if (options.short_game) engine_->register_scene(content::GAME_SCENE, build_short_game_scene);
     engine_->load_scene_now(content::GATE_SCENE);
 }
 

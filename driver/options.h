@@ -25,6 +25,9 @@ struct Options {
     bool consented = false;
     std::string settings;  // --settings FILE
     bool demo = false;
+    // Not on the command line: the game scene without its 3D scenery and character (rules, HUD,
+    // settings, ads, weather and saves as always), for the fuzzers, whose every input starts a game.
+    bool short_game = false;
 };
 
 struct ParseResult {
