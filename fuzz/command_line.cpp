@@ -1,7 +1,7 @@
 // The command line: the input is the arguments, one a line. What parses as a simulator's command
 // line has its options checked; what parses as a headless run is then run for a few frames, on
 // the fuzzer's own data directory and without the files it names (a fuzzed path is never written).
-// Floor: 13000 inputs in 20 s (fuzz/run fails a run with fewer: a fifth of what was measured).
+// Floor: 12000 inputs in 20 s (fuzz/run fails a run with fewer: a fifth of the least measured).
 #include <algorithm>
 #include <iostream>
 #include <sstream>

@@ -2,7 +2,7 @@
 // a line "--FILE--"; the rest is the tuning file, given to --tuning wherever an argument names
 // "@tuning". Only the checks run: a simulation is far too slow for a fuzzer, and a fuzzed output
 // path is never written.
-// Floor: 6300 inputs in 20 s (fuzz/run fails a run with fewer: a fifth of what was measured).
+// Floor: 2900 inputs in 20 s (fuzz/run fails a run with fewer: a fifth of the least measured).
 #include <iostream>
 #include <sstream>
 #include <vector>
