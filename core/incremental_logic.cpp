@@ -16,8 +16,13 @@ namespace core {
 // --- the tuning keys ---
 
 bool TuningRange::allows(double v) const {
-    if (!std::isfinite(v) || v > hi || v < lo || (above_lo && v == lo)) return false;
-    return !whole || v == std::floor(v);
+    if (!std::isfinite(v)) return false;
+    if (whole) return v <= hi && v >= lo && !(above_lo && v == lo) && v == std::floor(v);
+    // The bounds hold for the float the game keeps: 1e-300 is above 0 but its float is 0, and a
+    // denormal float is no usable scale either.
+    const float f = float(v);
+    if (!std::isfinite(f) || (f != 0.f && !std::isnormal(f))) return false;
+    return !(double(f) > hi || double(f) < lo || (above_lo && double(f) == lo));
 }
 
 std::string TuningRange::words() const {
@@ -34,10 +39,12 @@ namespace {
 // The kinds of tuning value, and what they may be. A scale or a divisor at 0 stops the lift, the
 // pay or the regeneration, or divides by zero; a base of a power of the load must be above 0
 // (a negative one is not a number at a fractional power); a curve's exponent may be 0 (a flat
-// curve) but not negative. The upper ends keep every figure of the game well within a float.
+// curve) but not negative. The upper ends keep every figure of the game well within a float; the
+// lower ends of the scales keep the lift, the pay and the bar within it too, and a price below one
+// cash is a free upgrade.
 constexpr TuningRange EXPONENT{0, 10, false, false};
-constexpr TuningRange SCALE{0, 1e6, true, false};
-constexpr TuningRange PRICE_SCALE{0, 1e9, true, false};
+constexpr TuningRange SCALE{0.001, 1e6, false, false};
+constexpr TuningRange PRICE_SCALE{1, 1e9, false, false};
 constexpr TuningRange LOAD_BASE{0, 100, true, false};
 constexpr TuningRange ADDED{0, 10, false, false};
 constexpr TuningRange COUNT{0, 1000, true, true};

@@ -1,4 +1,5 @@
 #include "core/tap_manager.h"
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include "core/statistics.h"
 #include "engine/engine.h"
@@ -24,10 +25,11 @@ void tap_manager::count_clicks() {
     if (didClick) {
         trigger_tap.raise();
         engine().audio().play(engine::Sound::tap);
-        statistics::count(&statistics::taps);
+        statistics::count(&statistics::taps, double(std::max(presses_, 1)));
         didClick = false;
         clickTimestamps.push_back(float(game_time()));
     }
+    presses_ = 0;
     RemoveOldClicks();
 }
 

@@ -20,7 +20,11 @@ public:
     engine::Event trigger_tap;
 
     // The screen's tap control calls this; taps between two frame steps make one tap.
-    void ClickTap() { didClick = true; }
+    // The statistics count every press all the same.
+    void ClickTap() {
+        didClick = true;
+        ++presses_;
+    }
     // Taps per second over the window, in steps of 0.5, 0 to MAX_CLICK_SPEED.
     float get_click_speed() const;
     // Empties the window (click speed 0 at once); a pending tap still counts at the next step.
@@ -60,6 +64,7 @@ private:
 
     StampQueue clickTimestamps;
     bool didClick = false;
+    int presses_ = 0;  // since the last step
 
 public:
     static constexpr const char* KIND = "tap_manager";

@@ -11,6 +11,7 @@
 #include "services/game_services.h"
 #include "services/remote_config.h"
 #include "services/save_package.h"
+#include "services/save_point.h"
 #include "services/save_tools.h"
 
 namespace driver {
@@ -20,6 +21,19 @@ std::filesystem::path program_dir() {
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::filesystem::path(".") : exe.parent_path();
+}
+// The game scene as content builds it, less the meshes of the scenery and the character: what
+// the player's files reach (the rules, the HUD, the settings, the saves) is all there.
+void build_short_game_scene(engine::Scene& scene) {
+    auto* canvas_obj = scene.create("game.canvas");
+    canvas_obj->add_component<engine::Canvas>();
+    canvas_obj->add_component<engine::RectLayout>()->size = {engine::Canvas::WIDTH, engine::Canvas::HEIGHT};
+    content::add_workout_content(scene, canvas_obj);
+    content::add_hud_content(scene, canvas_obj);
+    content::add_settings_content(scene, canvas_obj);
+    content::add_ads_content(scene);
+    content::add_environment_content(scene);
+    scene.create("save.point")->add_component<services::save_point>();
 }
 }  // namespace
 
@@ -43,6 +57,8 @@ GameApp::GameApp(const Options& options, bool fixed_clock)
         engine_->clock().set_fixed_utc(start, 0.0);
     }
     if (options.consented) engine_->prefs().set_int("GDPR", 1);
+    // A run without a window (tests, bots, a fuzzer) starts no program: it says where it would go.
+    services_->open_pages = !fixed_clock;
 
     services_->remote_source_override = options.remote_config;
     services_->ads.set_fill(fixed_clock ? services::parse_ad_fill(options.ads).value_or(services::AdFill::ready)
@@ -53,6 +69,7 @@ GameApp::GameApp(const Options& options, bool fixed_clock)
     services_->demo = options.demo;
     services_->save_at_payments = options.pay_saves;
     content::register_scenes(*engine_);
+    if (options.short_game) engine_->register_scene(content::GAME_SCENE, build_short_game_scene);
     engine_->load_scene_now(content::GATE_SCENE);
 }
 

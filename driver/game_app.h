@@ -4,12 +4,14 @@
 // threads, a test stepping two games in turn): each call below runs under this game's engine.
 #pragma once
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include "content/key_bindings.h"
 #include "driver/options.h"
 #include "driver/pointer.h"
 #include "driver/script.h"
 #include "engine/engine.h"
+#include "engine/web.h"
 
 namespace services {
 class SaveSystem;

@@ -63,7 +63,7 @@ int run_headless(const Options& options) {
     if (!options.dump.empty()) {
         // Replacing, not throwing: texts in the dump come from outside too (labels, log lines).
         const std::string text = game.dump().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-        if (!engine::write_file_atomic(options.dump, text, "DRIVER")) return 1;
+        if (!engine::write_output(options.dump, text, "DRIVER")) return 1;
     }
     return status;
 }

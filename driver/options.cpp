@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <iostream>
 #include "engine/datetime.h"
+#include "engine/files.h"
+#include "engine/log.h"
 
 namespace driver {
 
@@ -19,9 +21,9 @@ ParseResult parse_command_line(int argc, const char* const* argv) {
     cli.add_option("--seed", o.seed, "seed of the scene's random numbers")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
-    cli.add_option("--data-dir", o.data_dir, "where the saved game and preferences live");
+    auto* data_dir = cli.add_option("--data-dir", o.data_dir, "where the saved game and preferences live");
     cli.add_option("--script", o.script, "JSON Lines file of input actions")->check(CLI::ExistingFile);
-    cli.add_option("--dump", o.dump, "write the final state as JSON to this file");
+    cli.add_option("--dump", o.dump, "write the final state as JSON to this file ('-': standard output)");
     cli.add_option("--clock", o.clock,
                    "start the wall clock at this ISO local date-time (2026-06-01T12:00:00, read in the time "
                    "zone of TZ), or at the instant it names with an offset (2026-06-01T12:00:00+02:00)");
@@ -49,9 +51,24 @@ ParseResult parse_command_line(int argc, const char* const* argv) {
         r.exit_code = 2;
     } else if (!o.clock.empty() && !engine::DateTime::parse_iso_utc(o.clock)) {
         std::cerr << "irontap: --clock wants a local date-time like 2026-06-01T12:00:00, with an offset such as "
-                     "+02:00 or Z if you like, not \""
-                  << o.clock << "\"\n";
+                     "+02:00 or Z if you like, not "
+                  << engine::quoted(o.clock) << "\n";
         r.exit_code = 2;
+    } else if (data_dir->count() && o.data_dir.empty()) {
+        // An empty name would fall back to the player's own save folder.
+        std::cerr << "irontap: --data-dir wants a directory, not an empty name\n";
+        r.exit_code = 2;
+    } else {
+        // Outputs the user named are checked before the run, not after it.
+        for (auto [file, option] : {std::pair{&o.dump, "--dump"}, {&o.screenshot, "--screenshot"}}) {
+            if (file->empty() || (*file == "-" && std::string_view(option) == "--dump")) continue;
+            if (auto why = engine::refuse_target(*file); !why.empty()) {
+                std::cerr << "irontap: " << option << " " << engine::quoted(*file, 400) << ": will not write it: " << why
+                          << "\n";
+                r.exit_code = 2;
+                break;
+            }
+        }
     }
     return r;
 }

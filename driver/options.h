@@ -27,6 +27,9 @@ struct Options {
     bool demo = false;
     // Saves after each paid set and gold rush pay; not a command-line option (the simulator turns it off).
     bool pay_saves = true;
+    // Not on the command line: the game scene without its 3D scenery and character (rules, HUD,
+    // settings, ads, weather and saves as always), for the fuzzers, whose every input starts a game.
+    bool short_game = false;
 };
 
 struct ParseResult {

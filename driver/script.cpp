@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include "engine/json_read.h"
+#include "engine/log.h"
 #include "engine/ui.h"
 
 namespace driver {
@@ -33,6 +34,8 @@ ScriptResult parse_script(const std::string& text) {
     };
     while (std::getline(in, line)) {
         ++n;
+        // A NUL ends the parser's input: the rest of the line would go unread.
+        if (line.find('\0') != std::string::npos) return fail("holds a NUL byte");
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         nlohmann::json j;
         if (!engine::parse_json_limited(line, j).empty()) return fail("not JSON");
@@ -45,14 +48,14 @@ ScriptResult parse_script(const std::string& text) {
         if (!j.contains("action") || !j["action"].is_string()) return fail("needs \"action\"");
         const std::string name = j["action"].get<std::string>();
         auto kind = std::find_if(std::begin(ACTIONS), std::end(ACTIONS), [&](auto& k) { return name == k.name; });
-        if (kind == std::end(ACTIONS)) return fail("unknown action \"" + name + "\"");
+        if (kind == std::end(ACTIONS)) return fail("unknown action " + engine::quoted(name));
         a.kind = kind->kind;
         switch (a.kind) {
             case ActionKind::tap:
                 if (j.contains("count")) {
                     if (!j["count"].is_number_integer() || j["count"].get<long>() < 0 ||
-                        j["count"].get<long>() > 1000000)
-                        return fail("\"count\" must be a whole number from 0");
+                        j["count"].get<long>() > MAX_TAP_COUNT)
+                        return fail("\"count\" must be a whole number from 0 to " + std::to_string(MAX_TAP_COUNT));
                     a.count = j["count"].get<int>();
                 }
                 break;

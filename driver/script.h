@@ -28,6 +28,9 @@ struct ScriptResult {
 // The largest clock shift one action may ask for: 100 years of 365.25 days.
 inline constexpr double MAX_CLOCK_SHIFT_SECONDS = 100 * 365.25 * 86400;
 
+// Presses of one tap action: far more than fingers make between two frames.
+inline constexpr long MAX_TAP_COUNT = 1000;
+
 ScriptResult parse_script(const std::string& text);
 
 }  // namespace driver

@@ -90,7 +90,8 @@ std::optional<DateTime> DateTime::parse_iso(const std::string& s) {
     }
     if (pos != s.size()) return std::nullopt;
     static constexpr int DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (mo < 1 || mo > 12 || h > 23 || mi > 59 || sec > 60) return std::nullopt;
+    // No year 0 (the clock's years are 1 to 9999) and no leap second: 12:00:60 is not 12:01:00.
+    if (y < 1 || mo < 1 || mo > 12 || h > 23 || mi > 59 || sec > 59) return std::nullopt;
     const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     if (d < 1 || d > DAYS[mo - 1] + (mo == 2 && leap ? 1 : 0)) return std::nullopt;
     return from_civil(y, mo, d, h, mi, sec, milli);

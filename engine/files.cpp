@@ -1,6 +1,8 @@
 #include "engine/files.h"
 #include "engine/log.h"
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -101,9 +103,27 @@ void sync_dir(const std::filesystem::path& dir) {
 
 void set_file_changed_hook(FileChangedHook hook) { changed_hook() = std::move(hook); }
 
+std::string refuse_target(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return "";  // absent (or unreachable: the write says why)
+    if (S_ISREG(st.st_mode)) return "";
+    if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
+    if (S_ISDIR(st.st_mode)) return "it is a directory";
+    if (S_ISFIFO(st.st_mode)) return "it is a FIFO";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "it is a device";
+    return "it is not a regular file";
+}
+
 bool write_file_atomic(const std::filesystem::path& path, const std::string& content, const char* tag,
                        const std::filesystem::path* keep_old_as) {
     std::error_code ec;
+    for (const auto* p : {&path, keep_old_as}) {
+        if (!p) continue;
+        if (auto why = refuse_target(*p); !why.empty()) {
+            log_error("{}: will not write {}: {}", tag, p->string(), why);
+            return false;
+        }
+    }
     auto dir = path.parent_path();
     if (!dir.empty()) std::filesystem::create_directories(dir, ec);
     const std::string tmp = write_temp(path, content, true);
@@ -129,6 +149,59 @@ bool write_file_atomic(const std::filesystem::path& path, const std::string& con
     if (kept && keep_old_as) changed(*keep_old_as);
     changed(path);
     return true;
+}
+
+bool append_file(const std::filesystem::path& path, const std::string& content, std::string& why) {
+    why.clear();
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        why = errno == ELOOP ? "it is a symbolic link" : errno == ENXIO ? "it is a FIFO" : std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        why = "it is not a regular file";
+        return false;
+    }
+    bool ok = write_all(fd, content);
+    if (!ok) why = std::strerror(errno);
+    if (::close(fd) != 0 && ok) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    if (ok) changed(path);
+    return ok;
+}
+
+bool write_output(const std::string& target, const std::string& content, const char* tag) {
+    if (target != "-") return write_file_atomic(target, content, tag);
+    if (std::fwrite(content.data(), 1, content.size(), stdout) != content.size() || std::fflush(stdout) != 0) {
+        log_error("{}: cannot write to standard output: {}", tag, std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+void remove_stale_temporaries(const std::filesystem::path& dir) {
+    std::error_code ec;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        // "<name>.tmp-<pid>-<16 hex digits>", as temp_name makes them.
+        const auto at = name.rfind(".tmp-");
+        if (at == std::string::npos || at == 0) continue;
+        const std::string_view rest = std::string_view(name).substr(at + 5);
+        const auto dash = rest.find('-');
+        if (dash == 0 || dash == std::string_view::npos || rest.size() - dash - 1 != 16) continue;
+        if (rest.substr(0, dash).find_first_not_of("0123456789") != std::string_view::npos) continue;
+        if (rest.substr(dash + 1).find_first_not_of("0123456789abcdef") != std::string_view::npos) continue;
+        // A minute: far longer than any write takes, so another run's write in progress is spared.
+        if (!entry.is_regular_file(ec) || entry.is_symlink(ec)) continue;
+        const auto changed_at = entry.last_write_time(ec);
+        if (ec || now - changed_at < std::chrono::minutes(1)) continue;
+        if (std::filesystem::remove(entry.path(), ec)) log_info("FILE: removed {}, left by a run that was stopped", name);
+    }
 }
 
 std::optional<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes, std::string* why) {

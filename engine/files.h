@@ -12,11 +12,33 @@
 
 namespace engine {
 
+// The one writer of every file the game writes. A target that is there already must be a regular
+// file: a FIFO, a device, a directory or a symbolic link in its place is refused (and left as it
+// is), so that no write blocks on a pipe, replaces a device node or goes where a link points. A
+// data directory that is itself a link is fine: only the last name is looked at.
+
+// Why `path` may not be written: "" when it is a regular file or absent, else what it is ("it is a
+// FIFO", "it is a symbolic link", ...).
+std::string refuse_target(const std::filesystem::path& path);
+
 // Returns false (and logs with `tag`) if the file could not be written; the old file is untouched then.
 // With `keep_old_as`, the file's current content becomes that file in the same step, by a hard link
 // where the file system has them (no second write, no second pair of syncs).
 bool write_file_atomic(const std::filesystem::path& path, const std::string& content, const char* tag = "FILE",
                        const std::filesystem::path* keep_old_as = nullptr);
+
+// Appends `content` in one write: opened with O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC and
+// then checked to be a regular file, so a link is never followed and a FIFO never waited on. On
+// failure returns false with `why` set (nothing is logged).
+bool append_file(const std::filesystem::path& path, const std::string& content, std::string& why);
+
+// An output the user named (--dump, --report, ...): "-" is standard output, anything else is
+// written as write_file_atomic writes it. False (logged with `tag`) if it was not written.
+bool write_output(const std::string& target, const std::string& content, const char* tag);
+
+// Removes the temporary files a killed run left in `dir`: names of the writer's own pattern
+// ("<name>.tmp-<pid>-<16 hex digits>") last changed more than a minute ago, regular files only.
+void remove_stale_temporaries(const std::filesystem::path& dir);
 
 // Larger than any file the game reads (fonts included).
 inline constexpr std::size_t DEFAULT_READ_CAP = 64u << 20;

@@ -4,6 +4,7 @@
 // by a scan and a file of many keys would otherwise take minutes to load.
 #pragma once
 #include <nlohmann/json.hpp>
+#include "engine/log.h"
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,7 +26,8 @@ public:
     using string_t = typename Json::string_t;
     using binary_t = typename Json::binary_t;
 
-    LimitedJsonSax(Json& root, std::size_t max_depth) : root_(&root), max_depth_(max_depth) {}
+    LimitedJsonSax(Json& root, std::size_t max_depth, bool unique_keys)
+        : root_(&root), max_depth_(max_depth), unique_keys_(unique_keys) {}
 
     bool null() { return put(Json(nullptr)); }
     bool boolean(bool v) { return put(Json(v)); }
@@ -43,6 +45,11 @@ public:
     bool key(string_t& k) {
         Level& top = stack_.back();
         auto& obj = *top.value->template get_ptr<typename Json::object_t*>();
+        if (stack_.size() == 1) last_key_ = k;
+        if (unique_keys_ && top.index.count(k)) {
+            error_ = "the key " + engine::quoted(k) + " is given twice";
+            return false;
+        }
         if constexpr (requires { obj.emplace_back(k, Json()); }) {
             // The ordered map: append without its scan for an equal key (the index does that); a
             // repeated key's later value wins, as with the library's own parser.
@@ -50,13 +57,19 @@ public:
             slot_ = fresh ? &obj.emplace_back(k, Json()).second
                           : &(obj.begin() + static_cast<std::ptrdiff_t>(at->second))->second;
         } else {
+            if (unique_keys_) top.index.emplace(k, 0);
             slot_ = &obj[k];
         }
         return true;
     }
 
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
-        error_ = e.what();
+        // 406: a number beyond a double's range, which a plain parse throws for.
+        if (e.id == 406)
+            error_ = last_key_.empty() ? "a number is beyond a double's range"
+                                       : "the number given for " + engine::quoted(last_key_) + " is beyond a double's range";
+        else
+            error_ = quote_cut(e.what());
         return false;
     }
 
@@ -99,8 +112,19 @@ private:
         return true;
     }
 
+    // The parser's words, with the piece of the text it quotes ("last read: '...'") cut short.
+    static std::string quote_cut(std::string what) {
+        const std::string mark = "last read: '";
+        const auto at = what.find(mark);
+        if (at == std::string::npos) return engine::escaped(what, 4 * QUOTE_MAX);
+        const std::string piece = what.substr(at + mark.size(), what.size() - at - mark.size() - 1);
+        return engine::escaped(what.substr(0, at)) + "last read: " + engine::quoted(piece);
+    }
+
     Json* root_;
     std::size_t max_depth_;
+    bool unique_keys_;
+    string_t last_key_;  // of the outermost object: the one a tuning file's values sit in
     std::vector<Level> stack_;
     Json* slot_ = nullptr;
     std::string error_;
@@ -110,15 +134,17 @@ private:
 }  // namespace detail
 
 // Parses `text` into `out`; on failure returns why ("" on success) and `out` is unspecified.
+// With `unique_keys`, a key given twice in one object is refused; else the later value wins.
 template <typename Json>
-std::string parse_json_limited(std::string_view text, Json& out, std::size_t max_depth = MAX_JSON_DEPTH) {
+std::string parse_json_limited(std::string_view text, Json& out, std::size_t max_depth = MAX_JSON_DEPTH,
+                               bool unique_keys = false) {
     out = Json();
-    detail::LimitedJsonSax<Json> sax(out, max_depth);
+    detail::LimitedJsonSax<Json> sax(out, max_depth, unique_keys);
     bool ok = false;
     try {
         ok = Json::sax_parse(text, &sax);
     } catch (const std::exception& e) {
-        return e.what();
+        return engine::escaped(e.what(), 4 * QUOTE_MAX);
     }
     if (ok) return "";
     return sax.error().empty() ? "not valid JSON" : sax.error();

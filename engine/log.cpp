@@ -1,4 +1,6 @@
 #include "engine/log.h"
+#include <algorithm>
+#include <cstdio>
 #include "engine/engine.h"
 #include <mutex>
 #include <set>
@@ -89,6 +91,43 @@ std::string valid_utf8(std::string_view text) {
 LogCapture& thread_log_capture() {
     thread_local LogCapture capture;
     return capture;
+}
+
+std::string escaped(std::string_view text, std::size_t max) {
+    std::string out;
+    out.reserve(std::min(text.size(), max == std::string_view::npos ? text.size() : max + 3));
+    std::size_t shown = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        // Characters, not bytes, count; a cut never splits one.
+        if ((c & 0xC0) != 0x80 && shown++ == max) {
+            out += "...";
+            break;
+        }
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else if (c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80) {
+            // U+0080 to U+009F: the 8-bit controls, which some terminals obey too.
+            char hex[7];
+            std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned char>(text[++i]));
+            out += hex;
+        } else if (c < 0x20 || c == 0x7f) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+std::string quoted(std::string_view text, std::size_t max) {
+    std::string out(1, '"');
+    out += escaped(text, max);
+    out += '"';
+    return out;
 }
 
 std::vector<LogEntry> captured_log() { return current_capture().copy(); }

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace engine {
@@ -43,17 +44,43 @@ void set_log_to_stderr_level(spdlog::level::level_enum level);
 // (a parser's view of a damaged file) and the dump must stay writable as JSON.
 std::string valid_utf8(std::string_view text);
 
+// How much of a value from outside a message quotes.
+inline constexpr std::size_t QUOTE_MAX = 80;
+// `text` on one line: a line break, an escape (a terminal's control sequence) or any other control
+// character is written as \n, \r, \t or \xHH, and past `max` characters the rest becomes "...".
+std::string escaped(std::string_view text, std::size_t max = std::string_view::npos);
+// A value from outside as a message quotes it: in double quotes, escaped, at most QUOTE_MAX
+// characters of it.
+std::string quoted(std::string_view text, std::size_t max = QUOTE_MAX);
+
+namespace detail {
+// Texts given to a log line come from anywhere (a key of a file, a parser's view of it): each is
+// escaped onto the line and cut far short of a flood; the line's own wording is the caller's.
+inline constexpr std::size_t LOG_ARG_MAX = 400;
+inline std::string log_arg(std::string_view text) { return escaped(text, LOG_ARG_MAX); }
+template <typename T>
+const T& log_arg(const T& v)
+    requires(!std::is_convertible_v<const T&, std::string_view>)
+{
+    return v;
+}
+template <typename... Args>
+std::string log_line(fmt::string_view fmt, const Args&... args) {
+    return valid_utf8(fmt::vformat(fmt, fmt::make_format_args(log_arg(args)...)));
+}
+}  // namespace detail
+
 template <typename... Args>
 void log_info(spdlog::format_string_t<Args...> fmt, Args&&... args) {
-    logger().info(valid_utf8(fmt::format(fmt, std::forward<Args>(args)...)));
+    logger().info(detail::log_line(fmt::string_view(fmt), args...));
 }
 template <typename... Args>
 void log_warn(spdlog::format_string_t<Args...> fmt, Args&&... args) {
-    logger().warn(valid_utf8(fmt::format(fmt, std::forward<Args>(args)...)));
+    logger().warn(detail::log_line(fmt::string_view(fmt), args...));
 }
 template <typename... Args>
 void log_error(spdlog::format_string_t<Args...> fmt, Args&&... args) {
-    logger().error(valid_utf8(fmt::format(fmt, std::forward<Args>(args)...)));
+    logger().error(detail::log_line(fmt::string_view(fmt), args...));
 }
 
 // The reports a run has made once: each engine holds one, so a new game (or a new test) reports

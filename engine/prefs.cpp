@@ -3,6 +3,7 @@
 #include "engine/files.h"
 #include "engine/json_read.h"
 #include "engine/log.h"
+#include <algorithm>
 #include <climits>
 #include <nlohmann/json.hpp>
 
@@ -38,13 +39,23 @@ void Prefs::open(std::filesystem::path file) {
             (v.is_number_unsigned() ? v.get<std::uint64_t>() <= std::uint64_t(INT_MAX)
                                     : v.get<std::int64_t>() >= INT_MIN && v.get<std::int64_t>() <= INT_MAX);
         if (fits) values_[k] = int(v.get<std::int64_t>());
-        else log_warn("PREFS: ignoring {} in {}: not an integer from {} to {}", k, file_.string(), INT_MIN, INT_MAX);
+        else
+            log_warn("PREFS: ignoring {} in {}: not an integer from {} to {}", engine::quoted(k), file_.string(), INT_MIN,
+                     INT_MAX);
     }
 }
 
 int Prefs::get_int(const std::string& key, int fallback) const {
     auto it = values_.find(key);
     return it == values_.end() ? fallback : it->second;
+}
+
+int Prefs::get_int_in(const std::string& key, int lo, int hi, int fallback, Outside outside) const {
+    const int v = get_int(key, fallback);
+    if (v >= lo && v <= hi) return v;
+    const int used = outside == Outside::clamp ? std::clamp(v, lo, hi) : fallback;
+    warn_once("prefs.outside." + key, "PREFS: {} = {} is outside {} to {}; using {}", key, v, lo, hi, used);
+    return used;
 }
 
 void Prefs::set_int(const std::string& key, int value) {

@@ -7,6 +7,7 @@
 #include <vector>
 #include "driver/game_app.h"
 #include "driver/headless.h"
+#include "engine/files.h"
 #include "engine/log.h"
 #include "front/ad_overlay.h"
 #include "render/context.h"
@@ -28,7 +29,11 @@ bool parse_size(const std::string& s, int& w, int& h) {
 
 bool write_png(const std::string& file, int w, int h) {
     auto px = render::read_pixels(w, h);
-    return stbi_write_png(file.c_str(), w, h, 4, px.data(), w * 4) != 0;
+    // Encoded in memory, then written by the game's one writer (atomic, never over a special file).
+    std::string png;
+    auto put = [](void* to, void* data, int size) { static_cast<std::string*>(to)->append(static_cast<char*>(data), size); };
+    return stbi_write_png_to_func(put, &png, w, h, 4, px.data(), w * 4) != 0 &&
+           engine::write_file_atomic(file, png, "SCREENSHOT");
 }
 
 int run_screenshot(const driver::Options& options) {

@@ -53,6 +53,7 @@ driver::Options headless_options() {
     o.clock = "2026-06-01T12:00:00";
     o.consented = true;
     o.settings = (fresh_dir() / "no-settings.json").string();
+    o.short_game = true;  // thousands of inputs in 20 s rather than a hundred
     return o;
 }
 

@@ -33,6 +33,10 @@ def inputs(target):
     elif target == "script":
         yield "deep.jsonl", '{"frame": 0, "action": "tap", "x": ' + nest(DEEP) + '}\n'
         yield "many-lines.jsonl", '{"frame": 1, "action": "tap"}\n' * 20000
+    elif target == "sim":
+        yield "deep.txt", '--tuning\n@tuning\n--FILE--\n{"l_mult": ' + nest(DEEP) + '}\n'
+        yield "long-number.txt", '--tuning\n@tuning\n--FILE--\n{"l_mult": 1' + "0" * 100000 + '}\n'
+        yield "long-key.txt", '--sweep\n' + "k" * 100000 + '=1\n'
     elif target == "import_code":
         # As deep as a document can be and still fit, as a code, under the size cap.
         yield "deep.json", fresh_save(nest(20000))

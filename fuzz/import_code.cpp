@@ -1,6 +1,7 @@
 // A save code pasted by the player, through the script's import action: a code as it is, or any
 // other input as the document inside a well-made code, so that the checks behind the checksum
 // are reached too.
+// Floor: 244 inputs in 20 s (fuzz/run fails a run with fewer: a fifth of the least measured).
 #include <nlohmann/json.hpp>
 #include "fuzz/common.h"
 #include "services/save_tools.h"

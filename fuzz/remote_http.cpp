@@ -1,5 +1,6 @@
 // Remote tuning over HTTP: the input is the body a loopback server answers with (status 200), as
 // the remote_config_url build setting fetches it.
+// Floor: 295 inputs in 20 s (fuzz/run fails a run with fewer: a fifth of the least measured).
 #include <httplib.h>
 #include <mutex>
 #include <thread>

@@ -1,4 +1,5 @@
 // The build settings file (settings.json beside the program, or --settings FILE).
+// Floor: 324 inputs in 20 s (fuzz/run fails a run with fewer: a fifth of the least measured).
 #include "fuzz/common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,10 +1,7 @@
 #include "services/analytics.h"
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 #include "engine/engine.h"
+#include "engine/files.h"
 #include "engine/log.h"
 #include "services/game_services.h"
 
@@ -21,16 +18,11 @@ void Analytics::log_event(const std::string& name, const std::string& param_name
     std::string line = nlohmann::json{{"event", name}, {"param", param_name}, {"value", value}}.dump(
                            -1, ' ', false, nlohmann::json::error_handler_t::replace) +
                        "\n";
-    // One write of the whole line with O_APPEND: a crash can cut only the last line short.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    bool ok = fd >= 0;
-    if (ok) {
-        ok = ::write(fd, line.data(), line.size()) == ssize_t(line.size());
-        ok = (::close(fd) == 0) && ok;
-    }
-    if (!ok)
+    // One write of the whole line, appended: a crash can cut only the last line short.
+    std::string why;
+    if (!engine::append_file(path, line, why))
         engine::warn_once("analytics.write", "ANALYTICS: cannot write {}: {}; events are kept in memory only",
-                          path.string(), std::strerror(errno));
+                          path.string(), why);
 }
 
 }  // namespace services

@@ -4,6 +4,7 @@
 #include "engine/ui.h"
 #include "engine/web.h"
 #include "services/build_settings.h"
+#include "services/game_services.h"
 
 namespace services {
 
@@ -28,7 +29,10 @@ void ConsentManager::open_page(const char* setting) {
         engine::log_warn("CONSENT: no address is set for {}", setting);
         return;
     }
-    engine::open_url(url);
+    // A run without a window (tests, bots, a fuzzer) starts no program: it says where it would go.
+    if (!game_services().open_pages)
+        engine::log_warn("DRIVER: a run without a window opens no browser; the page is {}", url);
+    else engine::open_url(url);
 }
 
 void ConsentManager::ButtonPrivacy() { open_page("privacy_policy_url"); }

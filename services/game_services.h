@@ -35,6 +35,8 @@ struct GameServices {
     // after loses none of it; the simulator, whose data directory is thrown away, leaves these
     // saves out (driver::Options::pay_saves).
     bool save_at_payments = true;
+    // A window's run opens the legal pages in the browser; a run without one only names them.
+    bool open_pages = true;
     PlayerChoices choices;  // kept by the settings panel while it lives
 
     // Makes this set the services of `engine` (held, not owned).

@@ -1,7 +1,6 @@
 #include "services/preferences.h"
 #include <algorithm>
 #include <string>
-#include "engine/log.h"
 
 namespace services {
 
@@ -15,12 +14,10 @@ static_assert(
 
 int read_pref(const engine::Prefs& prefs, Pref p) {
     const PrefDecl& d = pref_decl(p);
-    const int v = prefs.get_int(d.key, d.default_value);
-    if (v >= d.min && v <= d.max) return v;
-    const int used = d.flags & CHOICE ? d.default_value : d.flags & ON_OFF ? 1 : std::clamp(v, d.min, d.max);
-    engine::warn_once(std::string("prefs.range.") + d.key, "PREFS: \"{}\" = {} is outside {} to {}; {} is used", d.key,
-                      v, d.min, d.max, used);
-    return used;
+    // On or off: anything but 0 is on, as it always read.
+    if (d.flags & ON_OFF) return prefs.get_int(d.key, d.default_value) != 0 ? 1 : 0;
+    return prefs.get_int_in(d.key, d.min, d.max, d.default_value,
+                            d.flags & CHOICE ? engine::Prefs::Outside::fallback : engine::Prefs::Outside::clamp);
 }
 
 void write_pref(engine::Prefs& prefs, Pref p, int value) {

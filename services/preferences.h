@@ -11,7 +11,7 @@ namespace services {
 enum class Pref : int { sound, volume, reduce_flashing, number_format, quit_asks_first };
 
 enum PrefFlags : unsigned {
-    ON_OFF = 1,        // 0 or 1, shown "on" / "off"
+    ON_OFF = 1,        // 0 or 1, shown "on" / "off"; a stored value other than 0 reads on
     CHOICE = 2,        // one of min..max: a value outside is no choice, and reads the default
     DESKTOP_ONLY = 4,  // a page cannot offer it (it never quits)
 };
@@ -39,8 +39,9 @@ inline constexpr std::array<PrefDecl, 5> PREFERENCES{{
 constexpr const PrefDecl& pref_decl(Pref p) { return PREFERENCES[std::size_t(p)]; }
 constexpr const char* pref_key(Pref p) { return pref_decl(p).key; }
 
-// The stored value of `p` within its declaration (its default when nothing is stored); a stored
-// value outside is brought within (a choice: its default) and named once in the log.
+// The stored value of `p` within its declaration (its default when nothing is stored): a stored
+// number outside is brought within (a choice: its default) and named once in the log; on-or-off
+// is on for anything but 0.
 int read_pref(const engine::Prefs& prefs, Pref p);
 void write_pref(engine::Prefs& prefs, Pref p, int value);
 

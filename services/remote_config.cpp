@@ -277,7 +277,9 @@ RemoteConfig::Fetched RemoteConfig::fetch_from(const std::string& source) {
     std::string error;
     if (timed_out) error = "no whole answer within " + ConfigValue::of_double(limit).text() + " s";
     else if (cancelled) error = "stopped, as the game quits";
-    else if (!res) error = body.size() > MAX_DOCUMENT_BYTES ? "document too large" : httplib::to_string(res.error());
+    // A status other than 200 stops the read at its head (as a cancel): the status says what happened.
+    else if (!res && !(status != 0 && status != 200))
+        error = body.size() > MAX_DOCUMENT_BYTES ? "document too large" : httplib::to_string(res.error());
     if (!error.empty()) status = 0;
     return from_answer(origin, status, body, error);
 #endif

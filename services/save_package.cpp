@@ -12,6 +12,7 @@
 #include "engine/component.h"
 #include "engine/files.h"
 #include "engine/json_read.h"
+#include "services/save_tools.h"
 #include <unordered_map>
 #include <unordered_set>
 
@@ -223,9 +224,38 @@ void SaveSystem::restore(engine::Scene& scene) {
         for (auto& [h, c] : targets)
             if (h->kind() == kind && h->read_component(obj, *c, refs)) ++restored;
     engine::log_info("SAVE: restored {} of {} saved components", restored, targets.size());
+    warn_renamed_keys(*doc);
     const bool reported = detail::clamped_values + detail::mistyped_values != reported_before;
     if (reported || !damage.empty()) met_damage(damage);
     if (on_restored_text) on_restored_text(loaded_from_ == file() ? main_text_ : backup_text_, last_restore_damaged_);
+}
+
+// A key the kind does not know beside one it misses is most likely that key, damaged or renamed:
+// its field kept its value, so say which.
+void SaveSystem::warn_renamed_keys(const SaveDoc& doc) const {
+    for (auto& [kind, obj] : doc["components"].items()) {
+        if (!obj.is_object()) continue;
+        for (auto& h : handlers_) {
+            if (h->kind() != kind) continue;
+            const auto keys = h->keys();
+            std::vector<std::string> unknown, missing;
+            for (auto& [key, value] : obj.items())
+                if (std::find(keys.begin(), keys.end(), key) == keys.end()) unknown.push_back(key);
+            if (unknown.empty()) break;
+            for (auto& key : keys)
+                if (!obj.contains(key)) missing.push_back(key);
+            if (missing.empty()) break;
+            auto names = [](const std::vector<std::string>& v) {
+                std::string out;
+                for (std::size_t i = 0; i < v.size() && i < 3; ++i) out += (i ? ", " : "") + shown_value(SaveDoc(v[i]));
+                if (v.size() > 3) out += " and " + std::to_string(v.size() - 3) + " more";
+                return out;
+            };
+            engine::log_warn("SAVE: {} holds the unknown key {} and lacks {}; those fields keep their values", kind,
+                             names(unknown), names(missing));
+            break;
+        }
+    }
 }
 
 void SaveSystem::met_damage(const std::vector<std::string>& damage) {
@@ -264,8 +294,10 @@ std::vector<std::string> SaveSystem::damage_of(const SaveDoc& doc, bool values) 
         out.push_back("it holds no \"components\" object");
         return out;
     }
-    if (auto f = doc.find("format"); f != doc.end() && !(f->is_number_integer() && f->get<std::int64_t>() == FORMAT))
-        out.push_back("its \"format\" is " + shown_value(*f) + ", not " + std::to_string(FORMAT));
+    if (auto f = doc.find("format"); f != doc.end() && !(f->is_number_integer() && f->get<std::int64_t>() >= OLDEST_FORMAT &&
+                                                         f->get<std::int64_t>() <= FORMAT))
+        out.push_back("its \"format\" is " + shown_value(*f) + ", not " + std::to_string(OLDEST_FORMAT) + " to " +
+                      std::to_string(FORMAT));
     std::unordered_map<std::string_view, const SaveHandlerBase*> by_kind;
     for (auto& h : handlers_) by_kind.emplace(h->kind(), h.get());
     // A few lines say what is wrong; a document damaged all over says how much more there is.
@@ -292,6 +324,9 @@ std::vector<std::string> SaveSystem::damage_of(const SaveDoc& doc, bool values) 
 
 std::optional<SaveDoc> SaveSystem::load_document() {
     remove_stale_temp_files();
+    // Those of every file of the data directory too (prefs, backups), once they are a minute old.
+    engine::remove_stale_temporaries(engine_->data_dir());
+    engine::remove_stale_temporaries(engine_->data_dir() / "backups");
     last_doc_ = SaveDoc();
     main_text_.clear();
     backup_text_.clear();
@@ -323,12 +358,36 @@ namespace {
 // A saved game is a few hundred bytes; a file this size is not one, and is not read whole.
 constexpr std::size_t MAX_SAVE_BYTES = 4u << 20;
 
-// Why the text is not a saved game, or "" when `doc` now holds it.
+constexpr const char* CHECKSUM = "checksum";
+
+std::string document_bytes(const SaveDoc& doc) {
+    std::string text = doc.dump(2, ' ', false, SaveDoc::error_handler_t::replace);
+    text += '\n';
+    return text;
+}
+
+// Why a format-2 document's checksum does not vouch for it, or "" when it does; the checksum key
+// is taken out of `doc` either way.
+std::string unseal(SaveDoc& doc) {
+    auto& obj = doc.get_ref<SaveDoc::object_t&>();
+    const bool sealed = obj.back().first == CHECKSUM;
+    const SaveDoc sum = sealed ? obj.back().second : SaveDoc();
+    if (sealed) obj.pop_back();
+    if (!sealed) return doc.contains(CHECKSUM) ? "its checksum is not its last key" : "it has no checksum";
+    if (!sum.is_string()) return "its checksum is " + shown_value(sum) + ", not 8 hex digits";
+    if (sum.get_ref<const std::string&>() != crc32_hex(document_bytes(doc)))
+        return "its checksum does not match its content";
+    return "";
+}
+
+// Why the text is not a saved game, or "" when `doc` now holds it (without its checksum).
 std::string parse_save_text(const std::string& content, SaveDoc& doc) {
     std::string why = engine::parse_json_limited(content, doc);
     if (!why.empty()) return why;  // the log keeps it valid UTF-8
     auto comps = doc.is_object() ? doc.find("components") : doc.end();
     if (!doc.is_object() || comps == doc.end() || !comps->is_object()) return "it holds no \"components\" object";
+    auto f = doc.find("format");
+    if (f != doc.end() && f->is_number_integer() && f->get<std::int64_t>() == SaveSystem::FORMAT) return unseal(doc);
     return "";
 }
 
@@ -377,6 +436,14 @@ void SaveSystem::remove_stale_temp_files() const {
     }
 }
 
+std::string SaveSystem::sealed_text(SaveDoc doc) {
+    doc["format"] = FORMAT;
+    doc.erase(CHECKSUM);
+    const std::string covered = document_bytes(doc);
+    doc[CHECKSUM] = crc32_hex(covered);
+    return document_bytes(doc);
+}
+
 SaveDoc SaveSystem::build_document(const engine::Scene& scene) const {
     SaveDoc out = SaveDoc::object();
     out["format"] = FORMAT;
@@ -421,8 +488,7 @@ bool SaveSystem::save(const engine::Scene& scene) {
     if (!any) return false;
 
     SaveDoc doc = build_document(scene);
-    std::string text = doc.dump(2, ' ', false, SaveDoc::error_handler_t::replace);
-    text += '\n';
+    std::string text = sealed_text(doc);
     if (text == main_text_) return true;
     return write_saved_text(std::move(text), std::move(doc));
 }

@@ -4,8 +4,13 @@
 // Per component kind a handler holds the ordered member list; each member carries its key and how
 // that key is written and read, side by side. The document keeps keys in written order:
 //
-//   { "format": 1,
-//     "components": { "<kind>": { "<key>": value, ... }, ... } }
+//   { "format": 2,
+//     "components": { "<kind>": { "<key>": value, ... }, ... },
+//     "checksum": "<CRC-32 of the document as written without this key, 8 hex digits>" }
+//
+// The checksum is the last key and the writer keeps key order, so a reader rebuilds the bytes it
+// covers by writing the document back without it: a bit flipped anywhere, the key's own name
+// included, shows as damage. Format 1 (older versions) has no checksum and still reads.
 //
 // Values: int32, float and double as JSON numbers (each reads back as the same value), bool, text, a
 // date-time as "2026-06-01T12:00:00.000" (null for never), and a component reference as
@@ -418,7 +423,10 @@ private:
 class SaveSystem {
 public:
     static constexpr const char* FILE_NAME = "save.json";
-    static constexpr int FORMAT = 1;
+    static constexpr int FORMAT = 2;
+    static constexpr int OLDEST_FORMAT = 1;  // without a checksum
+    // The text of `doc` as save.json holds it: the current format, sealed with its checksum.
+    static std::string sealed_text(SaveDoc doc);
 
     // Hooks into the engine so that every scene it creates is restored; becomes current().
     explicit SaveSystem(engine::Engine& engine);
@@ -507,6 +515,7 @@ private:
     void remove_stale_temp_files() const;
     // Logs the damage a restore met, keeps the document aside and out of the backup's way.
     void met_damage(const std::vector<std::string>& damage);
+    void warn_renamed_keys(const SaveDoc& doc) const;
     // check_document; without `values`, leaving out what reads report themselves.
     std::vector<std::string> damage_of(const SaveDoc& doc, bool values) const;
     bool have_data_dir() const;

@@ -87,12 +87,17 @@ std::optional<std::string> base64_decode(std::string_view text) {
     return out;
 }
 
-std::string make_save_code(const std::string& document_text) {
+std::string crc32_hex(std::string_view bytes) {
     char crc[9];
-    auto r = std::to_chars(crc, crc + 8, crc32(document_text), 16);
+    auto r = std::to_chars(crc, crc + 8, crc32(bytes), 16);
     std::string hex(crc, r.ptr);
     hex.insert(0, 8 - hex.size(), '0');
-    return std::string(PREFIX) + std::to_string(SAVE_CODE_VERSION) + "-" + base64_encode(document_text) + "-" + hex;
+    return hex;
+}
+
+std::string make_save_code(const std::string& document_text) {
+    return std::string(PREFIX) + std::to_string(SAVE_CODE_VERSION) + "-" + base64_encode(document_text) + "-" +
+           crc32_hex(document_text);
 }
 
 std::optional<std::string> read_save_code(std::string_view code, std::string& why) {
@@ -140,7 +145,6 @@ std::optional<std::string> read_save_code(std::string_view code, std::string& wh
 // --- the player's tools -------------------------------------------------------------------------
 
 namespace {
-constexpr const char* EMPTY_GAME = "{\n  \"format\": 1,\n  \"components\": {}\n}\n";
 constexpr const char* BEFORE_CHANGE = "before a change";
 
 struct Tools {
@@ -209,7 +213,8 @@ ToolResult reset_game() {
     ToolResult r;
     auto t = tools(r);
     if (!t) return r;
-    return replace_with(*t, EMPTY_GAME, "The game starts over; the old one is among the backups.");
+    const SaveDoc empty = {{"format", SaveSystem::FORMAT}, {"components", SaveDoc::object()}};
+    return replace_with(*t, SaveSystem::sealed_text(empty), "The game starts over; the old one is among the backups.");
 }
 
 std::vector<BackupInfo> list_backups() {
@@ -242,7 +247,8 @@ const KindName* kind_named(std::string_view kind) {
     return nullptr;
 }
 
-// "start-2026-06-01T12-00-00.000.json" back into its kind and moment; nullopt for other files.
+// "start-2026-06-01T12-00-00.000-42.json" back into its kind, moment and sequence number (older
+// names lack the number); nullopt for other files.
 std::optional<BackupInfo> parse_name(const std::filesystem::path& file) {
     const std::string name = file.filename().string();
     if (!name.ends_with(".json")) return std::nullopt;
@@ -250,13 +256,22 @@ std::optional<BackupInfo> parse_name(const std::filesystem::path& file) {
         const std::string head = std::string(k.file) + "-";
         if (!name.starts_with(head)) continue;
         std::string stamp = name.substr(head.size(), name.size() - head.size() - 5);
+        std::uint64_t sequence = 0;
+        // The stamp is 23 characters ("2026-06-01T12-00-00.000"); a number may follow it.
+        if (stamp.size() > 24 && stamp[23] == '-') {
+            const char* from = stamp.data() + 24;
+            const char* to = stamp.data() + stamp.size();
+            auto [end, ec] = std::from_chars(from, to, sequence);
+            if (ec != std::errc() || end != to || sequence == 0) return std::nullopt;
+            stamp.resize(23);
+        }
         // The file name spells the time with '-' for ':' (a ':' is awkward on other systems).
         if (stamp.size() < 19) return std::nullopt;
         stamp[13] = ':';
         stamp[16] = ':';
         auto t = engine::DateTime::parse_iso(stamp);
         if (!t) return std::nullopt;
-        return BackupInfo{k.kind, file, *t};
+        return BackupInfo{k.kind, file, *t, sequence};
     }
     return std::nullopt;
 }
@@ -290,7 +305,9 @@ std::vector<BackupInfo> BackupRotation::list(const engine::Engine& engine) {
     for (auto& entry : std::filesystem::directory_iterator(folder(engine), ec))
         if (entry.is_regular_file(ec))
             if (auto b = parse_name(entry.path())) out.push_back(std::move(*b));
+    // In order of making: by number, and the unnumbered (older) ones by their dates.
     std::sort(out.begin(), out.end(), [](const BackupInfo& a, const BackupInfo& b) {
+        if (a.sequence != b.sequence) return a.sequence > b.sequence;
         return a.taken != b.taken ? a.taken > b.taken : a.file > b.file;
     });
     return out;
@@ -302,10 +319,13 @@ bool BackupRotation::take(engine::Engine& engine, const std::string& kind, const
     std::string stamp = engine.clock().now().iso();
     if (stamp.empty()) return false;
     std::replace(stamp.begin(), stamp.end(), ':', '-');
-    std::filesystem::path file = folder(engine) / (std::string(k->file) + "-" + stamp + ".json");
+    const std::vector<BackupInfo> all = list(engine);
+    const std::uint64_t sequence = (all.empty() ? 0 : all.front().sequence) + 1;
+    std::filesystem::path file =
+        folder(engine) / (std::string(k->file) + "-" + stamp + "-" + std::to_string(sequence) + ".json");
     // Older ones of the kind go first: the write below is what tells a browser to store the folder.
     std::vector<BackupInfo> same;
-    for (auto& b : list(engine))
+    for (auto& b : all)
         if (b.kind == kind && b.file != file) same.push_back(b);
     std::error_code ec;
     for (std::size_t i = KEEP - 1; i < same.size(); ++i) std::filesystem::remove(same[i].file, ec);

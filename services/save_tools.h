@@ -29,6 +29,9 @@ struct BackupInfo {
     std::string kind;  // "start", "10 minutes", "hour", "before a change"
     std::filesystem::path file;
     engine::DateTime taken;
+    // Its place in the order of making, from 1; 0 for a backup of the versions before the number,
+    // which counts as older than every numbered one. The clock may have run ahead or back.
+    std::uint64_t sequence = 0;
 };
 
 // --- codes --------------------------------------------------------------------------------------
@@ -42,6 +45,8 @@ std::string make_save_code(const std::string& document_text);
 std::optional<std::string> read_save_code(std::string_view code, std::string& why);
 
 std::uint32_t crc32(std::string_view bytes);
+// The CRC-32 in 8 lower-case hex digits, as codes and saved games carry it.
+std::string crc32_hex(std::string_view bytes);
 std::string base64_encode(std::string_view bytes);
 std::optional<std::string> base64_decode(std::string_view text);
 
@@ -70,7 +75,7 @@ public:
     static std::filesystem::path folder(const engine::Engine& engine);  // <data dir>/backups
     // Writes `text` as a backup of `kind` and drops the oldest of that kind beyond KEEP.
     static bool take(engine::Engine& engine, const std::string& kind, const std::string& text);
-    static std::vector<BackupInfo> list(const engine::Engine& engine);
+    static std::vector<BackupInfo> list(const engine::Engine& engine);  // newest (in order of making) first
 
 private:
     engine::Engine* engine_;

@@ -33,6 +33,7 @@ constexpr const char* SIM_CLOCK = "2026-06-01T12:00:00";
 constexpr double MAX_MINUTES = 7.0 * 24.0 * 60.0;  // a week of play
 constexpr double RATE_MINUTES = 10.0;              // the cash per hour is measured over the last 10 minutes
 constexpr std::size_t MAX_SIMULATIONS = 10000;     // a sweep larger than this is surely a typo
+constexpr unsigned MAX_JOBS = 1024;                 // processes at once; more is surely a typo
 
 std::string format(const char* fmt, auto... args) {
     char buf[512];
@@ -186,12 +187,34 @@ Row row_from_json(const nlohmann::json& j) {
 namespace {
 
 // A file the run will write: its directory must exist, so that a typo fails before the run, not after it.
-bool writable_target(const std::string& file, const char* option) {
-    if (file.empty()) return true;
+// Text for the terminal: each line escaped (no control sequence gets through), lines kept.
+std::string terminal_safe(const std::string& text) {
+    std::string out;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        const auto nl = text.find('\n', from);
+        const auto end = nl == std::string::npos ? text.size() : nl;
+        out += engine::escaped(std::string_view(text).substr(from, end - from), 4000);
+        if (nl == std::string::npos) break;
+        out += '\n';
+        from = nl + 1;
+    }
+    return out;
+}
+
+// Checked before any run, so a long sweep does not end in an output it cannot write. "-" is
+// standard output, for the outputs that take it.
+bool writable_target(const std::string& file, const char* option, bool dash) {
+    if (file.empty() || (dash && file == "-")) return true;
+    if (auto why = engine::refuse_target(file); !why.empty()) {
+        std::cerr << "irontap sim: " << option << " " << engine::quoted(file, 400) << ": will not write it: " << why
+                  << "\n";
+        return false;
+    }
     const fs::path parent = fs::path(file).parent_path();
     std::error_code ec;
-    if (fs::is_directory(file, ec) || (!parent.empty() && !fs::is_directory(parent, ec))) {
-        std::cerr << "irontap sim: " << option << " " << file << ": no such directory to write it in\n";
+    if (!parent.empty() && !fs::is_directory(parent, ec)) {
+        std::cerr << "irontap sim: " << option << " " << engine::quoted(file, 400) << ": no such directory to write it in\n";
         return false;
     }
     return true;
@@ -250,7 +273,7 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
         ->take_all()
         ->allow_extra_args(false);
     cli.add_option("--jobs", a.jobs, "simulations at once, each in a process of its own (default: one per processor)")
-        ->check(CLI::Range(1u, 4096u))
+        ->check(CLI::Range(1u, MAX_JOBS))
         ->type_name("N");
     auto* session = cli.add_option("--session", a.session,
                                    "play this many minutes, then close the game for --away minutes, and again "
@@ -262,8 +285,8 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
                      ->type_name("MINUTES");
     session->needs(away);
     away->needs(session);
-    cli.add_option("--report", a.report, "write a JSON report to FILE")->type_name("FILE");
-    cli.add_option("--csv", a.csv, "write a row a minute as CSV to FILE")->type_name("FILE");
+    cli.add_option("--report", a.report, "write a JSON report to FILE ('-': standard output)")->type_name("FILE");
+    cli.add_option("--csv", a.csv, "write a row a minute as CSV to FILE ('-': standard output)")->type_name("FILE");
     cli.add_option("--plot", a.plot, "draw level, load and cash against time as SVG to FILE")->type_name("FILE.svg");
     cli.add_option("--html", a.html, "write one page with the plots, the milestones and the tuning to FILE")
         ->type_name("FILE");
@@ -277,16 +300,23 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
     try {
         cli.parse(int(argv.size()), argv.data());
     } catch (const CLI::ParseError& e) {
-        const int code = cli.exit(e);
+        // The parser quotes what it was given: escaped, so that no argument speaks to the terminal.
+        std::ostringstream out, err;
+        const int code = cli.exit(e, out, err);
+        std::cout << out.str();
+        std::cerr << terminal_safe(err.str());
         r.exit_code = code == 0 ? 0 : 2;
         return r;
     }
     auto fail = [&](const std::string& option, const std::string& why) {
-        std::cerr << "irontap sim: " << option << " " << why << "\n";
+        std::cerr << "irontap sim: " << option << " " << terminal_safe(why) << "\n";
         r.exit_code = 2;
         return r;
     };
     if (a.list_tuning) return r;
+    if (const unsigned cores = std::thread::hardware_concurrency(); cores > 0 && a.jobs > cores)
+        std::cerr << "irontap sim: note: --jobs " << a.jobs << " is more than the " << cores
+                  << " processors here; the runs share them\n";
     if (!seed->count()) a.seed_first = base_seed;
     a.seed_last = a.seed_first;
     std::string error;
@@ -302,7 +332,7 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
     }
     if (!a.tuning.empty()) {
         auto values = read_tuning_file(a.tuning, error);
-        if (!values) return fail("--tuning", a.tuning + ": " + error);
+        if (!values) return fail("--tuning", engine::quoted(a.tuning) + ": " + error);
         a.tuning_values = std::move(*values);
     }
     for (const auto& name : chosen) {
@@ -321,7 +351,7 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
                     "with --seeds and --bot asks for more than " + std::to_string(MAX_SIMULATIONS) + " simulations");
     for (auto [file, option] :
          {std::pair{&a.report, "--report"}, {&a.csv, "--csv"}, {&a.plot, "--plot"}, {&a.html, "--html"}})
-        if (!writable_target(*file, option)) r.exit_code = 2;
+        if (!writable_target(*file, option, file == &a.report || file == &a.csv)) r.exit_code = 2;
     return r;
 }
 
@@ -402,6 +432,7 @@ BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedu
         clock.seconds = double(done) * dt + away_seconds;
         if (clock.seconds > 0.0) game.apply(clock);
         ++run.starts;
+        run.start_seeds.push_back(game.engine().seed());
         bot.attach(game, double(done) * dt);
         driver::FrameHooks hooks;
         hooks.before = [&](long f) { bot.before_frame(f, dt); };
@@ -611,7 +642,7 @@ int run(const driver::Options& options) {
 
     const Results results = gather(entries, combos, a);
     if (!tables) std::cout << milestone_tables_text(results);
-    if (!a.csv.empty() && !engine::write_file_atomic(a.csv, csv_text(entries, a.sweep), "SIM")) return 1;
+    if (!a.csv.empty() && !engine::write_output(a.csv, csv_text(entries, a.sweep), "SIM")) return 1;
     if (!a.report.empty()) {
         nlohmann::json report{{"minutes", a.minutes}, {"fps", SIM_FPS}, {"bots", entries}};
         if (a.seed_first == a.seed_last) report["seed"] = a.seed_first;
@@ -626,7 +657,7 @@ int run(const driver::Options& options) {
         }
         if (a.session > 0.0) report["session"] = {{"minutes", a.session}, {"away", a.away}};
         report["medians"] = medians_json(results);
-        if (!engine::write_file_atomic(a.report, report.dump(2) + "\n", "SIM")) return 1;
+        if (!engine::write_output(a.report, report.dump(2) + "\n", "SIM")) return 1;
     }
     if (!a.plot.empty() && !engine::write_file_atomic(a.plot, plot_svg(results), "SIM")) return 1;
     if (!a.html.empty() && !engine::write_file_atomic(a.html, html_page(results), "SIM")) return 1;

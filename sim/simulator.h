@@ -110,6 +110,7 @@ struct BotRun {
     Milestones milestones;
     Cash cash_per_hour = 0;  // cash earned in the last 10 minutes × 6 (in a shorter run, over all of it)
     int starts = 0;          // the program was started this many times
+    std::vector<std::uint64_t> start_seeds;  // the seed each start's game was given
     nlohmann::json summary() const;
 };
 

@@ -10,6 +10,7 @@
 #include <sstream>
 #include "core/game_manager.h"
 #include "core/incremental_logic.h"
+#include "core/loads.h"
 #include "core/tap_manager.h"
 #include "driver/game_app.h"
 #include "driver/headless.h"
@@ -115,6 +116,7 @@ private:
 };
 
 void check_scene(Checks& checks, const engine::Scene& scene, long frame) {
+    for (const auto& broken : soak_rules_broken(scene)) checks.problem(when(frame) + ": " + broken);
     checks.fields<core::game_manager>(scene, frame);
     checks.fields<core::incremental_logic>(scene, frame);
     checks.fields<core::tap_manager>(scene, frame);
@@ -125,20 +127,7 @@ void check_scene(Checks& checks, const engine::Scene& scene, long frame) {
 
 // What the restored game scene would save at once, against what the last quit saved.
 void compare_restore(Checks& checks, const services::SaveDoc& saved, const services::SaveDoc& now, long frame) {
-    const auto& want = saved.at("components");
-    const auto& got = now.at("components");
-    for (auto& [kind, fields] : want.items()) {
-        if (!got.contains(kind)) {
-            checks.problem(when(frame) + ": restart lost " + kind);
-            continue;
-        }
-        for (auto& [key, value] : fields.items()) {
-            const auto& g = got[kind];
-            if (!g.contains(key) || g[key] != value)
-                checks.problem(when(frame) + ": restart restored " + kind + "." + key + " = " +
-                               (g.contains(key) ? g[key].dump() : "nothing") + ", saved " + value.dump());
-        }
-    }
+    for (const auto& d : restore_differences(saved, now)) checks.problem(when(frame) + ": " + d);
 }
 
 driver::Action action(driver::ActionKind kind, double seconds = 0.0) {
@@ -172,6 +161,60 @@ std::unique_ptr<driver::GameApp> start(const driver::Options& o, double wall, Ch
 }
 
 }  // namespace
+
+std::vector<std::string> restore_differences(const nlohmann::ordered_json& saved,
+                                             const nlohmann::ordered_json& restored) {
+    std::vector<std::string> out;
+    const auto& want = saved.at("components");
+    const auto& got = restored.at("components");
+    for (auto& [kind, fields] : want.items()) {
+        if (!got.contains(kind)) {
+            out.push_back("restart lost " + kind);
+            continue;
+        }
+        for (auto& [key, value] : fields.items()) {
+            const auto& g = got[kind];
+            if (!g.contains(key) || g[key] != value)
+                out.push_back("restart restored " + kind + "." + key + " = " +
+                              (g.contains(key) ? g[key].dump() : "nothing") + ", saved " + value.dump());
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> soak_rules_broken(const engine::Scene& scene) {
+    std::vector<std::string> out;
+    auto rule = [&](bool holds, const std::string& field, double value, const std::string& wants) {
+        // NaN breaks every rule: each comparison with it is false.
+        if (!holds) out.push_back(field + " = " + clean(value) + ", wants " + wants);
+    };
+    const auto* gm = scene.find_component<core::game_manager>();
+    const auto* il = scene.find_component<core::incremental_logic>();
+    if (gm) {
+        rule(gm->current_cash >= 0.0, "game_manager.current_cash", gm->current_cash, "0 or more");
+        rule(gm->gold_counter >= 0.f && gm->gold_counter <= 1.f, "game_manager.gold_counter", gm->gold_counter,
+             "0 to 1");
+        rule(gm->current_level >= 0.0, "game_manager.current_level", gm->current_level, "0 or more");
+        rule(gm->current_rage >= 0.f, "game_manager.current_rage", gm->current_rage, "0 or more");
+    }
+    if (il) {
+        const std::pair<const char*, std::int32_t> levels[] = {
+            {"lvl_power", il->lvl_power},           {"lvl_stamina", il->lvl_stamina},
+            {"lvl_stamina_reg", il->lvl_stamina_reg}, {"lvl_boost_mult", il->lvl_boost_mult},
+            {"lvl_boost_prob", il->lvl_boost_prob}};
+        for (auto [name, level] : levels)
+            rule(level >= 1, std::string("incremental_logic.") + name, level, "a whole number from 1");
+        rule(il->current_load_level >= 0 && il->current_load_level <= core::LAST_LOAD,
+             "incremental_logic.current_load_level", il->current_load_level,
+             "a whole number from 0 to " + std::to_string(core::LAST_LOAD));
+    }
+    if (gm && il) {
+        const float most = il->get_stamina_max(il->lvl_stamina);
+        rule(gm->current_stamina >= 0.f && gm->current_stamina <= most, "game_manager.current_stamina",
+             gm->current_stamina, "0 to its maximum " + clean(most));
+    }
+    return out;
+}
 
 SoakResult run_soak(const SoakArgs& args, std::ostream* progress) {
     SoakResult r;

@@ -1,13 +1,18 @@
 // The soak: one data directory played for many hours of game time by the challenger bot (taps,
 // purchases, challenges, gold rushes), with pauses, quits, restarts and clock jumps both ways at
 // random moments. It checks what must hold however long the game runs: each restart restores what
-// the last quit saved, no error is logged, no number is NaN or infinite and every bounded field is
-// within its bounds. Memory is measured, not judged.
+// the last quit saved, no error is logged, no number is NaN or infinite, the soak's own rules hold
+// (soak_rules_broken) and every bounded field is within its bounds. Memory is measured, not judged.
 #pragma once
 #include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
+
+namespace engine {
+class Scene;
+}  // namespace engine
 
 namespace sim {
 
@@ -34,6 +39,16 @@ struct SoakResult {
 };
 
 SoakResult run_soak(const SoakArgs& args, std::ostream* progress = nullptr);
+
+// The soak's own rules of a game in play, kept apart from the game's field table so that a bound
+// loosened there does not loosen the soak: cash not below 0, stamina from 0 to its maximum, the
+// gold meter from 0 to 1, upgrade levels and the load whole and in range, no number NaN. One line
+// per rule broken (naming the field and its value); none for a sound game.
+std::vector<std::string> soak_rules_broken(const engine::Scene& scene);
+// What a restart restored otherwise than the last quit saved: documents as the save system writes
+// them; one line per kind or key that differs.
+std::vector<std::string> restore_differences(const nlohmann::ordered_json& saved,
+                                             const nlohmann::ordered_json& restored);
 
 // `irontap_soak [--hours H] [--seed S] [--data-dir DIR]`: prints the result; 0 when it held.
 int soak_main(int argc, const char* const* argv);

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 #include <unistd.h>
+#include "engine/log.h"
 
 namespace sim {
 
@@ -59,7 +60,7 @@ bool whole_text(std::string_view t, std::uint64_t& n) {
 bool parse_sweep(const std::string& text, SweepKey& out, std::string& error) {
     const auto eq = text.find('=');
     if (eq == std::string::npos || eq == 0) {
-        error = "wants KEY=V1,V2,... (a tuning key, then its values), not \"" + text + "\"";
+        error = "wants KEY=V1,V2,... (a tuning key, then its values), not " + engine::quoted(text);
         return false;
     }
     out.key = text.substr(0, eq);
@@ -71,8 +72,13 @@ bool parse_sweep(const std::string& text, SweepKey& out, std::string& error) {
         const std::string_view v = rest.substr(0, comma);
         double d = 0.0;
         const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
+        if (ec == std::errc::result_out_of_range && end == v.data() + v.size()) {
+            error = engine::quoted(out.key) + ": " + engine::quoted(v) + " is beyond a double's range";
+            return false;
+        }
         if (v.empty() || ec != std::errc() || end != v.data() + v.size() || !std::isfinite(d)) {
-            error = out.key + ": \"" + std::string(v) + "\" is not a number (in \"" + text + "\")";
+            error = engine::quoted(out.key) + ": " + engine::quoted(v) + " is not a number (in " +
+                    engine::quoted(text) + ")";
             return false;
         }
         out.values.push_back(d);

@@ -3,6 +3,8 @@
 #include <variant>
 #include "core/incremental_logic.h"
 #include "engine/files.h"
+#include "engine/json_read.h"
+#include "engine/log.h"
 #include "sim/simulator.h"
 
 namespace sim {
@@ -19,22 +21,23 @@ double default_of(const incremental_logic::TuningKey& k) {
 
 std::string tuning_value_error(const std::string& key, double value) {
     const auto* k = incremental_logic::tuning_key(key);
-    if (!k) return "\"" + key + "\" is not a tuning key (irontap sim --list-tuning lists them)";
+    if (!k) return engine::quoted(key) + " is not a tuning key (irontap sim --list-tuning lists them)";
     if (k->range.allows(value)) return "";
     return key + " " + clean(value) + ": wants " + k->range.words();
 }
 
 std::optional<nlohmann::json> read_tuning_file(const std::string& file, std::string& error) {
-    auto text = engine::read_file(file);
+    std::string why;
+    auto text = engine::read_file(file, MAX_TUNING_BYTES, &why);
     if (!text) {
-        error = "cannot be read";
+        error = "cannot be read" + (why.empty() ? std::string() : " (" + why + ")");
         return std::nullopt;
     }
     nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(*text);
-    } catch (const nlohmann::json::parse_error& e) {
-        error = "is not JSON (" + std::string(e.what()) + ")";
+    // The game's own reader of outside files: nesting bounded, a key given twice refused, a number
+    // past a double's range named by its key.
+    if (why = engine::parse_json_limited(*text, j, engine::MAX_JSON_DEPTH, true); !why.empty()) {
+        error = "is not JSON the simulator takes (" + why + ")";
         return std::nullopt;
     }
     if (!j.is_object()) {
@@ -47,7 +50,9 @@ std::optional<nlohmann::json> read_tuning_file(const std::string& file, std::str
             return std::nullopt;
         }
         if (!value.is_number()) {
-            error = key + " " + value.dump() + ": wants a number";
+            error = key + " " + engine::escaped(value.is_structured() ? std::string(value.type_name()) : value.dump(),
+                                                engine::QUOTE_MAX) +
+                    ": wants a number";
             return std::nullopt;
         }
         if (auto why = tuning_value_error(key, value.get<double>()); !why.empty()) {

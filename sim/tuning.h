@@ -10,6 +10,9 @@
 
 namespace sim {
 
+// A tuning file holds a few dozen keys; one far larger is not one.
+inline constexpr std::size_t MAX_TUNING_BYTES = 1u << 20;
+
 // "" when `value` may be given for `key`, else why not, naming the key.
 std::string tuning_value_error(const std::string& key, double value);
 // The file's values (a JSON object of tuning keys and numbers), or nothing with `error` naming the

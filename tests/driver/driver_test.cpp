@@ -1,5 +1,6 @@
 // The headless driver as a maintainer uses it: exit codes, scripts, dumps, reproducibility.
 #include <sys/stat.h>
+#include "engine/web.h"
 #include "services/remote_config.h"
 #include "tests/driver/driver_fixture.h"
 #include "tests/services/raw_server.h"
@@ -16,7 +17,7 @@ TEST_F(Driver, RunsTheRequestedFramesAndDumps) {
 
 TEST_F(Driver, BadScriptsStopBeforeTheFirstFrameNamingTheLine) {
     struct Case {
-        const char* script;
+        std::string script;
         const char* names;
     };
     const Case cases[] = {
@@ -32,6 +33,11 @@ TEST_F(Driver, BadScriptsStopBeforeTheFirstFrameNamingTheLine) {
         {"{\"frame\":0,\"action\":\"tap\"}\n{\"frame\":1,\"action\":\"clock\",\"seconds\":1e300}\n", "line 2"},
         {"{\"frame\":1,\"action\":\"clock\",\"seconds\":-3155760001}\n", "line 1"},
         {"{\"frame\":0,\"action\":\"import\",\"code\":7}\n", "line 1"},
+        // A NUL ended the parser's input: the line, and what followed, went unread.
+        {std::string("{\"frame\":0,\"action\":\"tap\"}\n{\"frame\":1,\"action\":\"tap\"}\0{\"frame\":2,\"action\":\"quit\"}\n", 82), "line 2"},
+        // A million presses took 11 s and counted as one tap.
+        {"{\"frame\":0,\"action\":\"tap\",\"count\":1001}\n", "line 1"},
+        {"{\"frame\":0,\"action\":\"\\u001b[2Jtap\"}\n", "\\x1b[2Jtap"},
     };
     for (auto& c : cases) {
         auto script = write("bad.jsonl", c.script);
@@ -41,6 +47,7 @@ TEST_F(Driver, BadScriptsStopBeforeTheFirstFrameNamingTheLine) {
         EXPECT_EQ(run(args), 2) << c.script;
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find(c.names), std::string::npos) << err;
+        EXPECT_EQ(err.find('\x1b'), std::string::npos) << "a control sequence reached the terminal";
         EXPECT_FALSE(fs::exists(dir / "bad.json"));
     }
 }
@@ -49,11 +56,16 @@ TEST_F(Driver, BadArgumentsExitWithTwo) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(run({"--headless", "--frames", "3", "--fps", "10"}), 2);
     for (const char* clock : {"noon", "2026-06-01T12:00:00+2", "2026-06-01T12:00:00+19:00", "2026-06-01T12:00:00 Z",
-                              "2026-02-30T12:00:00", "2026-6-1T1:0:0"})
+                              "2026-02-30T12:00:00", "2026-6-1T1:0:0",
+                              // Year 0 is no year of the clock; 12:00:60 was taken as 12:01:00.
+                              "0000-06-01T12:00:00", "2026-06-01T12:00:60", "2026-06-01T23:59:60Z"})
         EXPECT_EQ(run({"--headless", "--frames", "3", "--clock", clock}), 2) << clock;
     EXPECT_EQ(run({"--headless", "--frames", "3", "--seed", "-1"}), 2);  // not wrapped round to a huge seed
     EXPECT_EQ(run({"--headless"}), 2);
-    testing::internal::GetCapturedStderr();
+    // An empty data directory fell back to the player's own save folder.
+    EXPECT_EQ(run({"--headless", "--frames", "3", "--data-dir", ""}), 2);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("--data-dir wants a directory"), std::string::npos) << err;
 }
 
 TEST_F(Driver, AClickThatFindsNothingLogsAWarning) {
@@ -169,5 +181,68 @@ TEST_F(Driver, SpecialFilesAreRefusedNotRead) {
             EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
         }
         services::RemoteConfig::set_source_override("");
+    }
+}
+
+// Pressing a legal page's link in a run without a window started xdg-open; now it only says
+// which page it would have opened.
+TEST_F(Driver, ARunWithoutAWindowStartsNoBrowser) {
+    const std::string page = "https://example.invalid/terms";
+    auto settings = write("settings.json", nlohmann::json{{"terms_url", page}}.dump());
+    auto script = write("terms.jsonl", click(20, names::path::CONSENT_TC));
+    int started = 0;
+    auto previous = engine::set_url_opener([&](const std::string&) { return ++started, true; });
+    auto args = std::vector<std::string>{"--headless",          "--data-dir", (dir / "data").string(), "--dump",
+                                         (dir / "d.json").string(), "--frames", "30",
+                                         "--script",            script.string(), "--settings", settings.string()};
+    ASSERT_EQ(run(args), 0);
+    engine::set_url_opener(previous);
+    EXPECT_EQ(started, 0) << "the opener of the system was asked";
+    int said = 0;
+    const auto log = read_json(dir / "d.json")["log"];
+    for (auto& e : log)
+        said += e["message"].get<std::string>().find("opens no browser; the page is " + page) != std::string::npos;
+    EXPECT_EQ(said, 1) << log.dump();
+}
+
+// Log lines that outside text cannot forge or flood: each is one line, a control character from a
+// file is written escaped, a value quoted is cut short, and a setting out of range is named once.
+// (A prefs key "a\nPREFS: fake line" printed a forged line; a 3,000,000-digit number a 3 MB one.)
+TEST_F(Driver, LogLinesCannotBeForgedOrFlooded) {
+    struct Case {
+        const char* name;
+        std::string prefs;
+        std::string said;  // in one line of the dump's log
+    };
+    const Case cases[] = {
+        {"a forged line", R"({"GDPR": 1, "a\nPREFS: fake line": "x"})", "ignoring \"a\\nPREFS: fake line\""},
+        {"an escape", R"({"GDPR": 1, "\u001b[2J": "x"})", "ignoring \"\\x1b[2J\""},
+        {"a huge number", "{\"GDPR\": 1, \"volume\": 1" + std::string(3000000, '0') + "}", "more than the"},
+        {"a long number", "{\"GDPR\": 1, \"volume\": 1" + std::string(900000, '0') + "}", "\"volume\" is beyond"},
+        {"a long key", "{\"GDPR\": 1, \"" + std::string(100000, 'k') + "\": \"x\"}",
+         ("ignoring \"" + std::string(80, 'k') + "...\" in").c_str()},
+        {"volume 500", R"({"GDPR": 1, "volume": 500})", "volume = 500 is outside 0 to 100; using 100"},
+        {"number format 7", R"({"GDPR": 1, "number_format": 7})", "number_format = 7 is outside 0 to 2; using 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "data");
+        fs::create_directories(dir / "data");
+        write("data/prefs.json", c.prefs);
+        auto args = std::vector<std::string>{"--headless", "--data-dir", (dir / "data").string(), "--dump",
+                                             (dir / "d.json").string(), "--frames", "80"};
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(run(args), 0);
+        testing::internal::GetCapturedStderr();
+        int said = 0;
+        const auto log = read_json(dir / "d.json")["log"];
+        for (auto& e : log) {
+            const std::string m = e["message"];
+            EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+            EXPECT_EQ(m.find('\x1b'), std::string::npos) << m;
+            EXPECT_LT(m.size(), 1000u) << m.substr(0, 200);
+            said += m.find(c.said) != std::string::npos;
+        }
+        EXPECT_EQ(said, 1) << log.dump().substr(0, 2000);
     }
 }

@@ -114,7 +114,12 @@ TEST_F(SaveTools, ADamagedCodeChangesNothing) {
           services::make_save_code("[1,2"), services::make_save_code("{\"format\":1}"),
           // Whole JSON, damaged inside: the same checks as save.json refuse it.
           services::make_save_code(R"({"format":1,"components":{"game_manager":{"current_cash":"lots"}}})"),
-          services::make_save_code(R"({"format":1,"components":{"gaoe_manager":{}}})")}) {
+          services::make_save_code(R"({"format":1,"components":{"gaoe_manager":{}}})"),
+          // A sound document under a code version no game wrote, older or newer.
+          "irontap-0" + services::make_save_code(saved).substr(9), "irontap-2" + services::make_save_code(saved).substr(9),
+          // The document inside a code is checked as save.json is: its checksum too.
+          services::make_save_code(saved.substr(0, saved.find("\"current_cash\"")) + "\"current_kash" +
+                                   saved.substr(saved.find("\"current_cash\"") + 13))}) {
         auto r = services::import_code(bad);
         EXPECT_FALSE(r.ok);
         EXPECT_FALSE(r.message.empty());
@@ -164,6 +169,32 @@ TEST_F(SaveTools, BackupsRotateAtStartsAndOverAnHourOfPlay) {
     // A file of another kind of name in the folder is no backup.
     engine::write_file_atomic(root / "a" / "backups" / "notes.txt", "hi");
     EXPECT_EQ(services::list_backups().size(), 3u + 3u + 1u);
+}
+
+// Backups dated in the future (the clock ran ahead once) stayed for ever, and each start deleted
+// the real one before it: the order of making decides, and the older unnumbered names count as
+// older than every numbered one.
+TEST_F(SaveTools, BackupsRotateByTheOrderOfMakingNotByTheirDates) {
+    start("a");
+    gm().current_cash = 5;
+    ASSERT_TRUE(services::save_now());
+    const std::string doc = *engine::read_file(root / "a" / "save.json");
+    for (const char* year : {"2090", "2091", "2092"})
+        ASSERT_TRUE(engine::write_file_atomic(
+            root / "a" / "backups" / (std::string("start-") + year + "-01-01T00-00-00.000.json"), doc));
+    std::vector<std::string> made;
+    for (int i = 0; i < 4; ++i) {
+        start("a", ("2026-06-02T1" + std::to_string(i) + ":00:00").c_str());
+        auto starts = of_kind("start");
+        ASSERT_EQ(starts.size(), 3u);
+        made.push_back(starts[0].file.filename().string());
+        EXPECT_EQ(starts[0].taken.iso().substr(0, 13), "2026-06-02T1" + std::to_string(i)) << "the newest is this start's";
+        // The real ones made so far stay; the future-dated ones give way first.
+        for (std::size_t k = made.size() >= 3 ? made.size() - 3 : 0; k < made.size(); ++k)
+            EXPECT_TRUE(fs::exists(root / "a" / "backups" / made[k])) << made[k];
+    }
+    for (auto& b : of_kind("start")) EXPECT_EQ(b.taken.iso().substr(0, 4), "2026") << b.file;
+    EXPECT_FALSE(fs::exists(root / "a" / "backups" / made[0])) << "the oldest real one went, at the fourth start";
 }
 
 TEST_F(SaveTools, ABackupThatIsDamagedIsNotRestored) {

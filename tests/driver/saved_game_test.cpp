@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <random>
 #include "core/loads.h"
 #include "services/save_tools.h"
@@ -161,6 +162,8 @@ TEST_F(SavedGame, AwayTimeIsRealTimeAcrossAChangeOfOffset) {
             auto doc = nlohmann::ordered_json::parse(*engine::read_file(dir / "data" / "save.json"));
             ASSERT_TRUE(doc["components"]["game_manager"].contains("close_utc_offset"));
             doc["components"]["game_manager"].erase("close_utc_offset");
+            doc["format"] = 1;  // as the versions before the checksum wrote it
+            doc.erase("checksum");
             write("data/save.json", doc.dump(2));
         }
         auto second = base("data", "b.json");
@@ -196,6 +199,11 @@ TEST_F(SavedGame, EverySavedNumberIsBroughtWithinItsBounds) {
     EXPECT_EQ(gm["current_rage"], 10.0);
     EXPECT_EQ(il["lvl_power"], 1000000000);
     EXPECT_EQ(il["lvl_stamina"], 1);
+    EXPECT_GE(gm["gold_counter"].get<float>(), 0.f);
+    EXPECT_LT(gm["gold_counter"].get<float>(), 0.01f);  // from 0, one frame of play
+    EXPECT_GE(gm["current_stamina"].get<float>(), 0.f);
+    EXPECT_LT(gm["current_stamina"].get<float>(), 1.f);
+    EXPECT_EQ(il["current_load_level"], core::LAST_LOAD);
     int named = 0;
     for (auto& e : d["log"]) named += e["message"].get<std::string>().find("is outside") != std::string::npos;
     EXPECT_GE(named, 9);
@@ -219,4 +227,82 @@ TEST_F(SavedGame, AScriptImportsASaveCode) {
     EXPECT_EQ(d["game_manager"]["current_cash"], 4321.0);
     EXPECT_EQ(d["game_manager"]["current_level"], 3);
     EXPECT_NE(d["log"].dump().find("not imported"), std::string::npos);
+}
+
+// One bit flipped anywhere in save.json: in a key's name, in a value, in the checksum's own name.
+// The checksum makes each one damage: the backup is used, and the damaged copy is kept aside and
+// never becomes the backup. A document of the versions before the checksum still reads; a key
+// it does not know beside one it lacks is named either way.
+TEST_F(SavedGame, AFlippedBitIsDamageAndTheBackupIsUsed) {
+    auto flip = [](std::string text, const std::string& from, const std::string& to) {
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string&)> damage;  // of the sealed save.json
+        bool damaged;
+        double cash;         // after the next start
+        const char* logged;  // in a warning or error
+    };
+    const Case cases[] = {
+        {"key name", [&](const std::string& t) { return flip(t, "current_cash", "current_kash"); }, true, 12,
+         "its checksum does not match"},
+        {"value", [&](const std::string& t) { return flip(t, "\"current_cash\": 12", "\"current_cash\": 13"); }, true,
+         12, "its checksum does not match"},
+        {"checksum's name", [&](const std::string& t) { return flip(t, "\"checksum\"", "\"checksuM\""); }, true, 12,
+         "it has no checksum"},
+        {"checksum's digit", [&](const std::string& t) { return flip(t, "\"checksum\": \"", "\"checksum\": \"x"); },
+         true, 12, "its checksum does not match"},
+        {"checksum gone",
+         [](const std::string& t) {
+             auto doc = nlohmann::ordered_json::parse(t);
+             doc.erase("checksum");
+             return doc.dump(2);
+         },
+         true, 12, "it has no checksum"},
+        {"older document, key name",
+         [&](const std::string& t) {
+             auto doc = nlohmann::ordered_json::parse(flip(t, "current_cash", "current_kash"));
+             doc.erase("checksum");
+             doc["format"] = 1;
+             return doc.dump(2);
+         },
+         false, 0, "unknown key \"current_kash\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "data");
+        fs::create_directories(dir / "data");
+        write("data/save.json", R"({"format":1,"components":{"game_manager":{"current_cash":12}}})");
+        auto args = base("data", "a.json");
+        args.insert(args.end(), {"--frames", "1"});
+        ASSERT_EQ(run(args), 0);
+        const std::string sealed = *engine::read_file(dir / "data" / "save.json");
+        ASSERT_NE(sealed.find("\"checksum\""), std::string::npos);
+        write("data/save.json.bak", sealed);
+        const std::string damaged = c.damage(sealed);
+        write("data/save.json", damaged);
+
+        args = base("data", "b.json");
+        args.insert(args.end(), {"--frames", "2"});
+        ASSERT_EQ(run(args), 0);
+        auto d = read_json(dir / "b.json");
+        EXPECT_EQ(d["game_manager"]["current_cash"], c.cash);
+        int said = 0;
+        for (auto& e : d["log"]) said += e["message"].get<std::string>().find(c.logged) != std::string::npos;
+        EXPECT_EQ(said, 1) << d["log"].dump();
+        std::vector<fs::path> aside;
+        for (auto& e : fs::directory_iterator(dir / "data"))
+            if (e.path().filename().string().rfind("save.json.damaged-", 0) == 0) aside.push_back(e.path());
+        if (c.damaged) {
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(*engine::read_file(aside[0]), damaged);
+        } else {
+            EXPECT_TRUE(aside.empty());
+            continue;
+        }
+        EXPECT_NE(*engine::read_file(dir / "data" / "save.json.bak"), damaged) << "the damaged copy became the backup";
+    }
 }

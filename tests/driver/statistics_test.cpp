@@ -58,3 +58,16 @@ TEST_F(Statistics, AnOlderSavedGameStartsThemAtZeroAndADamagedFigureIsBroughtInt
     EXPECT_EQ(d["statistics"]["taps"].get<double>(), 0.0);
     EXPECT_EQ(d["statistics"]["sets"].get<double>(), 12.0);
 }
+
+// Several presses between two frames make one tap of the rules, but the statistics count each.
+TEST_F(Statistics, EveryPressCountsThoughAFrameRecordsOneTap) {
+    auto script = write("presses.jsonl", "{\"frame\":45,\"action\":\"tap\",\"count\":5}\n"
+                                         "{\"frame\":50,\"action\":\"tap\"}\n"
+                                         "{\"frame\":55,\"action\":\"tap\",\"count\":1000}\n");
+    auto args = base("data", "d.json");
+    args.insert(args.end(), {"--frames", "60", "--script", script.string()});
+    ASSERT_EQ(run(args), 0);
+    const auto d = read_json(dir / "d.json");
+    EXPECT_EQ(d["statistics"]["taps"].get<double>(), 1006.0);
+    EXPECT_EQ(d["tap_manager"]["clickTimestamps"], 3) << "one tap of the rules a frame";
+}

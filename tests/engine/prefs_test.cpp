@@ -178,3 +178,26 @@ TEST(Log, EveryLineIsValidUtf8) {
     engine::log_warn("TEST: {}", std::string("\xff\xfe"));
     EXPECT_NO_THROW(nlohmann::json(engine::captured_log().at(0).message).dump());
 }
+
+TEST(Log, OutsideTextStaysOnOneShortLine) {
+    struct Case {
+        std::string in, out;
+    };
+    const std::string e_acute = "\xc3\xa9";
+    const Case cases[] = {
+        {"a\nPREFS: fake line", "\"a\\nPREFS: fake line\""},
+        {"\x1b[2J\r\t\x7f", "\"\\x1b[2J\\r\\t\\x7f\""},
+        {"\xc2\x9b" "31m", "\"\\u009b31m\""},  // an 8-bit control sequence introducer
+        {std::string(100, 'x'), "\"" + std::string(80, 'x') + "...\""},
+        // Characters are counted, and a cut never splits one.
+        {std::string(79, 'x') + e_acute + e_acute, "\"" + std::string(79, 'x') + e_acute + "...\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(engine::quoted(c.in), c.out) << c.in;
+    engine::clear_captured_log();
+    engine::log_warn("TEST: key {} in {}", std::string("k\nTEST: forged"), std::string(5000, 'p'));
+    const auto line = engine::captured_log().at(0).message;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    EXPECT_LT(line.size(), 500u);
+    engine::log_error("{0} was unsuccessful\n{1}", "Fetch", "status");  // the game's own wording is kept
+    EXPECT_EQ(engine::captured_log().at(1).message, "Fetch was unsuccessful\nstatus");
+}

@@ -568,6 +568,7 @@ struct Walk : ::testing::TestWithParam<State> {
             const auto& t = drawn[i];
             float worst = 1e9f;
             char worst_char = '?';
+            int measured = 0;
             for (auto it = glyphs.lower_bound({t.ink, 0}); it != glyphs.end() && it->first.first == t.ink; ++it) {
                 const auto& pts = it->second;
                 if (pts.size() < 3) continue;
@@ -595,12 +596,21 @@ struct Walk : ::testing::TestWithParam<State> {
                 // Three quarters of what surrounds the glyph must stand apart from it.
                 std::nth_element(ring.begin(), ring.begin() + std::ptrdiff_t(ring.size() / 4), ring.end());
                 const float c = ring[ring.size() / 4];
+                ++measured;
                 const int index = it->first.second;
                 if (c < worst) {
                     worst = c;
                     worst_char = index >= 1 && index <= int(t.text.size()) ? t.text[std::size_t(index - 1)] : '?';
                 }
             }
+            // A text that shows, yet not one glyph of it could be measured: the ink pass drew nothing
+            // of it, and a check that saw nothing must not pass.
+            // (A text shrunk below a few pixels, as the level-up text is at the end of its rise,
+            // has no glyph to measure and is out of sight.)
+            const bool sizable = t.rect.h * float(H) / engine::Canvas::HEIGHT >= 6.f &&
+                                 t.rect.w * float(W) / engine::Canvas::WIDTH >= 3.f;
+            if (measured == 0 && sizable && t.text.find_first_not_of(" \t\n") != std::string::npos)
+                fault(cat("read: ", path_of(t), " ", quoted(t.text), " shows, but no glyph of it could be measured"));
             if (worst < MIN_CONTRAST) {
                 char buf[64];
                 std::snprintf(buf, sizeof buf, "%.2f", double(worst));

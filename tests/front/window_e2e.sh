@@ -8,34 +8,8 @@ command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || { echo "xvfb-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export IRONTAP_E2E_BIN="$bin" IRONTAP_E2E_DIR="$work"
-xvfb-run -a -s "-screen 0 1080x1920x24" bash -c '
-set -u
-"$IRONTAP_E2E_BIN" --data-dir "$IRONTAP_E2E_DIR/data" > "$IRONTAP_E2E_DIR/out.log" 2>&1 &
-pid=$!
-win=$(xdotool search --sync --onlyvisible --name "^irontap$" | head -n1)
-[ -n "$win" ] || { echo "no window"; kill $pid; exit 1; }
-sleep 1
-click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
-click 270 690                       # accept
-sleep 1.6
-for i in $(seq 1 20); do click 60 500; sleep 0.3; done
-xdotool key --window "$win" F12     # a picture of the screen with the HUD
-sleep 0.5
-click 97 825                        # upgrade menu
-sleep 0.4
-click 485 140                       # its close button
-sleep 0.4
-xdotool key --window "$win" Escape  # asks first
-sleep 0.4
-click 385 515                       # "quit"
-for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-if kill -0 $pid 2>/dev/null; then echo "irontap did not quit on Escape and quit"; kill $pid; exit 1; fi
-wait $pid
-'
-rc=$?
-[ $rc -eq 0 ] || { echo "the window run failed ($rc)"; cat "$work/out.log"; exit 1; }
-/usr/bin/env python3 - "$work/data" <<'PY'
-import json, sys, glob, zlib, struct
+cat > "$work/png.py" <<'PY'
+import sys, zlib, struct
 
 def read_png(path):
     """RGB(A) rows of an 8-bit PNG, unfiltered."""
@@ -64,6 +38,59 @@ def read_png(path):
         rows.append(line)
         prev = line
     return w, h, ch, rows
+
+
+def accept_is_drawn(path):
+    """Whether the consent dialog's green button is on the picture, where the click will go."""
+    w, h, ch, rows = read_png(path)
+    r, g, b = rows[int(690 / 960 * h)][int(0.5 * w) * ch:int(0.5 * w) * ch + 3]
+    return g > r + 40 and g > b + 40
+
+if __name__ == "__main__":
+    sys.exit(0 if accept_is_drawn(sys.argv[1]) else 1)
+PY
+xvfb-run -a -s "-screen 0 1080x1920x24" bash -c '
+set -u
+"$IRONTAP_E2E_BIN" --data-dir "$IRONTAP_E2E_DIR/data" > "$IRONTAP_E2E_DIR/out.log" 2>&1 &
+pid=$!
+win=$(xdotool search --sync --onlyvisible --name "^irontap$" | head -n1)
+[ -n "$win" ] || { echo "no window"; kill $pid; exit 1; }
+click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
+# The click goes once the dialog is drawn, not after a guess at how long that takes: F12 takes a
+# picture of the frame just drawn, and the picture shows the button.
+drawn=no
+for i in $(seq 1 200); do
+  xdotool key --window "$win" F12
+  sleep 0.1
+  for shot in "$IRONTAP_E2E_DIR"/data/screenshot-*.png; do
+    [ -f "$shot" ] && python3 "$IRONTAP_E2E_DIR/png.py" "$shot" && drawn=yes
+  done
+  rm -f "$IRONTAP_E2E_DIR"/data/screenshot-*.png
+  [ $drawn = yes ] && break
+done
+[ $drawn = yes ] || { echo "the consent dialog was never drawn"; kill $pid; exit 1; }
+click 270 690                       # accept
+sleep 1.6
+for i in $(seq 1 20); do click 60 500; sleep 0.3; done
+xdotool key --window "$win" F12     # a picture of the screen with the HUD
+sleep 0.5
+click 97 825                        # upgrade menu
+sleep 0.4
+click 485 140                       # its close button
+sleep 0.4
+xdotool key --window "$win" Escape  # asks first
+sleep 0.4
+click 385 515                       # "quit"
+for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+if kill -0 $pid 2>/dev/null; then echo "irontap did not quit on Escape and quit"; kill $pid; exit 1; fi
+wait $pid
+'
+rc=$?
+[ $rc -eq 0 ] || { echo "the window run failed ($rc)"; cat "$work/out.log"; exit 1; }
+/usr/bin/env python3 - "$work/data" <<'PY'
+import json, sys, glob
+sys.path.insert(0, sys.argv[1] + "/..")
+from png import read_png
 
 def luma(img, fx0, fy0, fx1, fy1):
     w, h, ch, rows = img

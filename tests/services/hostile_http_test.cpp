@@ -91,6 +91,31 @@ TEST_F(HostileHttp, EveryMisbehaviourEndsAsAFailureByTheDeadline) {
     }
 }
 
+// A status other than 200 is what the log names (every one read "failed: Canceled").
+TEST_F(HostileHttp, AnAnswerOtherThan200IsLoggedByItsStatus) {
+    for (const char* head : {"HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found",
+                             "HTTP/1.1 500 Oops\r\nContent-Length: 0\r\n\r\n",
+                             "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:9/x\r\nContent-Length: 0\r\n\r\n"}) {
+        const std::string status = std::string(head).substr(9, 3);
+        SCOPED_TRACE(status);
+        RawServer server([head](int fd, const auto&) { send_text(fd, head); });
+        services::BuildSettings::current().set("remote_config_url", server.url());
+        engine::clear_captured_log();
+        build();
+        services::RemoteConfig::current().wait_idle();
+        EXPECT_EQ(services::RemoteConfig::current().last_fetch_status(), services::LastFetchStatus::Failure);
+        settle();
+        EXPECT_EQ(logic->reps_per_set, 12) << "the stored value stays in force";
+        int named = 0, canceled = 0;
+        for (auto& e : engine::captured_log()) {
+            named += e.level == "error" && e.message.find("answered HTTP " + status) != std::string::npos;
+            canceled += e.message.find("Canceled") != std::string::npos;
+        }
+        EXPECT_EQ(named, 1);
+        EXPECT_EQ(canceled, 0);
+    }
+}
+
 TEST_F(HostileHttp, QuittingDoesNotWaitForAFetchInFlight) {
     RawServer server([](int, const auto& stop) { hang(stop); });
     services::BuildSettings::current().set("remote_config_url", server.url());

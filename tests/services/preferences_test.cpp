@@ -1,5 +1,5 @@
-// The preferences' one table: every stored value is read within its declaration, and one outside
-// is named once in the log.
+// The preferences' one table: every stored value is read within its declaration, and a number
+// outside is named once in the log.
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 using services::Pref;
 using services::PREFERENCES;
 
-TEST(Preferences, AStoredValueOutsideItsRangeIsBroughtWithinAndNamedOnce) {
+TEST(Preferences, AStoredValueOutsideItsRangeIsBroughtWithin) {
     const auto dir = std::filesystem::temp_directory_path() / ("irontap-prefs-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     struct Case {
@@ -32,7 +32,8 @@ TEST(Preferences, AStoredValueOutsideItsRangeIsBroughtWithinAndNamedOnce) {
         EXPECT_EQ(services::read_pref(e.prefs(), c.pref), c.read);
         int named = 0;
         for (const auto& l : engine::captured_log()) named += l.message.find(key) != std::string::npos;
-        EXPECT_EQ(named, c.stored == c.read ? 0 : 1);
+        const bool on_off = services::pref_decl(c.pref).flags & services::ON_OFF;
+        EXPECT_EQ(named, c.stored == c.read || on_off ? 0 : 1);
     }
     // Nothing stored reads the default.
     engine::Engine e;

@@ -173,13 +173,21 @@ TEST_F(RemoteTuning, ValuesOutsideTheirRangeKeepTheDefaultAndAreNotKept) {
         {"reps_per_set", "-3", "a whole number from 1 to 1000"},
         {"reps_per_set", "12.5", "a whole number from 1 to 1000"},
         {"reps_per_set", "4294967308", "a whole number from 1 to 1000"},  // its low 32 bits are 12
-        {"click_demult_factor", "0", "above 0 and at most 1000000"},
-        {"l_mult", "-0.5", "above 0 and at most 1000000"},
-        {"set_cash_mult", "0", "above 0 and at most 1000000"},
-        {"stamina_mult", "1e300", "above 0 and at most 1000000"},  // infinite as a float
+        {"click_demult_factor", "0", "from 0.001 to 1000000"},
+        {"l_mult", "-0.5", "from 0.001 to 1000000"},
+        {"set_cash_mult", "0", "from 0.001 to 1000000"},
+        {"stamina_mult", "1e300", "from 0.001 to 1000000"},  // infinite as a float
         {"set_cash_factor", "-4", "above 0 and at most 100"},
         {"p_factor", "-1", "from 0 to 10"},
-        {"up_boost_prob_mult", "1e12", "above 0 and at most 1000000000"},
+        {"up_boost_prob_mult", "1e12", "from 1 to 1000000000"},
+        // Above 0 as a double, 0 as the float the game keeps: free upgrades, no pay, a stalled lift.
+        {"up_p_mult", "1e-300", "from 1 to 1000000000"},
+        {"set_cash_mult", "1e-300", "from 0.001 to 1000000"},
+        {"l_mult", "1e-300", "from 0.001 to 1000000"},
+        {"click_demult_factor", "1e-300", "from 0.001 to 1000000"},
+        {"l_factor", "1e-300", "above 0 and at most 100"},
+        {"set_cash_factor", "1e-40", "above 0 and at most 100"},  // a denormal float
+        {"up_p_mult", "0.5", "from 1 to 1000000000"},            // a price below one cash
     };
     const fs::path file = dir / "tuning.json";
     for (const Case& c : cases) {

@@ -50,6 +50,7 @@ TEST_F(SaveFixture, ARestoreThatMetDamageKeepsItAsideAndSparesTheBackup) {
     struct Case {
         const char* stored;
         const char* named;  // in the warning; nullptr: no damage
+        const char* unknown_key = nullptr;  // no damage, but named beside the keys it lacks
     };
     const Case cases[] = {
         {R"({"test_stats": {"reps": "5"}})", "test_stats.reps holds \"5\", which is not an integer"},
@@ -57,7 +58,7 @@ TEST_F(SaveFixture, ARestoreThatMetDamageKeepsItAsideAndSparesTheBackup) {
         {R"({"test_stats": {"reps": 5}, "test_logic": {"level": 99}})", "test_logic.level = 99 is outside 0 to 11"},
         {R"({"test_stats": {"reps": 5, "cash": {"a": 1}}})", "test_stats.cash holds an object"},
         // Keys missing or extra within a known kind: an older or a newer game, not damage.
-        {R"({"test_stats": {"reps": 5, "brand_new": 1}})", nullptr},
+        {R"({"test_stats": {"reps": 5, "brand_new": 1}})", nullptr, "\"brand_new\""},
         {R"({"test_logic": {}})", nullptr},
     };
     for (const Case& c : cases) {
@@ -86,7 +87,12 @@ TEST_F(SaveFixture, ARestoreThatMetDamageKeepsItAsideAndSparesTheBackup) {
             EXPECT_FALSE(read_doc(file())["components"].contains("gaoe_manager"));
         } else {
             EXPECT_TRUE(damaged_files().empty());
-            EXPECT_TRUE(engine::captured_log().empty()) << engine::captured_log()[0].message;
+            if (c.unknown_key) {
+                ASSERT_EQ(engine::captured_log().size(), 1u);
+                EXPECT_EQ(count_log("warning", c.unknown_key), 1) << engine::captured_log()[0].message;
+            } else {
+                EXPECT_TRUE(engine::captured_log().empty()) << engine::captured_log()[0].message;
+            }
         }
         // The next start is clean.
         engine::clear_captured_log();
@@ -112,8 +118,8 @@ TEST_F(SaveFixture, CheckingADocumentNamesItsDamageWithoutAScene) {
         {R"({"format": 1, "components": {"test_table": {"level": 10}}})", {"test_table.level = 10 is outside 1 to 9"}},
         {R"({"format": 1, "components": {"test_table": {"slot": -1, "when": 5}}})",
          {"test_table.slot = -1 is below 0", "test_table.when holds 5, which is not a date-time"}},
-        {R"({"format": 2, "components": {"gaoe_manager": 1}})",
-         {"its \"format\" is 2, not 1", "unknown component kind \"gaoe_manager\""}},
+        {R"({"format": 3, "components": {"gaoe_manager": 1}})",
+         {"its \"format\" is 3, not 1 to 2", "unknown component kind \"gaoe_manager\""}},
         {R"({"format": 1, "components": {"test_stats": [1]}})", {"test_stats is array, not an object"}},
         {R"({"format": 1})", {"it holds no \"components\" object"}},
         {R"([])", {"it holds no \"components\" object"}},

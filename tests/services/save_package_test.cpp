@@ -36,7 +36,7 @@ TEST_F(SaveFixture, RoundTripWritesTheMemberKeysInOrderAndReadsThemBackExactly) 
         ASSERT_TRUE(run.save.save_now());
     }
     SaveDoc doc = read_doc(file());
-    EXPECT_EQ(doc["format"], 1);
+    EXPECT_EQ(doc["format"], 2);
     const SaveDoc& comps = doc["components"];
     std::vector<std::string> kinds, stats_keys, logic_keys;
     for (auto& [k, v] : comps.items()) kinds.push_back(k);
@@ -182,7 +182,8 @@ TEST_F(SaveFixture, ReadingSkipsUnknownKeysAndLeavesMissingOrMistypedFieldsUntou
             for (auto& e : log) EXPECT_EQ(e.level, "warning") << e.message;
             EXPECT_NE(log[0].message.find(c.warning), std::string::npos) << log[0].message;
         } else {
-            EXPECT_TRUE(log.empty()) << log[0].message;
+            // A key the kind does not know is named, beside the keys it lacks; nothing else is said.
+            for (auto& e : log) EXPECT_NE(e.message.find("the unknown key \"old_field\""), std::string::npos) << e.message;
         }
     }
 }

@@ -7,13 +7,17 @@
 #include <csignal>
 #include <fstream>
 #include <map>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 #include <unistd.h>
+#include <sys/stat.h>
+#include <thread>
 #include "core/loads.h"
 #include "engine/files.h"
 #include "engine/log.h"
+#include "engine/random.h"
 #include "sim/plot.h"
 #include "sim/simulator.h"
 #include "sim/sweep.h"
@@ -438,4 +442,81 @@ TEST(Simulator, RefusedTuningStopsBeforeAnyRunNamingTheKey) {
     for (const char* line : {"set_cash_mult", "cash per set at the first load", "reps_per_set", "a whole number"})
         EXPECT_NE(list.find(line), std::string::npos) << line << "\n" << list;
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 28) << "a title, a heading and a line a key";
+}
+
+// Tuning files and sweeps made to hurt: each exits 2 before any run, on one short line that names
+// what is wrong and lets no control sequence through to the terminal. (A number past a double's
+// range aborted, a 70,000-deep value overflowed the stack, a key given twice took the later value,
+// 1e-300 passed "above 0" and became a free upgrade.)
+TEST(Simulator, HostileTuningExitsTwoOnOneShortLine) {
+    Folder dir;
+    struct Case {
+        std::string name;
+        std::string text;  // of the tuning file; empty for a case of its own
+        std::string named;
+    };
+    std::vector<Case> files = {
+        {"overflow", R"({"l_mult": 1e309})", "\"l_mult\" is beyond a double's range"},
+        {"long overflow", "{\"l_mult\": 1" + std::string(200000, '0') + "}", "\"l_mult\" is beyond a double's range"},
+        {"deep", "{\"l_mult\": " + std::string(70000, '[') + std::string(70000, ']') + "}", "levels deep"},
+        {"twice", R"({"l_mult": 1, "p_mult": 2, "l_mult": 3})", "\"l_mult\" is given twice"},
+        {"too large", "{\"l_mult\": 1, \"pad\": \"" + std::string(2 << 20, 'x') + "\"}", "allowed"},
+        {"escape in a key", "{\"\\u001b[2J\\u001b[31mred\": 1}", "is not a tuning key"},
+        {"long key", "{\"" + std::string(5000, 'k') + "\": 1}", "is not a tuning key"},
+        {"long text value", "{\"l_mult\": \"" + std::string(5000, 'v') + "\"}", "wants a number"},
+    };
+    for (const char* key : {"up_p_mult", "set_cash_mult", "l_mult", "click_demult_factor"})
+        files.push_back({std::string("1e-300 ") + key, std::string("{\"") + key + "\": 1e-300}", key});
+    std::vector<std::pair<std::vector<std::string>, Case>> cases;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string f = dir / ("tuning-" + std::to_string(i) + ".json");
+        std::ofstream(f, std::ios::binary) << files[i].text;
+        cases.push_back({{"sim", "--bot", "casual", "--minutes", "1", "--tuning", f}, files[i]});
+    }
+    const std::string fifo = dir / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    cases.push_back({{"sim", "--bot", "casual", "--minutes", "1", "--tuning", fifo}, {"fifo", "", "not a regular file"}});
+    for (const auto& [sweep, named] : std::vector<std::pair<std::string, std::string>>{
+             {"l_mult=1,1e309", "\"l_mult\": \"1e309\" is beyond a double's range"},
+             {"up_p_mult=1e-300", "up_p_mult"},
+             {"\x1b]0;title\x07l_mult=1", "is not a tuning key"},
+             {"l_mult=" + std::string(5000, '9') + "x", "is not a number"}})
+        cases.push_back({{"sim", "--bot", "casual", "--minutes", "1", "--sweep", sweep}, {"sweep", "", named}});
+    cases.push_back({{"sim", "--jobs", "1025"}, {"jobs", "", "--jobs"}});
+    cases.push_back({{"sim", "--bot", "\x1b[31mred"}, {"bot", "", "--bot"}});
+    for (const auto& [args, c] : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [code, err, out] = run_captured(args);
+        EXPECT_EQ(code, 2);
+        EXPECT_NE(err.find(c.named), std::string::npos) << err.substr(0, 400);
+        EXPECT_EQ(out, "") << "no run starts";
+        EXPECT_EQ(err.find('\x1b'), std::string::npos) << "a control sequence reached the terminal";
+        if (c.name != "bot" && c.name != "jobs") {  // the parser's own message adds a line of help
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err.substr(0, 400);
+            EXPECT_LT(err.size(), 400u) << err.substr(0, 400);
+        }
+    }
+}
+
+// More simulations at once than processors runs, with a note; the processors shared change nothing.
+TEST(Simulator, MoreJobsThanProcessorsRunsWithANote) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto r = run_captured({"sim", "--bot", "idle", "--minutes", "0.05", "--jobs", std::to_string(cores + 1)});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("note: --jobs"), std::string::npos) << r.err;
+}
+
+// Each start of a bot that comes and goes is a new run of the program: its game draws other
+// random numbers than the first start's, and the same seed gives the same starts again.
+TEST(Simulator, EachRestartDrawsOtherNumbers) {
+    const auto run = play("casual", sim::Schedule(0.3, 0.1, 1), 5);
+    ASSERT_EQ(run.starts, 3);
+    ASSERT_EQ(run.start_seeds.size(), 3u);
+    EXPECT_EQ(run.start_seeds[0], 5u) << "the first start plays the seed asked for";
+    std::set<std::uint64_t> distinct(run.start_seeds.begin(), run.start_seeds.end());
+    EXPECT_EQ(distinct.size(), 3u) << "a restart reused a seed";
+    std::set<float> first_draws;
+    for (auto s : run.start_seeds) first_draws.insert(engine::Random(s).value());
+    EXPECT_EQ(first_draws.size(), 3u);
+    EXPECT_EQ(play("casual", sim::Schedule(0.3, 0.1, 1), 5).start_seeds, run.start_seeds);
 }
