@@ -212,7 +212,11 @@ void SaveSystem::restore(engine::Scene& scene) {
     if (targets.empty() || !have_data_dir()) return;
 
     std::optional<SaveDoc> doc = load_document();
-    if (!doc) return;
+    if (!doc) {
+        // A game with nothing saved yet starts all the same: what restores later is a reload.
+        if (on_restored_text) on_restored_text("", last_restore_damaged_);
+        return;
+    }
     // What the reads below report themselves (wrong types, values brought into bounds) they count.
     std::vector<std::string> damage = damage_of(*doc, false);
     const int reported_before = detail::clamped_values + detail::mistyped_values;
@@ -223,7 +227,9 @@ void SaveSystem::restore(engine::Scene& scene) {
     for (auto& [kind, obj] : (*doc)["components"].items())
         for (auto& [h, c] : targets)
             if (h->kind() == kind && h->read_component(obj, *c, refs)) ++restored;
-    engine::log_info("SAVE: restored {} of {} saved components", restored, targets.size());
+    // A document of no components is a new game (a reset writes one).
+    if ((*doc)["components"].empty()) engine::log_info("SAVE: a new game");
+    else engine::log_info("SAVE: restored {} of {} saved components", restored, targets.size());
     warn_renamed_keys(*doc);
     const bool reported = detail::clamped_values + detail::mistyped_values != reported_before;
     if (reported || !damage.empty()) met_damage(damage);
@@ -294,8 +300,9 @@ std::vector<std::string> SaveSystem::damage_of(const SaveDoc& doc, bool values) 
         out.push_back("it holds no \"components\" object");
         return out;
     }
-    if (auto f = doc.find("format"); f != doc.end() && !(f->is_number_integer() && f->get<std::int64_t>() >= OLDEST_FORMAT &&
-                                                         f->get<std::int64_t>() <= FORMAT))
+    if (auto f = doc.find("format");
+        f != doc.end() &&
+        !(f->is_number_integer() && f->get<std::int64_t>() >= OLDEST_FORMAT && f->get<std::int64_t>() <= FORMAT))
         out.push_back("its \"format\" is " + shown_value(*f) + ", not " + std::to_string(OLDEST_FORMAT) + " to " +
                       std::to_string(FORMAT));
     std::unordered_map<std::string_view, const SaveHandlerBase*> by_kind;

@@ -88,6 +88,8 @@ TEST_F(SaveTools, ExportedCodeCarriesTheGameIntoAnotherAndBackUpFirst) {
     frames(2);  // the scene reloads from the imported game at the end of the frame
     EXPECT_EQ(gm().current_cash, 1234.5);
     EXPECT_EQ(gm().current_level, 7);
+    // A first session had nothing saved at its start: the reload is no start of its own.
+    EXPECT_TRUE(of_kind("start").empty());
     // The game it replaced is among the backups, and restoring that one brings it back.
     auto before = of_kind("before a change");
     ASSERT_EQ(before.size(), 1u);
@@ -116,7 +118,8 @@ TEST_F(SaveTools, ADamagedCodeChangesNothing) {
           services::make_save_code(R"({"format":1,"components":{"game_manager":{"current_cash":"lots"}}})"),
           services::make_save_code(R"({"format":1,"components":{"gaoe_manager":{}}})"),
           // A sound document under a code version no game wrote, older or newer.
-          "irontap-0" + services::make_save_code(saved).substr(9), "irontap-2" + services::make_save_code(saved).substr(9),
+          "irontap-0" + services::make_save_code(saved).substr(9),
+          "irontap-2" + services::make_save_code(saved).substr(9),
           // The document inside a code is checked as save.json is: its checksum too.
           services::make_save_code(saved.substr(0, saved.find("\"current_cash\"")) + "\"current_kash" +
                                    saved.substr(saved.find("\"current_cash\"") + 13))}) {
@@ -135,9 +138,15 @@ TEST_F(SaveTools, ResetClearsTheGameAndKeepsConsentAndBackups) {
     gm().current_cash = 999;
     gm().current_level = 4;
     game->engine().prefs().set_int("sound", 0);
+    engine::set_log_to_stderr_level(spdlog::level::info);
+    ::testing::internal::CaptureStderr();
     auto r = services::reset_game();
     ASSERT_TRUE(r.ok) << r.message;
     frames(2);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    engine::set_log_to_stderr_level(spdlog::level::err);
+    EXPECT_NE(said.find("SAVE: a new game"), std::string::npos) << said;
+    EXPECT_EQ(said.find("restored 0 of"), std::string::npos) << said;
     EXPECT_EQ(gm().current_cash, 0.0);
     EXPECT_EQ(gm().current_level, 0);
     EXPECT_EQ(game->engine().prefs().get_int("GDPR"), 1);
@@ -188,7 +197,8 @@ TEST_F(SaveTools, BackupsRotateByTheOrderOfMakingNotByTheirDates) {
         auto starts = of_kind("start");
         ASSERT_EQ(starts.size(), 3u);
         made.push_back(starts[0].file.filename().string());
-        EXPECT_EQ(starts[0].taken.iso().substr(0, 13), "2026-06-02T1" + std::to_string(i)) << "the newest is this start's";
+        EXPECT_EQ(starts[0].taken.iso().substr(0, 13), "2026-06-02T1" + std::to_string(i))
+            << "the newest is this start's";
         // The real ones made so far stay; the future-dated ones give way first.
         for (std::size_t k = made.size() >= 3 ? made.size() - 3 : 0; k < made.size(); ++k)
             EXPECT_TRUE(fs::exists(root / "a" / "backups" / made[k])) << made[k];
