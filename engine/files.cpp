@@ -117,11 +117,15 @@ std::string refuse_target(const std::filesystem::path& path) {
 bool write_file_atomic(const std::filesystem::path& path, const std::string& content, const char* tag,
                        const std::filesystem::path* keep_old_as) {
     std::error_code ec;
-    for (const auto* p : {&path, keep_old_as}) {
-        if (!p) continue;
-        if (auto why = refuse_target(*p); !why.empty()) {
-            log_error("{}: will not write {}: {}", tag, p->string(), why);
-            return false;
+    if (auto why = refuse_target(path); !why.empty()) {
+        log_error("{}: will not write {}: {}", tag, path.string(), why);
+        return false;
+    }
+    if (keep_old_as) {
+        // The old content is then not kept; the new file is written all the same.
+        if (auto why = refuse_target(*keep_old_as); !why.empty()) {
+            log_error("{}: will not write {}: {}", tag, keep_old_as->string(), why);
+            keep_old_as = nullptr;
         }
     }
     auto dir = path.parent_path();

@@ -146,3 +146,22 @@ TEST_F(Outputs, StaleTemporariesOfTheGamesOwnPatternGoAtTheNextStart) {
     for (auto& [name, stale] : files) EXPECT_EQ(fs::exists(dir / name), !stale) << name;
     EXPECT_TRUE(fs::exists(dir / "data/fresh.json.tmp-4242-0123456789abcdef"));
 }
+
+// The game's own files as links: never written through or replaced, and the game still saves
+// what it can (save.json itself when only its backup's name is taken).
+TEST_F(Outputs, TheSavesBackupAsALinkIsLeftAndTheGameStillSaves) {
+    write("victim.txt", "keep me\n");
+    fs::create_directories(dir / "data");
+    write("data/save.json", R"({"format":1,"components":{"game_manager":{"current_cash":12}}})");
+    fs::create_symlink(dir / "victim.txt", dir / "data" / "save.json.bak");
+    auto args = base("data", "d.json");
+    args.insert(args.end(), {"--frames", "2"});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(args), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("will not write"), std::string::npos) << err;
+    EXPECT_EQ(kind_of(dir / "data" / "save.json.bak"), "link");
+    EXPECT_EQ(*engine::read_file(dir / "victim.txt"), "keep me\n");
+    EXPECT_NE(engine::read_file(dir / "data" / "save.json")->find("\"checksum\""), std::string::npos)
+        << "save.json was written in the current format";
+}
