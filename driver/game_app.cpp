@@ -121,6 +121,7 @@ void GameApp::apply(const Action& a) {
 void GameApp::frame(double dt) {
     engine::Engine::Scope scope(*engine_);
     if (wait_background_) engine_->wait_background_idle();
+    pointer_->auto_taps(dt);
     engine_->frame(dt);
 }
 

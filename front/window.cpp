@@ -152,7 +152,7 @@ void GameWindow::handle(const SDL_Event& ev) {
             switch (ev.key.keysym.sym) {
                 case SDLK_SPACE:
                 case SDLK_RETURN:
-                case SDLK_KP_ENTER: game_->tap(1); break;
+                case SDLK_KP_ENTER: game_->pointer().tap_key_down(); break;
                 case SDLK_F12: want_picture_ = true; break;
                 case SDLK_ESCAPE: escape(); break;
                 default:
@@ -160,6 +160,11 @@ void GameWindow::handle(const SDL_Event& ev) {
                         if (k == ev.key.keysym.sym) press_path(path);
                     break;
             }
+            break;
+        case SDL_KEYUP:
+            // Held since its press, the tap key kept auto-tap's "while held" going.
+            if (ev.key.keysym.sym == SDLK_SPACE || ev.key.keysym.sym == SDLK_RETURN || ev.key.keysym.sym == SDLK_KP_ENTER)
+                game_->pointer().tap_key_up();
             break;
         default: break;
     }
