@@ -177,6 +177,7 @@ public:
     void close_panels_but(const engine::ObjectRef& keep);
     // Whether one of those panels is open.
     bool panel_open() const;
+    engine::GameObject* open_panel() const;  // that panel, or nullptr
     // A running challenge is the one thing on screen: the menus, settings and "?" are dimmed and
     // open nothing (GOLD stays). Not the buttons alone: a press in the frame of the start comes
     // before their refresh. Whether a panel about to open must wait.

@@ -83,15 +83,16 @@ void hud_manager::pressload(int plusminus) {
     }
 }
 
-bool hud_manager::panel_open() const {
-    auto open = [](const engine::ObjectRef& ref) {
-        const auto* p = ref.get();
-        return p && p->active_self();
-    };
-    if (open(upgrades_menu) || open(load_menu) || open(challenge_menu)) return true;
-    auto* s = settings_manager::instance();
-    return s && (open(s->settings_menu) || open(s->stats_menu) || open(s->help_menu) || open(s->saves_menu));
+engine::GameObject* hud_manager::open_panel() const {
+    for (const auto* ref : {&upgrades_menu, &load_menu, &challenge_menu})
+        if (auto* p = ref->get(); p && p->active_self()) return p;
+    if (auto* s = settings_manager::instance())
+        for (const auto* ref : {&s->settings_menu, &s->stats_menu, &s->help_menu, &s->saves_menu})
+            if (auto* p = ref->get(); p && p->active_self()) return p;
+    return nullptr;
 }
+
+bool hud_manager::panel_open() const { return open_panel() != nullptr; }
 
 void hud_manager::close_panels_but(const engine::ObjectRef& keep) {
     auto close = [&](const engine::ObjectRef& ref) {
