@@ -65,6 +65,7 @@ bool hud_manager::update_upgrades_canvas() {
         any_affordable |= affordable;
     }
     if (!panel(game_menu, "game_menu")) return false;
+    any_affordable_ = any_affordable;
     e.upgrade_dot->color = any_affordable ? RED : TRANSPARENT;
     // A heavier load unlocked and not chosen; past the last load there is none.
     e.load_dot->color =

@@ -127,6 +127,52 @@ TEST_F(Settings, EachGameEventRaisesItsSound) {
     EXPECT_FALSE(audio().looping(engine::Loop::rage));
 }
 
+// What a player may not see is heard: a table of states and the sound each raises, how often.
+TEST_F(Settings, WhatCannotBeSeenIsHeard) {
+    using engine::Sound;
+    struct Case {
+        const char* state;
+        Sound sound;
+        int times;
+        std::function<void(Settings&)> play;
+    };
+    const Case cases[] = {
+        {"a set paid", Sound::set_paid, 1, [](Settings& t) { t.tap_until([&] { return t.gm().current_cash > 0; }); }},
+        {"an upgrade becomes affordable", Sound::affordable, 1,
+         [](Settings& t) {
+             t.gm().current_cash = 1000;
+             t.frames(30);  // once, not each frame
+         }},
+        {"nothing affordable yet", Sound::affordable, 0, [](Settings& t) { t.frames(60); }},
+        {"the gold rush becomes ready", Sound::gold_ready, 1,
+         [](Settings& t) {
+             t.gm().gold_counter = 1.f;
+             t.frames(30);
+         }},
+        {"a challenge's last five seconds", Sound::last_seconds, 5,
+         [](Settings& t) {
+             t.click(path::CHALLENGE_BUTTON);
+             t.click(path::CHALLENGE_START);
+             t.frames(30 * 33);  // to its end, lost
+         }},
+        {"a challenge's first seconds", Sound::last_seconds, 0,
+         [](Settings& t) {
+             t.click(path::CHALLENGE_BUTTON);
+             t.click(path::CHALLENGE_START);
+             t.frames(30 * 20);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        restart();
+        frames(30);  // past the first frame's own sounds
+        const int before = audio().raised(c.sound);
+        c.play(*this);
+        frames(2);
+        EXPECT_EQ(audio().raised(c.sound) - before, c.times) << engine::sound_name(c.sound);
+    }
+}
+
 TEST_F(Settings, EverySettingChangesWhatItSaysAndSurvivesARestart) {
     frames(1);
     EXPECT_TRUE(settings().sound);
