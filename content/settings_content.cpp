@@ -19,8 +19,8 @@ using ui::settings_manager;
 constexpr engine::Color SOFT{0.8f, 0.8f, 0.9f, 1};
 constexpr engine::Color GOLD_TEXT{1.f, 0.82f, 0.2f, 1};
 constexpr float ROW_H = 140.f;
-// The settings panel has one row more than the other lists in the same height.
-constexpr float SETTINGS_ROW_H = 124.f;
+// The settings panel has two rows more than the other lists in the same height.
+constexpr float SETTINGS_ROW_H = 110.f;
 
 template <typename F>
 std::function<void()> on_settings(engine::Ref<settings_manager> s, F f) {
@@ -92,13 +92,14 @@ GameObject* settings_panel(const Ui& ui, GameObject* canvas, engine::Ref<setting
     const Toggle toggles[] = {
         {names::SOUND_ROW, pref_decl(Pref::sound).label, &settings_manager::toggle_sound},
         {names::FLASHING_ROW, pref_decl(Pref::reduce_flashing).label, &settings_manager::toggle_reduce_flashing},
+        {names::MOTION_ROW, pref_decl(Pref::reduce_motion).label, &settings_manager::toggle_reduce_motion},
         {names::NUMBERS_ROW, pref_decl(Pref::number_format).label, &settings_manager::next_number_format},
         {names::AUTO_TAP_ROW, pref_decl(Pref::auto_tap).label, &settings_manager::next_auto_tap},
         // Last: a page has no quit row, and leaves no gap.
         {names::QUIT_ROW, pref_decl(Pref::quit_asks_first).label, &settings_manager::toggle_quit_asks_first},
     };
-    const int at[] = {0, 2, 3, 4, 5};
-    for (int i = 0; i < 5; ++i) {
+    const int at[] = {0, 2, 3, 4, 5, 6};
+    for (int i = 0; i < 6; ++i) {
         auto* r = row(ui, p, toggles[i].row, at[i], toggles[i].label, SETTINGS_ROW_H);
         auto op = toggles[i].op;
         const float x = toggles[i].row == names::AUTO_TAP_ROW ? -530.f : -150.f;  // left of its rate
@@ -109,9 +110,9 @@ GameObject* settings_panel(const Ui& ui, GameObject* canvas, engine::Ref<setting
             &settings_manager::change_volume);
     // Auto-tap's rate beside its choice: the value says what it is ("4/s").
     stepper(ui, p->find_child(names::AUTO_TAP_ROW), "4/s", s, &settings_manager::change_auto_tap_rate);
-    labelled_button(ui, p, names::STATS_BUTTON, {0.5f, 0}, {-230, 95}, {420, 110}, "statistics", 48, GO_BUTTON,
+    labelled_button(ui, p, names::STATS_BUTTON, {0.5f, 0}, {-230, 70}, {420, 100}, "statistics", 48, GO_BUTTON,
                     on_settings(s, [](settings_manager& m) { m.show_stats(true); }));
-    labelled_button(ui, p, names::SAVES_BUTTON, {0.5f, 0}, {230, 95}, {420, 110}, "saved game", 48, GO_BUTTON,
+    labelled_button(ui, p, names::SAVES_BUTTON, {0.5f, 0}, {230, 70}, {420, 100}, "saved game", 48, GO_BUTTON,
                     on_settings(s, [](settings_manager& m) { m.show_saves(true); }));
     return p;
 }

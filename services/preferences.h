@@ -8,7 +8,16 @@
 
 namespace services {
 
-enum class Pref : int { sound, volume, reduce_flashing, number_format, quit_asks_first, auto_tap, auto_tap_rate };
+enum class Pref : int {
+    sound,
+    volume,
+    reduce_flashing,
+    number_format,
+    quit_asks_first,
+    auto_tap,
+    auto_tap_rate,
+    reduce_motion,
+};
 
 enum PrefFlags : unsigned {
     ON_OFF = 1,        // 0 or 1, shown "on" / "off"; a stored value other than 0 reads on
@@ -25,7 +34,7 @@ struct PrefDecl {
     unsigned flags;
 };
 
-inline constexpr std::array<PrefDecl, 7> PREFERENCES{{
+inline constexpr std::array<PrefDecl, 8> PREFERENCES{{
     {Pref::sound, "sound", 1, 0, 1, "sound", "sound effects and the quiet loop of a rage or a gold rush", ON_OFF},
     {Pref::volume, "volume", 80, 0, 100, "volume", "the loudness of every sound, in percent", 0},
     {Pref::reduce_flashing, "reduce_flashing", 0, 0, 1, "reduce flashing",
@@ -42,6 +51,10 @@ inline constexpr std::array<PrefDecl, 7> PREFERENCES{{
      "how fast auto-tap taps: at most half the fastest rate the workout counts, so that it helps a player "
      "who cannot tap fast without playing the game for everyone",
      0},
+    {Pref::reduce_motion, "reduce_motion", 0, 0, 1, "reduce motion",
+     "the notices drop in without a bounce, the level-up words stand still, coins fade where they are "
+     "instead of flying to the counter",
+     ON_OFF},
 }};
 
 // The auto-tap setting's choices, as stored.
@@ -60,6 +73,7 @@ void write_pref(engine::Prefs& prefs, Pref p, int value);
 // (the scene) to read; each game keeps its own (GameServices).
 struct PlayerChoices {
     bool reduce_flashing = false;
+    bool reduce_motion = false;
 };
 
 }  // namespace services

@@ -90,6 +90,10 @@ void settings_manager::load() {
     sound = services::read_pref(p, Pref::sound) != 0;
     volume = services::read_pref(p, Pref::volume);
     reduce_flashing = services::read_pref(p, Pref::reduce_flashing) != 0;
+    // Until the player chooses, what the system asks for (a page follows the browser's wish).
+    reduce_motion = p.has_key(services::pref_key(Pref::reduce_motion))
+                        ? services::read_pref(p, Pref::reduce_motion) != 0
+                        : services::game_services().system_reduce_motion;
     number_format = NumberFormat(services::read_pref(p, Pref::number_format));
     quit_asks_first = services::read_pref(p, Pref::quit_asks_first) != 0;
     auto_tap = services::AutoTapMode(services::read_pref(p, Pref::auto_tap));
@@ -103,7 +107,10 @@ void settings_manager::store(services::Pref p, int value) {
     publish();
 }
 
-void settings_manager::publish() const { services::game_services().choices.reduce_flashing = reduce_flashing; }
+void settings_manager::publish() const {
+    services::game_services().choices.reduce_flashing = reduce_flashing;
+    services::game_services().choices.reduce_motion = reduce_motion;
+}
 
 void settings_manager::apply_sound() {
     engine().audio().set_enabled(sound);
@@ -128,6 +135,12 @@ void settings_manager::change_volume(int steps) {
 void settings_manager::toggle_reduce_flashing() {
     reduce_flashing = !reduce_flashing;
     store(services::Pref::reduce_flashing, reduce_flashing);
+    refresh_settings();
+}
+
+void settings_manager::toggle_reduce_motion() {
+    reduce_motion = !reduce_motion;
+    store(services::Pref::reduce_motion, reduce_motion);
     refresh_settings();
 }
 
@@ -227,6 +240,7 @@ bool settings_manager::refresh_settings() {
     return set_text(m, {names::SOUND_ROW, "button", "label"}, on_off(sound)) &&
            set_text(m, {names::VOLUME_ROW, "value"}, std::to_string(volume) + "%") &&
            set_text(m, {names::FLASHING_ROW, "button", "label"}, on_off(reduce_flashing)) &&
+           set_text(m, {names::MOTION_ROW, "button", "label"}, on_off(reduce_motion)) &&
            set_text(m, {names::NUMBERS_ROW, "button", "label"}, format_label(number_format)) &&
            set_text(m, {names::QUIT_ROW, "button", "label"}, on_off(quit_asks_first)) &&
            set_text(m, {names::AUTO_TAP_ROW, "button", "label"}, auto_tap_label(auto_tap)) &&
