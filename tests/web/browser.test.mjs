@@ -44,6 +44,8 @@ describe('first visit, on a phone', () => {
     assert.equal(d.ui['consent.canvas/accept.button']?.active, true, 'the consent dialog is up');
     await picture(page, 'web-consent.png');
     assert.equal(inGame(d), false);
+    const viewport = await page.$eval('meta[name=viewport]', (m) => m.content);
+    assert.doesNotMatch(viewport, /maximum-scale|user-scalable/, 'the page can be zoomed');
     assert.deepEqual(page.problems, []);
   });
 
