@@ -168,8 +168,12 @@ GameObject* menu_bar(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> 
         Ui::image(b, BUTTON, Shape::rectangle, 28);
         Ui::button(b, e.fn);
         Ui::text(ui.fill_parent(b, "label"), e.label, 46);
-        if (e.dot)
-            Ui::image(ui.rect(b, "dot", {1, 1}, {-22, -22}, {46, 46}), hud_manager::TRANSPARENT, Shape::disc, 23);
+        if (e.dot) {
+            // A dot and its mark: the mark says it where red alone would not.
+            auto* dot = ui.rect(b, "dot", {1, 1}, {-22, -22}, {46, 46});
+            Ui::image(dot, hud_manager::TRANSPARENT, Shape::disc, 23);
+            rimmed(Ui::text(ui.fill_parent(dot, "mark"), "", 38));
+        }
     }
     return menu;
 }

@@ -253,6 +253,10 @@ const Designed DESIGNED[] = {
     {"", "reset.card/backdrop", true, "the question before a reset holds the game: its backdrop dims all of it"},
     {"", "give.up.card/backdrop", true, "the question before giving up a challenge holds the game: its backdrop dims "
      "all of it"},
+    {"upgrade.button/label", "upgrade.button/dot/mark", false,
+     "the button's word fills it; the notice's mark sits in its corner, clear of the word"},
+    {"load.button/label", "load.button/dot/mark", false,
+     "the button's word fills it; the notice's mark sits in its corner, clear of the word"},
     {"", "upgrades.menu", true,
      "the upgrade menu needs the height of five rows: while it is open it hides the lines between the counter bar and "
      "the menu bar, whole"},
