@@ -1,6 +1,7 @@
 // Every screen a player meets, pressed and read as a player would. For each state of one table:
 // - the walk: the centre of every button the player can see is pressed through the one press
-//   path and must reach that button; every point of the screen where nothing but the 3D picture
+//   path and must reach that button, and takes presses over at least 72 x 72 canvas units (24 CSS
+//   pixels on a phone) through its centre; every point of the screen where nothing but the 3D picture
 //   shows must be a tap; on a screen that holds the player (the consent dialog, a result screen,
 //   an ad), nothing behind it may take a press;
 // - the readability check, on the drawn picture: every text that shows has its glyphs at a
@@ -493,6 +494,29 @@ struct Walk : ::testing::TestWithParam<State> {
         }
     };
 
+    // The span a press takes the button over, through its centre, across and up, on a 6-unit
+    // grid: never under 24 CSS pixels (72 canvas units on a 360-pixel-wide phone).
+    void measure_target(const engine::Scene& scene, const engine::GameObject* o, glm::vec2 c) {
+        constexpr float GRID = 6.f, LEAST = 72.f;
+        std::vector<driver::Hit> hits;
+        driver::build_hits(scene, hits);
+        auto takes = [&](glm::vec2 p) {
+            return p.x >= 0.f && p.y >= 0.f && p.x <= engine::Canvas::WIDTH && p.y <= engine::Canvas::HEIGHT &&
+                   driver::house_ads::at(p, game->engine()) == driver::house_ads::Part::none &&
+                   driver::route_press(scene, hits, p).button == o;
+        };
+        auto span = [&](glm::vec2 step) {
+            int n = 1;
+            for (int side : {1, -1})
+                for (int k = 1; k < 200 && takes(c + step * float(side * k)); ++k) ++n;
+            return float(n) * GRID;
+        };
+        const float w = span({GRID, 0.f}), h = span({0.f, GRID});
+        if (w < LEAST || h < LEAST)
+            fault(cat("targets: ", quoted(engine::full_path(*o)), " takes presses over ", std::to_string(int(w)), " x ",
+                      std::to_string(int(h)), " canvas units (needs 72 x 72)"));
+    }
+
     void walk(const Frame& f) {
         engine::Scene& scene = *game->engine().scene();
         const State& s = GetParam();
@@ -528,6 +552,7 @@ struct Walk : ::testing::TestWithParam<State> {
                 covered = !im || engine::on_image(d.source, *im, c);
             }
             if (covered) continue;
+            measure_target(scene, o, c);
             const engine::GameObject* got = pressed(c);
             if (got != o)
                 fault(cat("walk: the middle of ", quoted(engine::full_path(*o)), " presses ",
