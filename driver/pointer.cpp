@@ -242,7 +242,14 @@ services::AutoTapMode auto_tap_mode() {
 }
 }  // namespace
 
-void Pointer::tap_pressed(std::int64_t id) { auto_tap_.pressed(id, auto_tap_mode()); }
+void Pointer::tap_pressed(std::int64_t id) {
+    const services::AutoTapMode mode = auto_tap_mode();
+    const bool was = auto_tap_.running();
+    auto_tap_.pressed(id, mode);
+    // A switch's press has no hand on the screen to say it: the toast does.
+    if (mode == services::AutoTapMode::on_off && was != auto_tap_.running())
+        if (auto* hud = ui::hud_manager::instance()) hud->toast(auto_tap_.running() ? "auto-tap on" : "auto-tap off");
+}
 
 bool Pointer::tap_key_down() {
     auto p = tap_point();

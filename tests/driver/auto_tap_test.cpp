@@ -53,6 +53,11 @@ struct AutoTapGame : GameFixture {
         return {st->taps, st->repetitions, gm().current_cash, gm().current_stamina};
     }
     double taps() { return core::statistics::instance()->taps; }
+    std::string toast() {
+        auto* t = game->engine().scene()->find(names::TOAST_MENU);
+        auto labels = t ? t->get_components_in_children<engine::TextLabel>(true) : std::vector<engine::TextLabel*>{};
+        return labels.empty() ? "(no toast)" : labels.front()->text;
+    }
     // A player tapping at `rate`: a tap now and one at each frame where another period has passed.
     void script_taps(int rate, int seconds) {
         for (int k = 0; k < seconds * FPS; ++k) {
@@ -106,9 +111,11 @@ TEST_F(AutoTapGame, OnOffStartsAtOnePressAndStopsAtTheNext) {
     ASSERT_EQ(settings().auto_tap, AutoTapMode::on_off);
     game->tap(1);  // a press and its release: it goes on
     EXPECT_TRUE(game->pointer().auto_tapping());
+    EXPECT_EQ(toast(), "auto-tap on");
     frames(60 * FPS);
     game->tap(1);
     EXPECT_FALSE(game->pointer().auto_tapping());
+    EXPECT_EQ(toast(), "auto-tap off");
     frames(3 * FPS);
     EXPECT_EQ(outcome(), by_hand);
 }
