@@ -19,6 +19,8 @@ constexpr Color BAR_BACK{0.f, 0.f, 0.f, 0.55f};
 constexpr Color GOLD{1.f, 0.78f, 0.1f, 1.f};
 constexpr Color XP{0.35f, 0.85f, 1.f, 1.f};
 constexpr Color RAGE{0.95f, 0.15f, 0.1f, 1.f};
+// The rage word: a red light enough to stand out from its dark rim without red vision too.
+constexpr Color RAGE_WORD{1.f, 0.42f, 0.32f, 1.f};
 constexpr Color GOAL{1.f, 0.95f, 0.7f, 1.f};
 // A dark rim round a text that stands over the 3D picture or over a fill of its own brightness
 // (the full gold meter, the stamina bar, the coin glow): the text reads on anything.
@@ -105,7 +107,7 @@ void main_hud(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
     // The next step, always in sight (hud_manager writes it).
     rimmed(Ui::text(ui.rect(canvas, names::GOAL_TEXT, {0.5f, 1}, {0, -368}, {900, 56}), "", 40, GOAL));
     rimmed(Ui::text(ui.rect(canvas, "boost.text", {0.5f, 1}, {0, -432}, {700, 70}), "", 58, hud_manager::YELLOW));
-    rimmed(Ui::text(ui.rect(canvas, "rage.text", {0.5f, 1}, {0, -498}, {700, 66}), "", 56, hud_manager::RED));
+    rimmed(Ui::text(ui.rect(canvas, "rage.text", {0.5f, 1}, {0, -498}, {700, 66}), "", 56, RAGE_WORD));
 
     auto* cbar = ui.rect(canvas, "challenge.bar", {0.5f, 1}, {0, -550}, {820, 44});
     Ui::image(ui.rect(cbar, "back", {0.5f, 0.5f}, {0, 0}, {820, 44}), {0, 0, 0, 0.f}, Shape::rectangle,
@@ -166,8 +168,12 @@ GameObject* menu_bar(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> 
         Ui::image(b, BUTTON, Shape::rectangle, 28);
         Ui::button(b, e.fn);
         Ui::text(ui.fill_parent(b, "label"), e.label, 46);
-        if (e.dot)
-            Ui::image(ui.rect(b, "dot", {1, 1}, {-22, -22}, {46, 46}), hud_manager::TRANSPARENT, Shape::disc, 23);
+        if (e.dot) {
+            // A dot and its mark: the mark says it where red alone would not.
+            auto* dot = ui.rect(b, "dot", {1, 1}, {-22, -22}, {46, 46});
+            Ui::image(dot, hud_manager::TRANSPARENT, Shape::disc, 23);
+            rimmed(Ui::text(ui.fill_parent(dot, "mark"), "", 38));
+        }
     }
     return menu;
 }

@@ -21,12 +21,13 @@ const KeyBindings& key_bindings() {
 }
 
 std::vector<KeyHelp> KeyBindings::help() const {
-    std::vector<KeyHelp> lines{{"Space, Enter", "tap"}};
+    std::vector<KeyHelp> lines{{"Tab, Shift+Tab", "move between the buttons"},
+                               {"Space, Enter", "press that button, or tap"}};
     for (const auto& b : press) lines.push_back({b.key, b.what});
 #ifdef __EMSCRIPTEN__
-    lines.push_back({"Escape", "close an ad or a panel"});
+    lines.push_back({"Escape", "drop focus, close a panel"});
 #else
-    lines.push_back({"Escape", "close an ad or a panel, or quit"});
+    lines.push_back({"Escape", "drop focus, close, quit"});
 #endif
     lines.push_back({"F12", "save a picture"});
     return lines;

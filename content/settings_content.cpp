@@ -19,6 +19,8 @@ using ui::settings_manager;
 constexpr engine::Color SOFT{0.8f, 0.8f, 0.9f, 1};
 constexpr engine::Color GOLD_TEXT{1.f, 0.82f, 0.2f, 1};
 constexpr float ROW_H = 140.f;
+// The settings panel has two rows more than the other lists in the same height.
+constexpr float SETTINGS_ROW_H = 110.f;
 
 template <typename F>
 std::function<void()> on_settings(engine::Ref<settings_manager> s, F f) {
@@ -38,12 +40,26 @@ GameObject* labelled_button(const Ui& ui, GameObject* parent, const char* name, 
 }
 
 // A row of a panel's list: its name on the left; `k` counts rows from the top.
-GameObject* row(const Ui& ui, GameObject* panel, const char* name, int k, const char* label) {
-    auto* r = ui.rect(panel, name, {0.5f, 1}, {0, -200.f - ROW_H * float(k)}, {920, ROW_H - 16});
+GameObject* row(const Ui& ui, GameObject* panel, const char* name, int k, const char* label, float h = ROW_H) {
+    auto* r = ui.rect(panel, name, {0.5f, 1}, {0, -200.f - h * float(k)}, {920, h - 16});
     Ui::image(r, {1, 1, 1, 0.07f}, Shape::rectangle, 22);
     Ui::text(ui.rect(r, "name", {0, 0.5f}, {30, 0}, {520, 70}, {0, 0.5f}), label, 46, {1, 1, 1, 1},
              engine::TextAlign::left);
     return r;
+}
+
+// At the right of row `r`, a value between a "-" and a "+" button, each calling `step` with -1 or 1.
+void stepper(const Ui& ui, GameObject* r, const char* value, engine::Ref<settings_manager> s,
+             void (settings_manager::*step)(int)) {
+    auto* minus = ui.rect(r, names::MINUS_BUTTON, {1, 0.5f}, {-330, 0}, {100, 100});
+    Ui::image(minus, BUTTON, Shape::disc, 50);
+    Ui::button(minus, on_settings(s, [step](settings_manager& m) { (m.*step)(-1); }));
+    Ui::text(ui.fill_parent(minus, "label"), "-", 72);
+    Ui::text(ui.rect(r, "value", {1, 0.5f}, {-205, 0}, {140, 70}), value, 44);
+    auto* plus = ui.rect(r, names::PLUS_BUTTON, {1, 0.5f}, {-80, 0}, {100, 100});
+    Ui::image(plus, BUTTON, Shape::disc, 50);
+    Ui::button(plus, on_settings(s, [step](settings_manager& m) { (m.*step)(1); }));
+    Ui::text(ui.fill_parent(plus, "label"), "+", 72);
 }
 
 void main_buttons(const Ui& ui, GameObject* canvas, engine::Ref<settings_manager> s) {
@@ -76,29 +92,27 @@ GameObject* settings_panel(const Ui& ui, GameObject* canvas, engine::Ref<setting
     const Toggle toggles[] = {
         {names::SOUND_ROW, pref_decl(Pref::sound).label, &settings_manager::toggle_sound},
         {names::FLASHING_ROW, pref_decl(Pref::reduce_flashing).label, &settings_manager::toggle_reduce_flashing},
+        {names::MOTION_ROW, pref_decl(Pref::reduce_motion).label, &settings_manager::toggle_reduce_motion},
         {names::NUMBERS_ROW, pref_decl(Pref::number_format).label, &settings_manager::next_number_format},
+        {names::AUTO_TAP_ROW, pref_decl(Pref::auto_tap).label, &settings_manager::next_auto_tap},
+        // Last: a page has no quit row, and leaves no gap.
         {names::QUIT_ROW, pref_decl(Pref::quit_asks_first).label, &settings_manager::toggle_quit_asks_first},
     };
-    const int at[] = {0, 2, 3, 4};
-    for (int i = 0; i < 4; ++i) {
-        auto* r = row(ui, p, toggles[i].row, at[i], toggles[i].label);
+    const int at[] = {0, 2, 3, 4, 5, 6};
+    for (int i = 0; i < 6; ++i) {
+        auto* r = row(ui, p, toggles[i].row, at[i], toggles[i].label, SETTINGS_ROW_H);
         auto op = toggles[i].op;
-        labelled_button(ui, r, names::ROW_BUTTON, {1, 0.5f}, {-150, 0}, {240, 100}, "", 44, BUTTON,
+        const float x = toggles[i].row == names::AUTO_TAP_ROW ? -530.f : -150.f;  // left of its rate
+        labelled_button(ui, r, names::ROW_BUTTON, {1, 0.5f}, {x, 0}, {240, 100}, "", 44, BUTTON,
                         on_settings(s, [op](settings_manager& m) { (m.*op)(); }));
     }
-    auto* volume = row(ui, p, names::VOLUME_ROW, 1, pref_decl(Pref::volume).label);
-    auto* minus = ui.rect(volume, names::MINUS_BUTTON, {1, 0.5f}, {-330, 0}, {100, 100});
-    Ui::image(minus, BUTTON, Shape::disc, 50);
-    Ui::button(minus, on_settings(s, [](settings_manager& m) { m.change_volume(-1); }));
-    Ui::text(ui.fill_parent(minus, "label"), "-", 72);
-    Ui::text(ui.rect(volume, "value", {1, 0.5f}, {-205, 0}, {140, 70}), "80%", 44);
-    auto* plus = ui.rect(volume, names::PLUS_BUTTON, {1, 0.5f}, {-80, 0}, {100, 100});
-    Ui::image(plus, BUTTON, Shape::disc, 50);
-    Ui::button(plus, on_settings(s, [](settings_manager& m) { m.change_volume(1); }));
-    Ui::text(ui.fill_parent(plus, "label"), "+", 72);
-    labelled_button(ui, p, names::STATS_BUTTON, {0.5f, 0}, {-230, 110}, {420, 120}, "statistics", 48, GO_BUTTON,
+    stepper(ui, row(ui, p, names::VOLUME_ROW, 1, pref_decl(Pref::volume).label, SETTINGS_ROW_H), "80%", s,
+            &settings_manager::change_volume);
+    // Auto-tap's rate beside its choice: the value says what it is ("4/s").
+    stepper(ui, p->find_child(names::AUTO_TAP_ROW), "4/s", s, &settings_manager::change_auto_tap_rate);
+    labelled_button(ui, p, names::STATS_BUTTON, {0.5f, 0}, {-230, 70}, {420, 100}, "statistics", 48, GO_BUTTON,
                     on_settings(s, [](settings_manager& m) { m.show_stats(true); }));
-    labelled_button(ui, p, names::SAVES_BUTTON, {0.5f, 0}, {230, 110}, {420, 120}, "saved game", 48, GO_BUTTON,
+    labelled_button(ui, p, names::SAVES_BUTTON, {0.5f, 0}, {230, 70}, {420, 100}, "saved game", 48, GO_BUTTON,
                     on_settings(s, [](settings_manager& m) { m.show_saves(true); }));
     return p;
 }

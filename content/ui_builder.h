@@ -12,7 +12,8 @@ inline constexpr engine::Color GO_BUTTON{0.1f, 0.55f, 0.22f, 1.f};
 // All but opaque: the HUD lines it hides, rimmed to stand out, must not show through.
 inline constexpr engine::Color PANEL{0.09f, 0.10f, 0.16f, 0.99f};
 inline constexpr engine::Color BACKDROP{0.02f, 0.02f, 0.05f, 0.8f};
-inline constexpr engine::Color BUTTON{0.18f, 0.45f, 0.95f, 1.f};
+// Deep enough that white on it stays above 3 : 1 seen with any of the colour-vision deficiencies.
+inline constexpr engine::Color BUTTON{0.13f, 0.38f, 0.85f, 1.f};
 inline constexpr engine::Color BUTTON_ALT{0.35f, 0.35f, 0.42f, 1.f};
 
 struct Ui {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <nlohmann/json.hpp>
 #include "content/key_bindings.h"
+#include "driver/focus.h"
 #include "driver/options.h"
 #include "driver/pointer.h"
 #include "driver/script.h"
@@ -40,6 +41,15 @@ public:
     bool click(const std::string& path);
     // The one press path: the window's mouse and touches, and the actions above.
     Pointer& pointer() { return *pointer_; }
+    // The keyboard's focus over the buttons (see Focus): Tab (1) and Shift+Tab (-1); Enter or Space
+    // presses the focused button, or with no focus presses the tap control and holds it until
+    // key_tap_up; Escape drops the focus first (whether there was one).
+    void focus_move(int step);
+    void key_press();
+    void key_tap_up();
+    bool focus_clear();
+    // The focused button, for drawing its ring; null with none.
+    const engine::GameObject* focused();
     // The game's keys, for a front-end with a keyboard.
     const content::KeyBindings& key_bindings() const { return content::key_bindings(); }
 
@@ -59,6 +69,7 @@ private:
     std::unique_ptr<services::BackupRotation> backups_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<Pointer> pointer_;
+    Focus focus_;
     bool wait_background_;
 };
 

@@ -2,7 +2,9 @@
 #include "driver/house_ads.h"
 #include "engine/log.h"
 #include "engine/ui.h"
+#include "ui/hud_manager.h"
 #include "ui/scene_names.h"
+#include "ui/settings_manager.h"
 
 namespace driver {
 namespace {
@@ -96,13 +98,15 @@ void Pointer::down(glm::vec2 p, std::int64_t id) {
     if (!s) return;
     auto t = route(*s, p);
     if (t.tap) {
-        if (auto* b = s->find(names::TAP_AREA)->get_component<engine::Button>(); b && b->press()) acted();
+        press_tap_control();
+        tap_pressed(id);
     } else if (t.button) {
         hold(t.button, false);
     }
 }
 
 bool Pointer::up(glm::vec2 p, std::int64_t id) {
+    auto_tap_.released(id);
     if (id != held_id_) return false;
     engine::GameObject* b = held_.get();
     const bool ad_close = held_ad_close_;
@@ -219,11 +223,53 @@ bool Pointer::tap(int count) {
     // tap_point has just routed a press at p to the tap control: the first press goes down on it
     // without being routed a second time (the bots' every tap); a press may change what stands
     // there, so the others are routed as usual.
-    if (auto* control = engine_.scene()->find(names::TAP_AREA)->get_component<engine::Button>(); control && control->press())
-        acted();
+    press_tap_control();
+    tap_pressed(MOUSE);
     up(*p, MOUSE);
     for (int i = 1; i < count; ++i) press(*p);
     return true;
+}
+
+void Pointer::press_tap_control() {
+    if (auto* control = engine_.scene()->find(names::TAP_AREA)->get_component<engine::Button>(); control && control->press())
+        acted();
+}
+
+namespace {
+services::AutoTapMode auto_tap_mode() {
+    auto* s = ui::settings_manager::instance();
+    return s ? s->auto_tap : services::AutoTapMode::off;
+}
+}  // namespace
+
+void Pointer::tap_pressed(std::int64_t id) {
+    const services::AutoTapMode mode = auto_tap_mode();
+    const bool was = auto_tap_.running();
+    auto_tap_.pressed(id, mode);
+    // A switch's press has no hand on the screen to say it: the toast does.
+    if (mode == services::AutoTapMode::on_off && was != auto_tap_.running())
+        if (auto* hud = ui::hud_manager::instance()) hud->toast(auto_tap_.running() ? "auto-tap on" : "auto-tap off");
+}
+
+bool Pointer::tap_key_down() {
+    auto p = tap_point();
+    if (!p) return false;
+    press_tap_control();
+    tap_pressed(KEYS);
+    return true;
+}
+
+void Pointer::tap_key_up() { auto_tap_.released(KEYS); }
+
+void Pointer::auto_taps(double dt) {
+    const services::AutoTapMode mode = auto_tap_mode();
+    if (mode == services::AutoTapMode::off && !auto_tap_.running()) return;
+    auto* s = ui::settings_manager::instance();
+    auto* hud = ui::hud_manager::instance();
+    // A card or a dialog over the tap control leaves no point of it to be seen.
+    const bool waiting = services::AdClient::current().showing() || (hud && hud->panel_open()) || !tap_point();
+    const int rate = s ? s->auto_tap_rate : services::pref_decl(services::Pref::auto_tap_rate).default_value;
+    for (int n = auto_tap_.due(dt, mode, rate, waiting); n > 0; --n) press_tap_control();
 }
 
 }  // namespace driver

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "driver/auto_tap.h"
 #include "engine/engine.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
@@ -39,6 +40,7 @@ PressTarget route_press(const engine::Scene& scene, glm::vec2 p);
 class Pointer {
 public:
     static constexpr std::int64_t MOUSE = -1;  // the mouse; fingers go by their own ids
+    static constexpr std::int64_t KEYS = -2;   // Space or Enter held on the tap control
 
     explicit Pointer(engine::Engine& engine) : engine_(engine) {}
 
@@ -62,6 +64,14 @@ public:
     // A tap where a player sees the tap control, if any of it can be seen; quietly nothing when a
     // full-screen ad, a card or a dialog hides it (a press beside the canvas, on the window's bars).
     bool tap_if_seen();
+    // The tap keys: a press on the tap control where a player sees it, held by `KEYS` until
+    // tap_key_up (auto-tap's "while held"). Whether it was seen.
+    bool tap_key_down();
+    void tap_key_up();
+    // The auto-taps due before a frame of `dt` seconds, as the settings ask; the game runs it
+    // before each frame.
+    void auto_taps(double dt);
+    bool auto_tapping() const { return auto_tap_.running(); }
 
     // The button held down by a pointer now, for drawing it pressed.
     const engine::GameObject* held() const { return held_.get(); }
@@ -74,7 +84,13 @@ private:
     PressTarget route(const engine::Scene& scene, glm::vec2 p);
     void acted() { hits_valid_ = false; }
 
+    // A press that went down on the tap control, for auto-tap.
+    void tap_pressed(std::int64_t id);
+    // The tap control pressed once at `p`, where tap_point has just found it.
+    void press_tap_control();
+
     engine::Engine& engine_;
+    AutoTap auto_tap_;
     engine::ObjectRef held_;
     bool held_ad_close_ = false;
     std::int64_t held_id_ = MOUSE;

@@ -67,6 +67,9 @@ constexpr Effect EFFECTS[] = {
     {0.90, 0.35f},  // win
     {0.80, 0.35f},  // loss
     {0.70, 0.35f},  // gold_rush
+    {0.45, 0.20f},  // affordable
+    {0.50, 0.30f},  // gold_ready
+    {0.08, 0.30f},  // last_seconds
 };
 static_assert(std::size(EFFECTS) == std::size_t(Sound::COUNT));
 
@@ -100,6 +103,15 @@ float raw_sample(Sound s, int i) {
         case Sound::gold_rush:
             return envelope(t, 0.7, 3.0) *
                    (0.7f * sine(400.0 + 900.0 * t, t) + 0.3f * sine(2.0 * (400.0 + 900.0 * t), t));
+        case Sound::affordable: {
+            static const double hz[] = {1567.98, 2093.0};
+            return notes(hz, 0.1, 0.35, 9.0, t, sine);
+        }
+        case Sound::gold_ready: {
+            static const double hz[] = {783.99, 987.77, 1174.66};
+            return notes(hz, 0.1, 0.3, 7.0, t, triangle);
+        }
+        case Sound::last_seconds: return envelope(t, 0.08, 40.0) * square(660.0, t);
         case Sound::COUNT: break;
     }
     return 0.f;
@@ -109,7 +121,8 @@ float raw_sample(Sound s, int i) {
 
 const char* sound_name(Sound s) {
     static const char* const names[] = {"tap",    "repetition", "set_paid", "level_up", "purchase",
-                                        "locked", "countdown",  "win",      "loss",     "gold_rush"};
+                                        "locked", "countdown",  "win",      "loss",     "gold_rush",
+                                        "affordable", "gold_ready", "last_seconds"};
     static_assert(std::size(names) == std::size_t(Sound::COUNT));
     return s < Sound::COUNT ? names[std::size_t(s)] : "?";
 }

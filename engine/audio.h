@@ -21,6 +21,10 @@ enum class Sound : std::uint8_t {
     win,
     loss,
     gold_rush,
+    // Cues for what a player may not see:
+    affordable,    // a soft chime: an upgrade (the cheapest first) can be paid for now
+    gold_ready,    // the gold rush is ready to start
+    last_seconds,  // a tick at each of a challenge's last five seconds
     COUNT
 };
 // Quiet loops that last as long as a mode does.

@@ -152,14 +152,30 @@ void GameWindow::handle(const SDL_Event& ev) {
             switch (ev.key.keysym.sym) {
                 case SDLK_SPACE:
                 case SDLK_RETURN:
-                case SDLK_KP_ENTER: game_->tap(1); break;
+                case SDLK_KP_ENTER: game_->key_press(); break;
+                case SDLK_TAB: game_->focus_move((ev.key.keysym.mod & KMOD_SHIFT) ? -1 : 1); break;
+                case SDLK_UP:
+                case SDLK_LEFT:
+                case SDLK_DOWN:
+                case SDLK_RIGHT:
+                    // Inside a panel the arrows move the focus too.
+                    if (auto* hud = ui::hud_manager::instance(); hud && hud->panel_open())
+                        game_->focus_move(ev.key.keysym.sym == SDLK_UP || ev.key.keysym.sym == SDLK_LEFT ? -1 : 1);
+                    break;
                 case SDLK_F12: want_picture_ = true; break;
-                case SDLK_ESCAPE: escape(); break;
+                case SDLK_ESCAPE:
+                    if (ads_.showing() || !game_->focus_clear()) escape();
+                    break;
                 default:
                     for (const auto& [k, path] : key_paths_)
                         if (k == ev.key.keysym.sym) press_path(path);
                     break;
             }
+            break;
+        case SDL_KEYUP:
+            // Held since its press, the tap key kept auto-tap's "while held" going.
+            if (ev.key.keysym.sym == SDLK_SPACE || ev.key.keysym.sym == SDLK_RETURN || ev.key.keysym.sym == SDLK_KP_ENTER)
+                game_->key_tap_up();
             break;
         default: break;
     }
@@ -183,6 +199,7 @@ bool GameWindow::step(double dt) {
     game_->frame(dt);
     ads_.update(game_->engine());
     renderer_.ui().pressed = game_->pointer().held();
+    renderer_.ui().focused = game_->focused();
     int pw, ph;
     SDL_GL_GetDrawableSize(ctx_.window, &pw, &ph);
     renderer_.draw(game_->engine(), pw, ph);

@@ -348,7 +348,22 @@ void UiRenderer::draw_object(const engine::GameObject* o) {
 void UiRenderer::draw(const engine::Scene& scene, const Letterbox& box) {
     begin(box);
     for (const auto* o : engine::ui_draw_list(scene)) draw_object(o);
+    if (focused && focused->active_in_hierarchy()) focus_ring(engine::ui_rect(focused));
     end();
+}
+
+void UiRenderer::focus_ring(const engine::UiRect& r) {
+    // White round black: whatever the colours beside it, one of the two stands out from them by
+    // more than 3 : 1 (white from anything darker than mid-grey, black from anything lighter).
+    auto frame = [&](float out, float in, engine::Color c) {
+        const float x0 = r.x - out, y0 = r.y - out, w = r.w + 2 * out, h = r.h + 2 * out, t = out - in;
+        rect({x0, y0, w, t}, c, 0);
+        rect({x0, y0 + h - t, w, t}, c, 0);
+        rect({x0, y0 + t, t, h - 2 * t}, c, 0);
+        rect({x0 + w - t, y0 + t, t, h - 2 * t}, c, 0);
+    };
+    frame(16.f, 8.f, {1.f, 1.f, 1.f, 1.f});
+    frame(8.f, 2.f, {0.f, 0.f, 0.f, 1.f});
 }
 
 }  // namespace render

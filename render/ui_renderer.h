@@ -54,6 +54,8 @@ public:
     std::function<GLuint(const engine::GameObject& subject)> picture_texture;
     // The button under the pointer while it is held (drawn darker), or null.
     const engine::GameObject* pressed = nullptr;
+    // The button the keyboard's focus is on (a ring round it), or null.
+    const engine::GameObject* focused = nullptr;
     // When set, every image, rectangle and text drawn is appended to it (see DrawnItem).
     std::vector<DrawnItem>* record = nullptr;
     // Draws an ink picture (see Ink) instead of the UI: texts only, each in its id's colour. Ids
@@ -72,6 +74,7 @@ public:
 
 private:
     void draw_object(const engine::GameObject* o);
+    void focus_ring(const engine::UiRect& r);
     // Lays out one line; each glyph's quad goes to `emit` with its index in the whole text.
     template <typename Emit>
     void single_line(const engine::UiRect& r, const std::string& s, float size, engine::TextAlign align, Emit&& emit);

@@ -1,8 +1,13 @@
 #include "scene/pickup.h"
+#include <algorithm>
+#include <utility>
+#include <vector>
 #include "engine/log.h"
 #include "engine/object.h"
 #include "engine/scene.h"
+#include "engine/renderer.h"
 #include "scene/scene_manager.h"
+#include "services/game_services.h"
 
 namespace scene {
 
@@ -29,6 +34,12 @@ engine::Routine pickup::fly(float duration) {
     const glm::vec3 start_scale = o.local_scale;
     let_go();
     const glm::vec3 rand_rotate = scene().random().on_unit_sphere() * 10000.f;  // degrees per second
+    // Reduced motion: it fades where it is instead of flying (its own copies of the materials).
+    const bool still = services::game_services().choices.reduce_motion;
+    std::vector<std::pair<engine::Material*, float>> fading;
+    if (still)
+        for (auto* r : o.get_components_in_children<engine::Renderer>(true))
+            for (const auto& m : r->materials()) fading.emplace_back(m.get(), m->color.a);
     float timer = 0.f;
     for (;;) {
         if (timer >= duration) {
@@ -39,6 +50,11 @@ engine::Routine pickup::fly(float duration) {
         const float dt = delta_time();
         timer += dt;
         const float f = timer / duration;  // not clamped: the last step may pass the anchor a little
+        if (still) {
+            for (auto& [m, a] : fading) m->color.a = a * std::max(0.f, 1.f - f);
+            co_await engine::next_frame();
+            continue;
+        }
         o.set_world_position(start_pos + (end_pos - start_pos) * f);
         o.set_euler_angles(o.euler_angles() + rand_rotate * dt);
         o.local_scale = start_scale * (1.f - 0.5f * f);

@@ -1,6 +1,7 @@
 #include "scene/text_behaviour.h"
 #include "engine/easing.h"
 #include "engine/object.h"
+#include "services/game_services.h"
 
 namespace scene {
 
@@ -11,6 +12,13 @@ void text_behaviour::animate() {
 
 engine::Routine text_behaviour::pop_text() {
     engine::GameObject& o = game_object();
+    if (services::game_services().choices.reduce_motion) {
+        // Still: shown whole for as long as it would pop, hold and shrink, then gone.
+        o.local_scale = glm::vec3(1.f);
+        co_await engine::wait_seconds(2.0 * double(POP_SECONDS) + HOLD_SECONDS);
+        o.local_scale = glm::vec3(0.f);
+        co_return;
+    }
     float timer = 0.f;
     do {
         timer += delta_time();
@@ -33,7 +41,7 @@ engine::Routine text_behaviour::move_text() {
     do {
         const float dt = delta_time();
         timer += dt;
-        o.local_position += glm::vec3(0.f, RISE_SPEED, 0.f) * dt;
+        if (!services::game_services().choices.reduce_motion) o.local_position += glm::vec3(0.f, RISE_SPEED, 0.f) * dt;
         co_await engine::next_frame();
     } while (timer < RISE_SECONDS);
     o.local_scale = glm::vec3(0.f);

@@ -1,6 +1,7 @@
 // A floating 3D text (the level-up words): animate() pops it in with an elastic bounce, holds it,
 // shrinks it away with a cubic ease, and meanwhile lets it rise 0.33 units a second for 3 seconds,
-// after which it is put back, hidden at scale 0, where it started.
+// after which it is put back, hidden at scale 0, where it started. With reduced motion it stands
+// still at full size for the same time.
 #pragma once
 #include "engine/component.h"
 #include "engine/routine.h"

@@ -38,6 +38,8 @@ struct GameServices {
     // A window's run opens the legal pages in the browser; a run without one only names them.
     bool open_pages = true;
     PlayerChoices choices;  // kept by the settings panel while it lives
+    // What the system asks for until the player chooses: a page's prefers-reduced-motion.
+    bool system_reduce_motion = false;
 
     // Makes this set the services of `engine` (held, not owned).
     void attach(engine::Engine& engine);

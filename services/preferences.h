@@ -8,7 +8,16 @@
 
 namespace services {
 
-enum class Pref : int { sound, volume, reduce_flashing, number_format, quit_asks_first };
+enum class Pref : int {
+    sound,
+    volume,
+    reduce_flashing,
+    number_format,
+    quit_asks_first,
+    auto_tap,
+    auto_tap_rate,
+    reduce_motion,
+};
 
 enum PrefFlags : unsigned {
     ON_OFF = 1,        // 0 or 1, shown "on" / "off"; a stored value other than 0 reads on
@@ -25,7 +34,7 @@ struct PrefDecl {
     unsigned flags;
 };
 
-inline constexpr std::array<PrefDecl, 5> PREFERENCES{{
+inline constexpr std::array<PrefDecl, 8> PREFERENCES{{
     {Pref::sound, "sound", 1, 0, 1, "sound", "sound effects and the quiet loop of a rage or a gold rush", ON_OFF},
     {Pref::volume, "volume", 80, 0, 100, "volume", "the loudness of every sound, in percent", 0},
     {Pref::reduce_flashing, "reduce_flashing", 0, 0, 1, "reduce flashing",
@@ -34,7 +43,22 @@ inline constexpr std::array<PrefDecl, 5> PREFERENCES{{
      "how amounts are written: the game's letters, words (1.05K) or scientific (1.05e3)", CHOICE},
     {Pref::quit_asks_first, "quit_asks_first", 1, 0, 1, "quit asks first",
      "Escape and closing the window ask before the game quits", ON_OFF | DESKTOP_ONLY},
+    {Pref::auto_tap, "auto_tap", 0, 0, 2, "auto-tap",
+     "the game taps for you: off, while the tap area is held (mouse, touch, Space or Enter), or on/off "
+     "(one press starts it, the next stops it); it waits while a card, an ad or a panel is open",
+     CHOICE},
+    {Pref::auto_tap_rate, "auto_tap_rate", 4, 2, 6, "taps a second",
+     "how fast auto-tap taps: at most half the fastest rate the workout counts, so that it helps a player "
+     "who cannot tap fast without playing the game for everyone",
+     0},
+    {Pref::reduce_motion, "reduce_motion", 0, 0, 1, "reduce motion",
+     "the notices drop in without a bounce, the level-up words stand still, coins fade where they are "
+     "instead of flying to the counter",
+     ON_OFF},
 }};
+
+// The auto-tap setting's choices, as stored.
+enum class AutoTapMode : int { off = 0, while_held = 1, on_off = 2 };
 
 constexpr const PrefDecl& pref_decl(Pref p) { return PREFERENCES[std::size_t(p)]; }
 constexpr const char* pref_key(Pref p) { return pref_decl(p).key; }
@@ -49,6 +73,7 @@ void write_pref(engine::Prefs& prefs, Pref p, int value);
 // (the scene) to read; each game keeps its own (GameServices).
 struct PlayerChoices {
     bool reduce_flashing = false;
+    bool reduce_motion = false;
 };
 
 }  // namespace services

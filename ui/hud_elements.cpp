@@ -79,6 +79,8 @@ std::string HudElements::find(engine::Scene& scene, engine::GameObject* game_men
                     f.button(help_button)};
     upgrade_dot = f.image(f.child(upgrade_button, "dot", names::UPGRADE_BUTTON));
     load_dot = f.image(f.child(load_button, "dot", names::LOAD_BUTTON));
+    upgrade_mark = f.text(f.child(f.child(upgrade_button, "dot", names::UPGRADE_BUTTON), "mark", "dot"));
+    load_mark = f.text(f.child(f.child(load_button, "dot", names::LOAD_BUTTON), "mark", "dot"));
     gold = top(names::GOLD_BUTTON);
     gold_fill = f.image(f.child(gold, "fill", names::GOLD_BUTTON));
     gold_label = f.text(f.child(gold, "label", names::GOLD_BUTTON));

@@ -34,6 +34,7 @@ struct HudElements {
     // The game menu's three buttons, then settings and help: dimmed while a challenge runs.
     std::array<engine::Button*, 5> held_buttons{};
     engine::Image *upgrade_dot = nullptr, *load_dot = nullptr;
+    engine::TextLabel *upgrade_mark = nullptr, *load_mark = nullptr;  // "!" on a dot that shows
     // The load panel.
     engine::TextLabel *load_value = nullptr, *load_pay = nullptr;
     engine::Button *load_minus = nullptr, *load_plus = nullptr;

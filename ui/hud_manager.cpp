@@ -92,6 +92,7 @@ void hud_manager::on_update() {
     }
     // A refresh that stops at a missing element stops the ones after it too.
     update_game_canvas() && update_load_canvas() && update_upgrades_canvas() && update_challenge_canvas();
+    sound_cues();
 }
 
 void hud_manager::write_fields(nlohmann::json& out) const { services::dump_fields(FIELDS, *this, out); }

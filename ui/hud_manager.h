@@ -150,6 +150,15 @@ private:
     };
     std::array<RowHome, core::UPGRADE_ROWS.size()> row_home_{};
     bool upgrades_were_shown_ = false;  // a menu coming into view is written afresh
+    // Sound cues for what a player may not see (hud_cues.cpp): an upgrade becoming affordable,
+    // the gold rush becoming ready, each of a challenge's last five seconds. The first frame only
+    // looks: a game opened with cash in hand does not chime.
+    void sound_cues();
+    bool any_affordable_ = false;  // as the upgrades' refresh found it this frame
+    struct Cued {
+        bool started = false, affordable = false, gold_ready = false;
+        int second = 0;  // the challenge's whole seconds left when last ticked
+    } cued_;
     // Lookups: nullptr for a missing element, reported once; nullptr in gives nullptr out.
     static void missing(const std::string& what);
     engine::GameObject* top(const char* name) const;
@@ -177,6 +186,7 @@ public:
     void close_panels_but(const engine::ObjectRef& keep);
     // Whether one of those panels is open.
     bool panel_open() const;
+    engine::GameObject* open_panel() const;  // that panel, or nullptr
     // A running challenge is the one thing on screen: the menus, settings and "?" are dimmed and
     // open nothing (GOLD stays). Not the buttons alone: a press in the frame of the start comes
     // before their refresh. Whether a panel about to open must wait.

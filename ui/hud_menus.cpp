@@ -65,10 +65,14 @@ bool hud_manager::update_upgrades_canvas() {
         any_affordable |= affordable;
     }
     if (!panel(game_menu, "game_menu")) return false;
+    any_affordable_ = any_affordable;
     e.upgrade_dot->color = any_affordable ? RED : TRANSPARENT;
+    // As counts of one character: g++ 12 misreads a ternary of two literals as an overlapping copy.
+    e.upgrade_mark->text.assign(any_affordable ? 1u : 0u, '!');
     // A heavier load unlocked and not chosen; past the last load there is none.
-    e.load_dot->color =
-        std::min(gm->challenges_completed, core::LAST_LOAD) > il->current_load_level ? RED : TRANSPARENT;
+    const bool heavier = std::min(gm->challenges_completed, core::LAST_LOAD) > il->current_load_level;
+    e.load_dot->color = heavier ? RED : TRANSPARENT;
+    e.load_mark->text.assign(heavier ? 1u : 0u, '!');
     for (const core::UpgradeRow& u : core::UPGRADE_ROWS)
         if (u.gated) e.rows[std::size_t(u.row - 1)].row->set_active(u.shown_at(gm->current_level));
     e.upgrade_notice->text = gm->current_level < core::UPGRADE_GATE_LEVEL ? "reach player level 4" : "";
@@ -83,15 +87,16 @@ void hud_manager::pressload(int plusminus) {
     }
 }
 
-bool hud_manager::panel_open() const {
-    auto open = [](const engine::ObjectRef& ref) {
-        const auto* p = ref.get();
-        return p && p->active_self();
-    };
-    if (open(upgrades_menu) || open(load_menu) || open(challenge_menu)) return true;
-    auto* s = settings_manager::instance();
-    return s && (open(s->settings_menu) || open(s->stats_menu) || open(s->help_menu) || open(s->saves_menu));
+engine::GameObject* hud_manager::open_panel() const {
+    for (const auto* ref : {&upgrades_menu, &load_menu, &challenge_menu})
+        if (auto* p = ref->get(); p && p->active_self()) return p;
+    if (auto* s = settings_manager::instance())
+        for (const auto* ref : {&s->settings_menu, &s->stats_menu, &s->help_menu, &s->saves_menu})
+            if (auto* p = ref->get(); p && p->active_self()) return p;
+    return nullptr;
 }
+
+bool hud_manager::panel_open() const { return open_panel() != nullptr; }
 
 void hud_manager::close_panels_but(const engine::ObjectRef& keep) {
     auto close = [&](const engine::ObjectRef& ref) {

@@ -24,9 +24,11 @@ engine::Routine hud_manager::animate_toast() {
     ref->set_active(true);
     float t = 0.f;
     const float drop = 0.3f;
+    // Reduced motion: it stands where the drop would have ended, for as long.
+    const bool still = settings_manager::motion_reduced();
     do {
         t += delta_time();
-        float y = engine::ease_out_bounce(0.f, -185.f, std::min(t / drop, 1.f));
+        float y = still ? -185.f : engine::ease_out_bounce(0.f, -185.f, std::min(t / drop, 1.f));
         if (auto* p = ref.get())
             if (auto* r = p->get_component<engine::RectLayout>()) r->position = {0.f, y};
         co_await engine::next_frame();

@@ -51,12 +51,14 @@ inline constexpr const char* OK_BUTTON = "ok.button";        // on WELCOME_CARD
 inline constexpr const char* QUIT_BUTTON = "quit.button";    // on QUIT_CARD: quits
 inline constexpr const char* STAY_BUTTON = "stay.button";    // on QUIT_CARD: plays on
 // The rows of SETTINGS_MENU; each has a ROW_BUTTON ("button") but the volume row, which has a
-// MINUS_BUTTON and a PLUS_BUTTON.
+// MINUS_BUTTON and a PLUS_BUTTON; the auto-tap row has its rate's too, beside its button.
 inline constexpr const char* SOUND_ROW = "sound.row";
 inline constexpr const char* VOLUME_ROW = "volume.row";
 inline constexpr const char* FLASHING_ROW = "flashing.row";
+inline constexpr const char* MOTION_ROW = "motion.row";
 inline constexpr const char* NUMBERS_ROW = "numbers.row";
 inline constexpr const char* QUIT_ROW = "quit.row";
+inline constexpr const char* AUTO_TAP_ROW = "auto.tap.row";
 inline constexpr const char* STATS_BUTTON = "stats.button";  // on SETTINGS_MENU: opens STATS_MENU
 inline constexpr const char* SAVES_BUTTON = "saves.button";  // on SETTINGS_MENU: opens SAVES_MENU
 // The saved-game panel: export, paste and reset, and under "backups" the rows "backup0" (newest)
@@ -98,8 +100,12 @@ inline constexpr const char* SETTINGS_SOUND = "settings.menu/sound.row/button";
 inline constexpr const char* SETTINGS_VOLUME_DOWN = "settings.menu/volume.row/button.minus";
 inline constexpr const char* SETTINGS_VOLUME_UP = "settings.menu/volume.row/button.plus";
 inline constexpr const char* SETTINGS_FLASHING = "settings.menu/flashing.row/button";
+inline constexpr const char* SETTINGS_MOTION = "settings.menu/motion.row/button";
 inline constexpr const char* SETTINGS_NUMBERS = "settings.menu/numbers.row/button";
 inline constexpr const char* SETTINGS_QUIT_ASKS = "settings.menu/quit.row/button";
+inline constexpr const char* SETTINGS_AUTO_TAP = "settings.menu/auto.tap.row/button";
+inline constexpr const char* SETTINGS_AUTO_TAP_SLOWER = "settings.menu/auto.tap.row/button.minus";
+inline constexpr const char* SETTINGS_AUTO_TAP_FASTER = "settings.menu/auto.tap.row/button.plus";
 inline constexpr const char* SETTINGS_STATS = "settings.menu/stats.button";
 inline constexpr const char* SETTINGS_SAVES = "settings.menu/saves.button";
 inline constexpr const char* SAVES_CLOSE = "saves.menu/close.button";

@@ -46,6 +46,15 @@ bool set_text(engine::GameObject* root, std::initializer_list<const char*> names
 
 const char* on_off(bool on) { return on ? "on" : "off"; }
 
+const char* auto_tap_label(services::AutoTapMode m) {
+    switch (m) {
+        case services::AutoTapMode::while_held: return "while held";
+        case services::AutoTapMode::on_off: return "on/off";
+        case services::AutoTapMode::off: break;
+    }
+    return "off";
+}
+
 const char* format_label(NumberFormat f) {
     switch (f) {
         case NumberFormat::words: return "1.05K";
@@ -81,8 +90,14 @@ void settings_manager::load() {
     sound = services::read_pref(p, Pref::sound) != 0;
     volume = services::read_pref(p, Pref::volume);
     reduce_flashing = services::read_pref(p, Pref::reduce_flashing) != 0;
+    // Until the player chooses, what the system asks for (a page follows the browser's wish).
+    reduce_motion = p.has_key(services::pref_key(Pref::reduce_motion))
+                        ? services::read_pref(p, Pref::reduce_motion) != 0
+                        : services::game_services().system_reduce_motion;
     number_format = NumberFormat(services::read_pref(p, Pref::number_format));
     quit_asks_first = services::read_pref(p, Pref::quit_asks_first) != 0;
+    auto_tap = services::AutoTapMode(services::read_pref(p, Pref::auto_tap));
+    auto_tap_rate = services::read_pref(p, Pref::auto_tap_rate);
     apply_sound();
     publish();
 }
@@ -92,7 +107,10 @@ void settings_manager::store(services::Pref p, int value) {
     publish();
 }
 
-void settings_manager::publish() const { services::game_services().choices.reduce_flashing = reduce_flashing; }
+void settings_manager::publish() const {
+    services::game_services().choices.reduce_flashing = reduce_flashing;
+    services::game_services().choices.reduce_motion = reduce_motion;
+}
 
 void settings_manager::apply_sound() {
     engine().audio().set_enabled(sound);
@@ -120,6 +138,12 @@ void settings_manager::toggle_reduce_flashing() {
     refresh_settings();
 }
 
+void settings_manager::toggle_reduce_motion() {
+    reduce_motion = !reduce_motion;
+    store(services::Pref::reduce_motion, reduce_motion);
+    refresh_settings();
+}
+
 void settings_manager::next_number_format() {
     number_format = NumberFormat((int(number_format) + 1) % 3);
     store(services::Pref::number_format, int(number_format));
@@ -129,6 +153,19 @@ void settings_manager::next_number_format() {
 void settings_manager::toggle_quit_asks_first() {
     quit_asks_first = !quit_asks_first;
     store(services::Pref::quit_asks_first, quit_asks_first);
+    refresh_settings();
+}
+
+void settings_manager::next_auto_tap() {
+    auto_tap = services::AutoTapMode((int(auto_tap) + 1) % 3);
+    store(services::Pref::auto_tap, int(auto_tap));
+    refresh_settings();
+}
+
+void settings_manager::change_auto_tap_rate(int steps) {
+    const auto& d = services::pref_decl(services::Pref::auto_tap_rate);
+    auto_tap_rate = std::clamp(auto_tap_rate + steps, d.min, d.max);
+    store(services::Pref::auto_tap_rate, auto_tap_rate);
     refresh_settings();
 }
 
@@ -203,8 +240,11 @@ bool settings_manager::refresh_settings() {
     return set_text(m, {names::SOUND_ROW, "button", "label"}, on_off(sound)) &&
            set_text(m, {names::VOLUME_ROW, "value"}, std::to_string(volume) + "%") &&
            set_text(m, {names::FLASHING_ROW, "button", "label"}, on_off(reduce_flashing)) &&
+           set_text(m, {names::MOTION_ROW, "button", "label"}, on_off(reduce_motion)) &&
            set_text(m, {names::NUMBERS_ROW, "button", "label"}, format_label(number_format)) &&
-           set_text(m, {names::QUIT_ROW, "button", "label"}, on_off(quit_asks_first));
+           set_text(m, {names::QUIT_ROW, "button", "label"}, on_off(quit_asks_first)) &&
+           set_text(m, {names::AUTO_TAP_ROW, "button", "label"}, auto_tap_label(auto_tap)) &&
+           set_text(m, {names::AUTO_TAP_ROW, "value"}, std::to_string(auto_tap_rate) + "/s");
 }
 
 std::string settings_manager::away_text(double seconds) {
@@ -378,6 +418,7 @@ void settings_manager::press_restore(int row) {
 void settings_manager::write_fields(nlohmann::json& out) const {
     services::dump_fields(FIELDS, *this, out);
     out["number_format"] = int(number_format);
+    out["auto_tap"] = int(auto_tap);
     out["sound_device_open"] = engine().audio().device_open();  // whether a front-end plays the sound
 }
 

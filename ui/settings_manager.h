@@ -1,5 +1,5 @@
 // settings_manager: the player's own panels and the settings they change. The settings panel
-// (sound, volume, reduce flashing, number format, quit asks first), the statistics panel, the
+// (sound, volume, reduce flashing and motion, number format, quit asks first, auto-tap and its rate), the statistics panel, the
 // keyboard help, the welcome-back card and the quit confirmation. Settings live in the key-value
 // store (engine/prefs), read when the scene is created and written at each change; sound settings
 // go to the engine's audio at once. The saved-game panel holds the save tools (services/save_tools.h):
@@ -37,8 +37,11 @@ public:
     bool sound = services::pref_decl(services::Pref::sound).default_value != 0;
     std::int32_t volume = services::pref_decl(services::Pref::volume).default_value;
     bool reduce_flashing = services::pref_decl(services::Pref::reduce_flashing).default_value != 0;
+    bool reduce_motion = services::pref_decl(services::Pref::reduce_motion).default_value != 0;
     NumberFormat number_format = NumberFormat(services::pref_decl(services::Pref::number_format).default_value);
     bool quit_asks_first = services::pref_decl(services::Pref::quit_asks_first).default_value != 0;
+    services::AutoTapMode auto_tap = services::AutoTapMode(services::pref_decl(services::Pref::auto_tap).default_value);
+    std::int32_t auto_tap_rate = services::pref_decl(services::Pref::auto_tap_rate).default_value;  // taps a second
     bool can_quit = true;  // false on a web page, which cannot close itself: no quit row, no card
 
     // --- the panels, set by content ---
@@ -64,13 +67,20 @@ public:
         auto* s = instance();
         return s && s->reduce_flashing;
     }
+    static bool motion_reduced() {
+        auto* s = instance();
+        return s && s->reduce_motion;
+    }
 
     // --- presses ---
     void toggle_sound();
     void change_volume(int steps);
     void toggle_reduce_flashing();
+    void toggle_reduce_motion();
     void next_number_format();
     void toggle_quit_asks_first();
+    void next_auto_tap();
+    void change_auto_tap_rate(int steps);
     void show_settings(bool show);
     void show_stats(bool show);
     void show_help(bool show);
@@ -130,7 +140,9 @@ public:
         services::dumped("sound", &settings_manager::sound),
         services::dumped("volume", &settings_manager::volume),
         services::dumped("reduce_flashing", &settings_manager::reduce_flashing),
+        services::dumped("reduce_motion", &settings_manager::reduce_motion),
         services::dumped("quit_asks_first", &settings_manager::quit_asks_first),
+        services::dumped("auto_tap_rate", &settings_manager::auto_tap_rate),
         services::dumped("can_quit", &settings_manager::can_quit),
         services::dumped("saves_message", &settings_manager::saves_message),
     };

@@ -14,6 +14,7 @@
 #include "engine/ui.h"
 #include "front/window.h"
 #include "render/ui_renderer.h"
+#include "services/game_services.h"
 #include "ui/settings_manager.h"
 
 namespace {
@@ -132,6 +133,10 @@ engine::Clipboard::Reply& pending_read() {
     return r;
 }
 
+EM_JS(int, js_prefers_reduced_motion, (), {
+    return typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0;
+});
+
 void use_browser_clipboard(engine::Engine& e) {
     e.clipboard().write_hook = [](const std::string& text) { return js_clipboard_write(text.c_str()) != 0; };
     e.clipboard().read_hook = [](engine::Clipboard::Reply reply) {
@@ -205,6 +210,10 @@ int main() {
         return 1;
     }
     use_browser_clipboard(window->game().engine());
+    {
+        engine::Engine::Scope scope(window->game().engine());
+        services::game_services().system_reduce_motion = js_prefers_reduced_motion() != 0;
+    }
     SDL_SetEventFilter(urgent_events, nullptr);
     last_step_ms = emscripten_get_now() - 1000.0 / 30;
     emscripten_set_main_loop(tick, 0, 0);

@@ -1,14 +1,16 @@
 // Every screen a player meets, pressed and read as a player would. For each state of one table:
 // - the walk: the centre of every button the player can see is pressed through the one press
-//   path and must reach that button; every point of the screen where nothing but the 3D picture
+//   path and must reach that button, and takes presses over at least 72 x 72 canvas units (24 CSS
+//   pixels on a phone) through its centre; every point of the screen where nothing but the 3D picture
 //   shows must be a tap; on a screen that holds the player (the consent dialog, a result screen,
 //   an ad), nothing behind it may take a press;
 // - the readability check, on the drawn picture: every text that shows has its glyphs at a
-//   contrast of at least 3 : 1 against the pixels round them (relative luminance); no two texts
+//   contrast of at least 3 : 1 against the pixels round them (relative luminance), on the picture
+//   as drawn and as seen with protanopia, deuteranopia and tritanopia (the same picture); no two texts
 //   overlap; nothing is drawn over a text that carries a number, and no world-space text or
 //   spinning prop stands over one, unless it is one of the designed overlaps listed below.
 // The pictures are drawn at 540 x 960 on SDL's offscreen driver; set IRONTAP_WALK_PICTURES to a
-// directory to keep them.
+// directory to keep them (and the three simulations of each).
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -252,6 +254,10 @@ const Designed DESIGNED[] = {
     {"", "reset.card/backdrop", true, "the question before a reset holds the game: its backdrop dims all of it"},
     {"", "give.up.card/backdrop", true, "the question before giving up a challenge holds the game: its backdrop dims "
      "all of it"},
+    {"upgrade.button/label", "upgrade.button/dot/mark", false,
+     "the button's word fills it; the notice's mark sits in its corner, clear of the word"},
+    {"load.button/label", "load.button/dot/mark", false,
+     "the button's word fills it; the notice's mark sits in its corner, clear of the word"},
     {"", "upgrades.menu", true,
      "the upgrade menu needs the height of five rows: while it is open it hides the lines between the counter bar and "
      "the menu bar, whole"},
@@ -281,6 +287,34 @@ float luminance(const std::uint8_t* p) {
     return 0.2126f * channel(p[0]) + 0.7152f * channel(p[1]) + 0.0722f * channel(p[2]);
 }
 float contrast(float a, float b) { return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f); }
+
+// The picture as a player with a colour-vision deficiency sees it: Machado, Oliveira and
+// Fernandes (2009), severity 1.0, applied to linear RGB.
+struct Deficiency {
+    const char* name;
+    float m[3][3];
+};
+constexpr Deficiency DEFICIENCIES[] = {
+    {"protanopia", {{0.152286f, 1.052583f, -0.204868f}, {0.114503f, 0.786281f, 0.099216f}, {-0.003882f, -0.048116f, 1.051998f}}},
+    {"deuteranopia", {{0.367322f, 0.860646f, -0.227968f}, {0.280085f, 0.672501f, 0.047413f}, {-0.011820f, 0.042940f, 0.968881f}}},
+    {"tritanopia", {{1.255528f, -0.076749f, -0.178779f}, {-0.078411f, 0.930809f, 0.147602f}, {0.004733f, 0.691367f, 0.303900f}}},
+};
+
+std::uint8_t encode(float linear) {
+    const float c = std::clamp(linear, 0.f, 1.f);
+    const float s = c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.f / 2.4f) - 0.055f;
+    return std::uint8_t(std::lround(s * 255.f));
+}
+
+Picture seen_with(const Picture& p, const Deficiency& d) {
+    Picture out = p;
+    for (std::size_t i = 0; i + 3 < p.px.size(); i += 4) {
+        const float rgb[3] = {channel(p.px[i]), channel(p.px[i + 1]), channel(p.px[i + 2])};
+        for (int r = 0; r < 3; ++r)
+            out.px[i + std::size_t(r)] = encode(d.m[r][0] * rgb[0] + d.m[r][1] * rgb[1] + d.m[r][2] * rgb[2]);
+    }
+    return out;
+}
 
 // Canvas point (y up) to a pixel of the picture (y down).
 std::pair<int, int> pixel(glm::vec2 p) { return {int(p.x / PX), int((engine::Canvas::HEIGHT - p.y) / PX)}; }
@@ -314,6 +348,15 @@ struct Frame {
     std::vector<render::DrawnItem> drawn;
 };
 
+// Into IRONTAP_WALK_PICTURES, if set, as <state><suffix>.
+void keep_picture(const Picture& p, const std::string& suffix) {
+    const char* keep = std::getenv("IRONTAP_WALK_PICTURES");
+    if (!keep) return;
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string base = (fs::path(keep) / name.substr(name.rfind('/') + 1)).string();
+    stbi_write_png((base + suffix).c_str(), W, H, 4, p.px.data(), W * 4);
+}
+
 Frame draw(driver::GameApp& game) {
     auto& d = Drawing::get();
     Frame f;
@@ -323,12 +366,8 @@ Frame draw(driver::GameApp& game) {
     f.bare.px = render::read_pixels(W, H);
     f.drawn = d.renderer.draw_ink(game.engine(), W, H);
     f.ink.px = render::read_pixels(W, H);
-    if (const char* keep = std::getenv("IRONTAP_WALK_PICTURES")) {
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::string base = (fs::path(keep) / name.substr(name.rfind('/') + 1)).string();
-        stbi_write_png((base + ".png").c_str(), W, H, 4, f.shown.px.data(), W * 4);
-        stbi_write_png((base + ".ink.png").c_str(), W, H, 4, f.ink.px.data(), W * 4);
-    }
+    keep_picture(f.shown, ".png");
+    keep_picture(f.ink, ".ink.png");
     return f;
 }
 
@@ -455,6 +494,29 @@ struct Walk : ::testing::TestWithParam<State> {
         }
     };
 
+    // The span a press takes the button over, through its centre, across and up, on a 6-unit
+    // grid: never under 24 CSS pixels (72 canvas units on a 360-pixel-wide phone).
+    void measure_target(const engine::Scene& scene, const engine::GameObject* o, glm::vec2 c) {
+        constexpr float GRID = 6.f, LEAST = 72.f;
+        std::vector<driver::Hit> hits;
+        driver::build_hits(scene, hits);
+        auto takes = [&](glm::vec2 p) {
+            return p.x >= 0.f && p.y >= 0.f && p.x <= engine::Canvas::WIDTH && p.y <= engine::Canvas::HEIGHT &&
+                   driver::house_ads::at(p, game->engine()) == driver::house_ads::Part::none &&
+                   driver::route_press(scene, hits, p).button == o;
+        };
+        auto span = [&](glm::vec2 step) {
+            int n = 1;
+            for (int side : {1, -1})
+                for (int k = 1; k < 200 && takes(c + step * float(side * k)); ++k) ++n;
+            return float(n) * GRID;
+        };
+        const float w = span({GRID, 0.f}), h = span({0.f, GRID});
+        if (w < LEAST || h < LEAST)
+            fault(cat("targets: ", quoted(engine::full_path(*o)), " takes presses over ", std::to_string(int(w)), " x ",
+                      std::to_string(int(h)), " canvas units (needs 72 x 72)"));
+    }
+
     void walk(const Frame& f) {
         engine::Scene& scene = *game->engine().scene();
         const State& s = GetParam();
@@ -490,6 +552,7 @@ struct Walk : ::testing::TestWithParam<State> {
                 covered = !im || engine::on_image(d.source, *im, c);
             }
             if (covered) continue;
+            measure_target(scene, o, c);
             const engine::GameObject* got = pressed(c);
             if (got != o)
                 fault(cat("walk: the middle of ", quoted(engine::full_path(*o)), " presses ",
@@ -563,7 +626,20 @@ struct Walk : ::testing::TestWithParam<State> {
             if (has_digit(drawn[i].text) && !drawn[i].world) numbers.push_back(i);
         }
 
-        // Contrast, glyph by glyph: the glyph's own colour against the pixels round it.
+        legible(f.shown, drawn, texts, glyphs, near_ink, "");
+        // Seen with each deficiency: the same pictures, no state played again.
+        for (const Deficiency& d : DEFICIENCIES) {
+            const Picture seen = seen_with(f.shown, d);
+            keep_picture(seen, cat(".", d.name, ".png"));
+            legible(seen, drawn, texts, glyphs, near_ink, cat("seen with ", d.name, ": "));
+        }
+        read_layout(drawn, texts, numbers);
+    }
+
+    // Contrast, glyph by glyph: the glyph's own colour against the pixels round it, in `shown`.
+    void legible(const Picture& shown, const std::vector<render::DrawnItem>& drawn, const std::vector<std::size_t>& texts,
+                 const std::map<std::pair<int, int>, std::vector<std::pair<int, int>>>& glyphs,
+                 const std::vector<std::uint8_t>& near_ink, const std::string& seen) {
         for (std::size_t i : texts) {
             const auto& t = drawn[i];
             float worst = 1e9f;
@@ -576,7 +652,7 @@ struct Walk : ::testing::TestWithParam<State> {
                 int x0 = W, y0 = H, x1 = 0, y1 = 0;
                 std::set<std::pair<int, int>> mine(pts.begin(), pts.end());
                 for (auto [x, y] : pts) {
-                    own.push_back(luminance(f.shown.at(x, y)));
+                    own.push_back(luminance(shown.at(x, y)));
                     x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
                 }
                 std::nth_element(own.begin(), own.begin() + std::ptrdiff_t(own.size() / 2), own.end());
@@ -590,7 +666,7 @@ struct Walk : ::testing::TestWithParam<State> {
                         bool close = false;
                         for (int dy = -2; dy <= 2 && !close; ++dy)
                             for (int dx = -2; dx <= 2 && !close; ++dx) close = mine.count({x + dx, y + dy}) > 0;
-                        if (close) ring.push_back(contrast(lg, luminance(f.shown.at(x, y))));
+                        if (close) ring.push_back(contrast(lg, luminance(shown.at(x, y))));
                     }
                 if (ring.size() < 4) continue;
                 // Three quarters of what surrounds the glyph must stand apart from it.
@@ -609,15 +685,19 @@ struct Walk : ::testing::TestWithParam<State> {
             // has no glyph to measure and is out of sight.)
             const bool sizable = t.rect.h * float(H) / engine::Canvas::HEIGHT >= 6.f &&
                                  t.rect.w * float(W) / engine::Canvas::WIDTH >= 3.f;
-            if (measured == 0 && sizable && t.text.find_first_not_of(" \t\n") != std::string::npos)
+            if (seen.empty() && measured == 0 && sizable && t.text.find_first_not_of(" \t\n") != std::string::npos)
                 fault(cat("read: ", path_of(t), " ", quoted(t.text), " shows, but no glyph of it could be measured"));
             if (worst < MIN_CONTRAST) {
                 char buf[64];
                 std::snprintf(buf, sizeof buf, "%.2f", double(worst));
-                fault(cat("read: ", path_of(t), " ", quoted(t.text), " has a contrast of ", buf, " : 1 at '",
+                fault(cat("read: ", seen, path_of(t), " ", quoted(t.text), " has a contrast of ", buf, " : 1 at '",
                           std::string(1, worst_char), "' (needs 3)"));
             }
         }
+    }
+
+    void read_layout(const std::vector<render::DrawnItem>& drawn, const std::vector<std::size_t>& texts,
+                     const std::vector<std::size_t>& numbers) {
 
         // Texts apart from each other.
         for (std::size_t a = 0; a < texts.size(); ++a)

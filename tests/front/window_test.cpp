@@ -1,11 +1,13 @@
 // The window's input and lifecycle, with SDL events pushed as the system would send them.
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <set>
 #include <unistd.h>
 #include "engine/ui.h"
 #include "front/front_ends.h"
 #include "front/window.h"
 #include "services/ad_client.h"
+#include "ui/hud_manager.h"
 #include "ui/scene_names.h"
 
 namespace fs = std::filesystem;
@@ -375,4 +377,162 @@ TEST_F(Window, ALightningStrikeAddsBrightPixelsAlongTheChain) {
     EXPECT_GT(during, before + 200) << before << " -> " << during;
     steps(15);  // half a second later the bolt has gone
     EXPECT_LT(bright_pixels(*win, dir / "after.png", 235), during);
+}
+
+// --- the keyboard's focus ---
+
+namespace {
+
+void key_event(Uint32 type, SDL_Keycode k, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = k;
+    e.key.keysym.mod = mod;
+    e.key.repeat = repeat;
+    SDL_PushEvent(&e);
+}
+
+glm::vec2 centre_of(const engine::GameObject* o) {
+    const engine::UiRect r = engine::ui_rect(o);
+    return {r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+}
+
+// Every button a player's click at its centre presses on this screen (interactable, not hidden
+// under something else), within the open panel if a card does not cover it.
+std::set<std::string> pointer_reach(front::GameWindow& win) {
+    auto& game = win.game();
+    engine::Scene& scene = *game.engine().scene();
+    auto* hud = ui::hud_manager::instance();
+    const engine::GameObject* panel = hud ? hud->open_panel() : nullptr;
+    std::set<std::string> reach;
+    for (auto* o : scene.objects()) {
+        auto* b = o->get_component<engine::Button>();
+        if (!b || !b->interactable || !o->active_in_hierarchy() || o->name() == names::TAP_AREA) continue;
+        const std::string path = engine::full_path(*o);
+        if (game.pointer().describe(centre_of(o)) == "\"" + path + "\"") reach.insert(path);
+    }
+    if (!panel) return reach;
+    std::set<std::string> in_panel;
+    const std::string prefix = engine::full_path(*panel) + "/";
+    for (const auto& p : reach)
+        if (p.starts_with(prefix)) in_panel.insert(p);
+    return in_panel.empty() ? reach : in_panel;
+}
+
+std::string focused_path(front::GameWindow& win) {
+    const auto* f = win.game().focused();
+    return f ? engine::full_path(*f) : "(none)";
+}
+
+}  // namespace
+
+TEST_F(Window, TabAloneReachesEveryButtonAPointerReachesInReadingOrder) {
+    struct Screen {
+        const char* name;
+        std::vector<const char*> clicks;
+        const char* card;  // a card on top: Tab stays on its buttons
+    };
+    namespace path = names::path;
+    const Screen screens[] = {
+        {"main", {}, nullptr},
+        {"upgrades", {path::UPGRADE_BUTTON}, nullptr},
+        {"loads", {path::LOAD_BUTTON}, nullptr},
+        {"challenge", {path::CHALLENGE_BUTTON}, nullptr},
+        {"settings", {path::SETTINGS_BUTTON}, nullptr},
+        {"statistics", {path::SETTINGS_BUTTON, path::SETTINGS_STATS}, nullptr},
+        {"saved game", {path::SETTINGS_BUTTON, path::SETTINGS_SAVES}, nullptr},
+        {"keys", {path::HELP_BUTTON}, nullptr},
+        {"reset card", {path::SETTINGS_BUTTON, path::SETTINGS_SAVES, path::SAVES_RESET}, names::RESET_CARD},
+    };
+    steps(15);  // the first toast has dropped past the corner buttons
+    for (const Screen& s : screens) {
+        SCOPED_TRACE(s.name);
+        for (const char* c : s.clicks) ASSERT_TRUE(win->game().click(c)) << c;
+        steps(1);
+        const auto reach = pointer_reach(*win);
+        ASSERT_FALSE(reach.empty());
+        std::vector<std::string> walk;
+        std::vector<glm::vec2> at;
+        for (std::size_t i = 0; i < reach.size(); ++i) {
+            key_event(SDL_KEYDOWN, SDLK_TAB);
+            steps(1);
+            walk.push_back(focused_path(*win));
+            at.push_back(win->game().focused() ? centre_of(win->game().focused()) : glm::vec2{});
+        }
+        EXPECT_EQ(std::set<std::string>(walk.begin(), walk.end()), reach);
+        for (std::size_t i = 1; i < at.size(); ++i) {
+            const bool next_row = at[i].y < at[i - 1].y - 48.f;
+            const bool same_row_right = std::abs(at[i].y - at[i - 1].y) <= 48.f && at[i].x > at[i - 1].x;
+            EXPECT_TRUE(next_row || same_row_right) << walk[i - 1] << " then " << walk[i] << ": not reading order";
+        }
+        if (s.card) {
+            for (const auto& p : walk) EXPECT_NE(p.find(s.card), std::string::npos) << p << " is behind the card";
+        }
+        key_event(SDL_KEYDOWN, SDLK_TAB);
+        steps(1);
+        EXPECT_EQ(focused_path(*win), walk.front()) << "round the end";
+        key_event(SDL_KEYDOWN, SDLK_TAB, KMOD_LSHIFT);
+        steps(1);
+        EXPECT_EQ(focused_path(*win), walk.back()) << "Shift+Tab goes back";
+        // Escape drops the focus and nothing else; then closes as before.
+        key_event(SDL_KEYDOWN, SDLK_ESCAPE);
+        steps(1);
+        EXPECT_EQ(focused_path(*win), "(none)");
+        if (s.card) {
+            EXPECT_NE(find(s.card), nullptr) << "the first Escape only drops the focus";
+        }
+        for (std::size_t i = 0; i < s.clicks.size(); ++i) key_event(SDL_KEYDOWN, SDLK_ESCAPE);
+        steps(1);
+        EXPECT_FALSE(ui::hud_manager::instance()->panel_open()) << "every panel closed again";
+    }
+}
+
+TEST_F(Window, EnterPressesTheFocusedButtonAndAKeyHeldBeforeACardNeverPressesIt) {
+    namespace path = names::path;
+    steps(15);
+    auto tab_to = [&](const std::string& target) {
+        for (int i = 0; i < 40 && focused_path(*win) != target; ++i) {
+            key_event(SDL_KEYDOWN, SDLK_TAB);
+            steps(1);
+        }
+        ASSERT_EQ(focused_path(*win), target);
+    };
+    tab_to("game.canvas/" + std::string(path::UPGRADE_BUTTON));
+    key_event(SDL_KEYDOWN, SDLK_RETURN);
+    key_event(SDL_KEYUP, SDLK_RETURN);
+    steps(1);
+    EXPECT_NE(find(names::UPGRADES_MENU), nullptr) << "Enter on UPGRADE opens the menu";
+    EXPECT_EQ(stamps(), 0) << "a press on a focused button is no tap";
+    EXPECT_EQ(focused_path(*win), "(none)") << "the menu stands over the focused button now";
+    key_event(SDL_KEYDOWN, SDLK_ESCAPE);  // the menu
+    steps(1);
+    ASSERT_EQ(find(names::UPGRADES_MENU), nullptr);
+
+    // Space held on "reset" opens the card; the key held on and repeating presses nothing of it.
+    ASSERT_TRUE(win->game().click(path::SETTINGS_BUTTON));
+    ASSERT_TRUE(win->game().click(path::SETTINGS_SAVES));
+    steps(1);
+    tab_to("game.canvas/" + std::string(path::SAVES_RESET));
+    key_event(SDL_KEYDOWN, SDLK_SPACE);
+    steps(1);
+    ASSERT_NE(find(names::RESET_CARD), nullptr);
+    EXPECT_EQ(focused_path(*win), "(none)") << "the card does not take the focus";
+    for (int i = 0; i < 10; ++i) {
+        key_event(SDL_KEYDOWN, SDLK_SPACE, KMOD_NONE, 1);
+        steps(1);
+    }
+    key_event(SDL_KEYUP, SDLK_SPACE);
+    steps(1);
+    EXPECT_NE(find(names::RESET_CARD), nullptr) << "nothing of the card was pressed";
+    EXPECT_EQ(focused_path(*win), "(none)");
+    EXPECT_EQ(stamps(), 0);
+    // Tab enters it, and Enter answers it.
+    key_event(SDL_KEYDOWN, SDLK_TAB);
+    steps(1);
+    EXPECT_NE(focused_path(*win).find(names::RESET_CARD), std::string::npos);
+    tab_to("game.canvas/" + std::string(path::RESET_KEEP));
+    key_event(SDL_KEYDOWN, SDLK_RETURN);
+    steps(1);
+    EXPECT_EQ(find(names::RESET_CARD), nullptr);
+    EXPECT_TRUE(win->save_picture((dir / "focus.png").string()));
 }

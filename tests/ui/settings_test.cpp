@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include "content/key_bindings.h"
+#include "driver/dump.h"
 #include "engine/lighting.h"
 #include "services/ad_client.h"
 #include "core/statistics.h"
@@ -125,6 +126,114 @@ TEST_F(Settings, EachGameEventRaisesItsSound) {
     gm().current_rage = 0.f;
     frames(2);
     EXPECT_FALSE(audio().looping(engine::Loop::rage));
+}
+
+// What a player may not see is heard: a table of states and the sound each raises, how often.
+TEST_F(Settings, WhatCannotBeSeenIsHeard) {
+    using engine::Sound;
+    struct Case {
+        const char* state;
+        Sound sound;
+        int times;
+        std::function<void(Settings&)> play;
+    };
+    const Case cases[] = {
+        {"a set paid", Sound::set_paid, 1, [](Settings& t) { t.tap_until([&] { return t.gm().current_cash > 0; }); }},
+        {"an upgrade becomes affordable", Sound::affordable, 1,
+         [](Settings& t) {
+             t.gm().current_cash = 1000;
+             t.frames(30);  // once, not each frame
+         }},
+        {"nothing affordable yet", Sound::affordable, 0, [](Settings& t) { t.frames(60); }},
+        {"the gold rush becomes ready", Sound::gold_ready, 1,
+         [](Settings& t) {
+             t.gm().gold_counter = 1.f;
+             t.frames(30);
+         }},
+        {"a challenge's last five seconds", Sound::last_seconds, 5,
+         [](Settings& t) {
+             t.click(path::CHALLENGE_BUTTON);
+             t.click(path::CHALLENGE_START);
+             t.frames(30 * 33);  // to its end, lost
+         }},
+        {"a challenge's first seconds", Sound::last_seconds, 0,
+         [](Settings& t) {
+             t.click(path::CHALLENGE_BUTTON);
+             t.click(path::CHALLENGE_START);
+             t.frames(30 * 20);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        restart();
+        frames(30);  // past the first frame's own sounds
+        const int before = audio().raised(c.sound);
+        c.play(*this);
+        frames(2);
+        EXPECT_EQ(audio().raised(c.sound) - before, c.times) << engine::sound_name(c.sound);
+    }
+}
+
+// Each pair of states the screen tells apart by colour is told apart by more: the dumps of the
+// two differ in a text (a word, a mark) or an element shown, not only in a colour.
+TEST_F(Settings, NoStateIsToldByColourAlone) {
+    struct Pair {
+        const char* what;
+        std::function<void(Settings&)> one, other;
+    };
+    auto challenge = [](bool win) {
+        return [win](Settings& t) {
+            t.click(path::CHALLENGE_BUTTON);
+            t.click(path::CHALLENGE_START);
+            if (win) t.tap_until([&] { return t.gm().challenges_completed > 0; });
+            else t.frames(30 * 33);
+            t.frames(30);
+        };
+    };
+    const Pair pairs[] = {
+        {"an upgrade affordable or not", [](Settings& t) { t.frames(2); },
+         [](Settings& t) {
+             t.gm().current_cash = 1000;
+             t.frames(2);
+         }},
+        {"exhausted or not", [](Settings& t) { t.frames(2); },
+         [](Settings& t) {
+             for (int i = 0; i < 3000 && !t.gm().stamina_critical; ++i) {
+                 t.tap();
+                 t.frames(1);
+             }
+             ASSERT_TRUE(t.gm().stamina_critical);
+             t.frames(1);
+         }},
+        {"a challenge won or lost", challenge(true), challenge(false)},
+    };
+    auto ui_of = [&](const std::function<void(Settings&)>& play) {
+        restart();
+        frames(30);
+        play(*this);
+        return driver::make_dump(*engine, nlohmann::json::array(), nlohmann::json::array())["ui"];
+    };
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(p.what);
+        const nlohmann::json a = ui_of(p.one), b = ui_of(p.other);
+        // What changed colour, and what changed its word or came and went.
+        std::vector<std::string> recoloured, told;
+        for (const auto& [path, e] : a.items()) {
+            if (!b.contains(path)) continue;
+            const nlohmann::json& f = b[path];
+            if (e.value("text", "") != f.value("text", "") || e.value("active", false) != f.value("active", false))
+                told.push_back(path);
+            else if (e.value("active", false) && e.value("color", nlohmann::json()) != f.value("color", nlohmann::json()))
+                recoloured.push_back(path);
+        }
+        EXPECT_FALSE(recoloured.empty()) << "the pair is told by colour";
+        // Each recoloured element has a word or a mark changing with it, beside it (under its parent).
+        for (const auto& r : recoloured) {
+            const std::string parent = r.substr(0, r.rfind('/') + 1);
+            EXPECT_TRUE(std::any_of(told.begin(), told.end(), [&](const std::string& t) { return t.starts_with(parent); }))
+                << r << " changes its colour alone";
+        }
+    }
 }
 
 TEST_F(Settings, EverySettingChangesWhatItSaysAndSurvivesARestart) {

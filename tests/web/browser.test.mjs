@@ -1,7 +1,7 @@
 // The web build in a real browser (Debian's Chromium, headless, at a phone's size, by touch): a
 // first visit through the consent dialog to a completed set, the tab in the background and a
 // reload, a start with the network gone, a saved game with cash (the time away credited, an
-// upgrade bought), storage the browser refuses, and remote tuning through the browser's fetch.
+// upgrade bought), reduced motion asked for by the browser, storage the browser refuses, and remote tuning through the browser's fetch.
 // The game is read through window.irontap.dump(), the headless driver's dump.
 //   make web && make web-test        (or: cd tests/web && npm ci && node --test browser.test.mjs)
 import assert from 'node:assert/strict';
@@ -44,6 +44,8 @@ describe('first visit, on a phone', () => {
     assert.equal(d.ui['consent.canvas/accept.button']?.active, true, 'the consent dialog is up');
     await picture(page, 'web-consent.png');
     assert.equal(inGame(d), false);
+    const viewport = await page.$eval('meta[name=viewport]', (m) => m.content);
+    assert.doesNotMatch(viewport, /maximum-scale|user-scalable/, 'the page can be zoomed');
     assert.deepEqual(page.problems, []);
   });
 
@@ -232,6 +234,40 @@ describe('a saved game with cash', () => {
     await touch(page, 'saves.menu/paste.button');
     d = await until(page, (x) => x.ui['game.canvas/saves.menu']?.active === false, 'the game reloaded from the code');
     assert.equal(d.game_manager.current_cash, before);
+  });
+});
+
+describe('a browser that asks for reduced motion', () => {
+  let server, context, page;
+  before(async () => {
+    server = await startServer({ root: SITE });
+    context = await browser.createBrowserContext();
+    page = await phonePage(context);
+    await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
+    await page.goto(server.url + 'manifest.webmanifest');
+    await putSavedFiles(page, CONSENTED);
+  });
+  after(async () => {
+    await context?.close();
+    await server?.close();
+  });
+
+  it('has reduce motion on until the player chooses', async () => {
+    await openGame(page, server.url);
+    let d = await until(page, inGame, 'the game scene');
+    assert.equal(d.settings_manager.reduce_motion, true, 'the browser\'s wish');
+    await touch(page, 'settings.button');
+    await until(page, (x) => x.ui['game.canvas/settings.menu']?.active, 'the settings panel');
+    const copies = (await storage(page)).copies;
+    await touch(page, 'settings.menu/motion.row/button');
+    d = await until(page, (x) => x.settings_manager.reduce_motion === false, 'the player\'s choice');
+    await page.waitForFunction((n) => {
+      const st = window.irontap.storage();
+      return st.copies > n && st.idle;
+    }, { timeout: 10000, polling: 100 }, copies); // the choice is in the browser's storage
+    await openGame(page, server.url); // a reload: the choice stands against the browser's wish
+    d = await until(page, inGame, 'the game scene again');
+    assert.equal(d.settings_manager.reduce_motion, false);
   });
 });
 
