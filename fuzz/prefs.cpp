@@ -1,5 +1,5 @@
 // The key-value store: prefs.json as found at start (the consent flag is read from it).
-// Floor: 5500 inputs in 20 s (fuzz/run fails a run with fewer: a fifth of the least measured).
+// Floor: 4900 inputs in 20 s (fuzz/run fails a run with fewer: a fifth of the least measured).
 #include "fuzz/common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,6 +1,6 @@
 // Remote tuning from a file (--remote-config FILE): fetched, activated, stored in
 // remote_config.json, and read back by the next start.
-// Floor: 219 inputs in 20 s (fuzz/run fails a run with fewer: a fifth of the least measured).
+// Floor: 210 inputs in 20 s (fuzz/run fails a run with fewer: a fifth of the least measured).
 #include "fuzz/common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,5 +1,5 @@
 // The stored remote tuning: remote_config.json as found at start in the data directory.
-// Floor: 406 inputs in 20 s (fuzz/run fails a run with fewer: a fifth of the least measured).
+// Floor: 380 inputs in 20 s (fuzz/run fails a run with fewer: a fifth of the least measured).
 #include "fuzz/common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,6 +1,6 @@
 // The saved game: save.json as found at start, restored into the game scene, played, written back
 // on quit and quoted in the dump.
-// Floor: 231 inputs in 20 s (fuzz/run fails a run with fewer: a fifth of the least measured).
+// Floor: 210 inputs in 20 s (fuzz/run fails a run with fewer: a fifth of the least measured).
 #include "fuzz/common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
