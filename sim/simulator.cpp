@@ -150,6 +150,15 @@ const char* const ROW_FIELDS[] = {"minute",
 
 std::string minute_text(double m) { return clean(m); }
 
+// The level is a double that sums single-precision shares: written at a float's precision (2.1,
+// not 2.10000000149), never rounded up across a whole level, whose floor the milestones take.
+std::string level_text(double level) {
+    const double whole = std::floor(level);
+    float f = float(level);
+    if (double(f) >= whole + 1.0) f = std::nextafter(float(whole + 1.0), 0.f);
+    return shortest(f);
+}
+
 }  // namespace
 
 nlohmann::json row_json(const Row& r) {
@@ -550,7 +559,7 @@ std::string csv_text(const std::vector<nlohmann::json>& entries, const std::vect
         for (const auto& rj : e["rows"]) {
             const Row r = row_from_json(rj);
             out += lead + "," + minute_text(r.minute) + "," + clean(r.cash) + "," + clean(r.earned) + "," +
-                   clean(r.level) + "," + std::to_string(r.load);
+                   level_text(double(r.level)) + "," + std::to_string(r.load);
             for (int u : r.upgrades) {
                 out += ',';
                 out += std::to_string(u);

@@ -220,6 +220,28 @@ TEST(Simulator, CommandLineWritesTheTableAsCsvAndAReport) {
     EXPECT_EQ(t["earned"].get<double>(), 50.0 * t["sets"].get<double>()) << t.dump();
 }
 
+// The level sums single-precision shares in a double: the CSV writes it as the game's floats have
+// it (2.1, not 2.10000000149), and its whole part stays the report's, which the milestones read.
+TEST(Simulator, TheCsvWritesTheLevelAtTheGamesPrecision) {
+    Folder dir;
+    const std::string csv = dir / "rows.csv", report = dir / "report.json";
+    ASSERT_EQ(run_cli({"sim", "--bot", "grinder", "--minutes", "12", "--seed", "1", "--csv", csv, "--report", report}),
+              0);
+    const auto rows = read_csv(csv);
+    const auto j = nlohmann::json::parse(*engine::read_file(report))["bots"][0]["rows"];
+    ASSERT_EQ(rows.size(), j.size());
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string& text = rows[i].at("level");
+        seen.insert(text);
+        const double level = j[i]["level"].get<double>();
+        EXPECT_EQ(text, sim::clean(float(std::stod(text)))) << "no more digits than a float keeps";
+        EXPECT_NEAR(std::stod(text), level, 1e-6 * std::max(1.0, level));
+        EXPECT_EQ(std::floor(std::stod(text)), std::floor(level)) << text << " against " << level;
+    }
+    EXPECT_TRUE(seen.count("2.1")) << "the grinder passes level 2.1 in its first minutes";
+}
+
 TEST(Simulator, MoreCashPerSetReachesTheCashMilestonesSoonerAndEveryOutputAgrees) {
     Folder dir;
     const std::string csv = dir / "rows.csv", report = dir / "report.json", svg = dir / "plot.svg";
