@@ -47,6 +47,9 @@ struct SimArgs {
     double session = 0.0;  // minutes of play before the game is closed, 0 for each bot's own habit
     double away = 0.0;     // minutes closed before the next start
     bool list_tuning = false;
+    unsigned shard = 0, shards = 0;  // --shard K/N: the K-th share of the simulations (0/0: all of them)
+    std::string slurm;               // --slurm DIR: write a job array and its merge step there, run nothing
+    unsigned slurm_shares = 0;       // --slurm-shares N: the array's tasks (0: one per 10 simulations)
 };
 
 struct ArgsResult {
@@ -132,6 +135,8 @@ nlohmann::json row_json(const Row& r);
 Row row_from_json(const nlohmann::json& j);
 
 // The `sim` mode of the program: parses Options::sim_args, runs the bots, writes the outputs.
+// `sim merge SHARD_REPORTS... --report OUT` joins the reports of a sweep's shares (--shard K/N)
+// into the outputs a single run gives.
 int run(const driver::Options& options);
 
 }  // namespace sim

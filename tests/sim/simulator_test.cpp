@@ -346,6 +346,85 @@ TEST(Simulator, ThreadsGiveTheReportOfOneProcessPerSimulation) {
     }
 }
 
+// A sweep played in shares (--shard K/N, each its own run) and joined by 'sim merge' gives what one
+// run gives, byte for byte: the report, the CSV and the milestone tables; a missing, repeated or
+// foreign share is refused, naming it.
+TEST(Simulator, SharesJoinedAreTheSingleRun) {
+    Folder dir;
+    const std::vector<std::string> sweep = {"sim",     "--bot",  "casual,grinder", "--minutes",   "3",
+                                            "--seeds", "1..2",   "--sweep",        "set_cash_mult=5,8"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = sweep;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    const auto whole = run_captured(with({"--report", dir / "whole.json", "--csv", dir / "whole.csv"}));
+    ASSERT_EQ(whole.code, 0);
+    for (const char* k : {"1", "2", "3"})
+        ASSERT_EQ(run_cli(with({"--shard", std::string(k) + "/3", "--report", dir / (std::string("share-") + k + ".json"),
+                                "--jobs", k})),
+                  0);
+    const auto merged = run_captured({"sim", "merge", dir / "share-3.json", dir / "share-1.json", dir / "share-2.json",
+                                      "--report", dir / "merged.json", "--csv", dir / "merged.csv"});
+    ASSERT_EQ(merged.code, 0) << merged.err;
+    EXPECT_EQ(*engine::read_file(dir / "merged.json"), *engine::read_file(dir / "whole.json"));
+    EXPECT_EQ(*engine::read_file(dir / "merged.csv"), *engine::read_file(dir / "whole.csv"));
+    EXPECT_EQ(merged.out, whole.out) << "the milestone tables";
+
+    ASSERT_EQ(run_cli({"sim", "--bot", "idle", "--minutes", "2", "--shard", "1/1", "--report", dir / "other.json"}), 0);
+    std::ofstream(dir / "torn.json") << R"({"shard": {"k": 1}})";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+        {{dir / "share-1.json", dir / "share-2.json"}, "share 3 of 3"},
+        {{dir / "share-1.json", dir / "share-1.json", dir / "share-2.json", dir / "share-3.json"}, "given twice"},
+        {{dir / "share-1.json", dir / "other.json"}, "another sweep"},
+        {{dir / "share-1.json", dir / "torn.json"}, "torn.json\": not the report of a share"},
+        {{dir / "whole.json"}, "not the report of a share"},
+    };
+    for (const auto& [files, named] : refused) {
+        std::vector<std::string> args = {"sim", "merge"};
+        args.insert(args.end(), files.begin(), files.end());
+        args.insert(args.end(), {"--report", dir / "refused.json"});
+        const auto [code, err, out] = run_captured(args);
+        EXPECT_EQ(code, 2) << named;
+        EXPECT_NE(err.find(named), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(dir / "refused.json"));
+    }
+}
+
+// --slurm DIR writes a job array of shares and its merge step; run task by task as Slurm would
+// (here by the shell, with the task's number in SLURM_ARRAY_TASK_ID), they give the single run's
+// report. A folder whose name would break the scripts' lines is refused.
+TEST(Simulator, TheSlurmScriptsPlayTheSweepInShares) {
+    Folder dir;
+    fs::create_directories(dir / "job");
+    const std::vector<std::string> sweep = {"sim", "--bot", "casual,grinder", "--minutes", "2", "--seeds", "1..2"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = sweep;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    ASSERT_EQ(run_cli(with({"--report", dir / "whole.json"})), 0);
+    // Written by the program itself, which the scripts then name.
+    std::string write = IRONTAP_BINARY;
+    for (const auto& w : with({"--slurm", dir / "job", "--slurm-shares", "3", "--report", dir / "merged.json"}))
+        write += " " + w;
+    ASSERT_EQ(std::system((write + " > /dev/null").c_str()), 0) << write;
+    const std::string array = *engine::read_file(dir / "job/sweep.sbatch");
+    EXPECT_NE(array.find("#SBATCH --array=1-3\n"), std::string::npos) << array;
+    EXPECT_FALSE(fs::exists(dir / "merged.json")) << "nothing plays until the jobs run";
+    for (const char* k : {"1", "2", "3"}) {
+        const std::string task = "SLURM_ARRAY_TASK_ID=" + std::string(k) + " sh " + dir / "job/sweep.sbatch" + " 2>/dev/null";
+        ASSERT_EQ(std::system(task.c_str()), 0) << task;
+    }
+    ASSERT_EQ(std::system(("sh " + dir / "job/merge.sbatch").c_str()), 0);
+    EXPECT_EQ(*engine::read_file(dir / "merged.json"), *engine::read_file(dir / "whole.json"));
+
+    fs::create_directories(dir / "a b");
+    const auto spaced = run_captured(with({"--slurm", dir / "a b"}));
+    EXPECT_EQ(spaced.code, 2);
+    EXPECT_NE(spaced.err.find("spaces"), std::string::npos) << spaced.err;
+}
+
 // A simulation that fails or throws is handed on as nothing and the others go on, in their order;
 // one that crashes ends the process with a message naming it.
 TEST(Simulator, AFailedSimulationStaysContainedAndACrashIsNamed) {
@@ -412,6 +491,16 @@ TEST(Simulator, BadArgumentsExitWithStatusTwoNamingThem) {
         {{"sim", "--away", "5"}, "--session"},
         {{"sim", "--session", "0", "--away", "5"}, "--session"},
         {{"sim", "--seeds", "0..99999", "--bot", "all"}, "simulations"},
+        {{"sim", "--shard", "4/3", "--report", "r.json"}, "--shard"},
+        {{"sim", "--shard", "0/3", "--report", "r.json"}, "--shard"},
+        {{"sim", "--shard", "1/x", "--report", "r.json"}, "--shard"},
+        {{"sim", "--shard", "1/3"}, "--report"},
+        {{"sim", "--shard", "1/3", "--report", "r.json", "--csv", "r.csv"}, "--csv"},
+        {{"sim", "merge"}, "reports"},
+        {{"sim", "--slurm", "/no/such/dir"}, "--slurm"},
+        {{"sim", "--slurm", "/tmp", "--shard", "1/2", "--report", "r.json"}, "--shard"},
+        {{"sim", "--slurm-shares", "3"}, "--slurm"},
+        {{"sim", "merge", "/no/such/share.json", "--report", "r.json"}, "/no/such/share.json"},
     };
     for (const auto& [args, named] : bad) {
         std::string line;
