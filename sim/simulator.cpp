@@ -18,6 +18,7 @@
 #include "driver/headless.h"
 #include "engine/files.h"
 #include "engine/log.h"
+#include "sim/compare.h"
 #include "sim/plot.h"
 #include "sim/sweep.h"
 #include "sim/tuning.h"
@@ -211,24 +212,6 @@ std::string terminal_safe(const std::string& text) {
     return out;
 }
 
-// Parses `args` after the program name `name`; -1 when parsed, else the exit status (0 after help, 2
-// for bad arguments, the parser's message printed). The parser quotes what it was given: escaped,
-// so that no argument speaks to the terminal.
-int parse_cli(CLI::App& cli, const char* name, const std::vector<std::string>& args) {
-    std::vector<const char*> argv = {name};
-    for (const auto& s : args) argv.push_back(s.c_str());
-    try {
-        cli.parse(int(argv.size()), argv.data());
-    } catch (const CLI::ParseError& e) {
-        std::ostringstream out, err;
-        const int code = cli.exit(e, out, err);
-        std::cout << out.str();
-        std::cerr << terminal_safe(err.str());
-        return code == 0 ? 0 : 2;
-    }
-    return -1;
-}
-
 // Checked before any run, so a long sweep does not end in an output it cannot write. "-" is
 // standard output, for the outputs that take it.
 bool writable_target(const std::string& file, const char* option, bool dash) {
@@ -272,6 +255,24 @@ CLI::Validator minutes_check(const char* what, bool zero_allowed) {
 }
 
 }  // namespace
+
+// Parses `args` after the program name `name`; -1 when parsed, else the exit status (0 after help, 2
+// for bad arguments, the parser's message printed). The parser quotes what it was given: escaped,
+// so that no argument speaks to the terminal.
+int parse_cli(CLI::App& cli, const char* name, const std::vector<std::string>& args) {
+    std::vector<const char*> argv = {name};
+    for (const auto& s : args) argv.push_back(s.c_str());
+    try {
+        cli.parse(int(argv.size()), argv.data());
+    } catch (const CLI::ParseError& e) {
+        std::ostringstream out, err;
+        const int code = cli.exit(e, out, err);
+        std::cout << out.str();
+        std::cerr << terminal_safe(err.str());
+        return code == 0 ? 0 : 2;
+    }
+    return -1;
+}
 
 ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t base_seed) {
     ArgsResult r;
@@ -833,6 +834,8 @@ int merge(const driver::Options& options) {
 
 int run(const driver::Options& options) {
     if (!options.sim_args.empty() && options.sim_args[0] == "merge") return merge(options);
+    if (!options.sim_args.empty() && options.sim_args[0] == "diff")
+        return diff_command({options.sim_args.begin() + 1, options.sim_args.end()});
     auto parsed = parse_sim_args(options.sim_args, options.seed);
     if (parsed.exit_code >= 0) return parsed.exit_code;
     const SimArgs& a = parsed.args;

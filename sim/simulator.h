@@ -16,6 +16,10 @@
 #include "driver/options.h"
 #include "sim/bot.h"
 
+namespace CLI {
+class App;
+}
+
 namespace sim {
 
 constexpr int SIM_FPS = 30;
@@ -133,6 +137,10 @@ void print_table_header(std::ostream& out, const std::string& bot, double minute
 void print_table_row(std::ostream& out, const Row& row);
 nlohmann::json row_json(const Row& r);
 Row row_from_json(const nlohmann::json& j);
+
+// Parses `args` after the program name `name`; -1 when parsed, else the exit status (0 after help,
+// 2 for bad arguments, the parser's message printed, escaped).
+int parse_cli(CLI::App& cli, const char* name, const std::vector<std::string>& args);
 
 // The `sim` mode of the program: parses Options::sim_args, runs the bots, writes the outputs.
 // `sim merge SHARD_REPORTS... --report OUT` joins the reports of a sweep's shares (--shard K/N)

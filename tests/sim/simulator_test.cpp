@@ -18,6 +18,7 @@
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/random.h"
+#include "sim/compare.h"
 #include "sim/plot.h"
 #include "sim/simulator.h"
 #include "sim/sweep.h"
@@ -423,6 +424,66 @@ TEST(Simulator, TheSlurmScriptsPlayTheSweepInShares) {
     const auto spaced = run_captured(with({"--slurm", dir / "a b"}));
     EXPECT_EQ(spaced.code, 2);
     EXPECT_NE(spaced.err.find("spaces"), std::string::npos) << spaced.err;
+}
+
+// Two tunings compared: each row of 'sim diff' is the two single runs' milestones taken seed by
+// seed (B - A per seed, then its median and p10..p90 by linear interpolation); a milestone that
+// some seeds miss reads "not reached (k of n)".
+TEST(Simulator, TheDiffOfTwoReportsIsTakenSeedBySeed) {
+    EXPECT_DOUBLE_EQ(sim::quantile({4, 1, 3, 2}, 0.1), 1.3);
+    EXPECT_DOUBLE_EQ(sim::quantile({4, 1, 3, 2}, 0.5), 2.5);
+    EXPECT_DOUBLE_EQ(sim::quantile({4, 1, 3, 2}, 0.9), 3.7);
+    EXPECT_DOUBLE_EQ(sim::quantile({7}, 0.9), 7.0);
+    EXPECT_TRUE(std::isnan(sim::quantile({}, 0.5)));
+
+    Folder dir;
+    std::ofstream(dir / "a.json.tuning") << R"({"set_cash_mult": 5})";
+    std::ofstream(dir / "b.json.tuning") << R"({"set_cash_mult": 6})";
+    for (const char* r : {"a.json", "b.json"})
+        ASSERT_EQ(run_cli({"sim", "--bot", "casual", "--minutes", "20", "--seeds", "1..3", "--tuning",
+                           dir / (std::string(r) + ".tuning"), "--report", dir / r}),
+                  0);
+    const auto out = run_captured({"sim", "diff", dir / "a.json", dir / "b.json", "--csv", dir / "diff.csv"});
+    ASSERT_EQ(out.code, 0) << out.err;
+    const auto a = nlohmann::json::parse(*engine::read_file(dir / "a.json"))["bots"];
+    const auto b = nlohmann::json::parse(*engine::read_file(dir / "b.json"))["bots"];
+    std::map<std::string, std::map<std::string, std::string>> rows;
+    for (const auto& r : read_csv(dir / "diff.csv")) rows[r.at("milestone")] = r;
+    auto two = [](double v) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.2f", v);
+        return std::string(buf);
+    };
+    int checked = 0, missed = 0;
+    for (const auto& [label, kind, n] : {std::tuple{"level 3", "level", "3"}, {"power 2", "power", "2"},
+                                          {"level 4", "level", "4"}}) {
+        ASSERT_TRUE(rows.count(label)) << label << "\n" << out.out;
+        std::vector<double> diff;
+        int a_missing = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const auto& ma = a[i]["milestones"][kind];
+            const auto& mb = b[i]["milestones"][kind];
+            a_missing += !ma.contains(n);
+            if (ma.contains(n) && mb.contains(n)) diff.push_back(mb[n].get<double>() - ma[n].get<double>());
+        }
+        const auto& row = rows[label];
+        EXPECT_EQ(row.at("seeds"), "3");
+        if (a_missing) {
+            ++missed;
+            EXPECT_EQ(row.at("a_minute"), "not reached (" + std::to_string(a_missing) + " of 3)");
+        }
+        if (diff.empty()) continue;
+        ++checked;
+        EXPECT_EQ(row.at("difference_median"), two(sim::quantile(diff, 0.5))) << label;
+        EXPECT_EQ(row.at("difference_p10"), two(sim::quantile(diff, 0.1))) << label;
+        EXPECT_EQ(row.at("difference_p90"), two(sim::quantile(diff, 0.9))) << label;
+        EXPECT_NE(out.out.find(label), std::string::npos);
+    }
+    EXPECT_GE(checked, 2);
+    EXPECT_GE(missed, 1) << "level 4 is out of reach for some seeds in 20 minutes";
+
+    EXPECT_EQ(run_captured({"sim", "diff", dir / "a.json", dir / "a.json.tuning"}).code, 2);
+    EXPECT_EQ(run_captured({"sim", "diff", dir / "a.json", dir / "none.json"}).code, 2);
 }
 
 // A simulation that fails or throws is handed on as nothing and the others go on, in their order;
