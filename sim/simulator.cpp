@@ -334,6 +334,11 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
         ->check(CLI::ExistingFile)
         ->type_name("FILE");
     cli.add_flag("--list-tuning", a.list_tuning, "print the tuning keys with their defaults and allowed values");
+    cli.add_option("--against", a.against,
+                   "play the same simulations under the tuning of FILE too, and compare them with --tuning's, "
+                   "milestone by milestone and seed by seed")
+        ->check(CLI::ExistingFile)
+        ->type_name("FILE");
     std::string shard;
     auto* shard_opt =
         cli.add_option("--shard", shard,
@@ -394,6 +399,12 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
     if (count > MAX_SIMULATIONS)
         return fail("--sweep",
                     "with --seeds and --bot asks for more than " + std::to_string(MAX_SIMULATIONS) + " simulations");
+    if (!a.against.empty()) {
+        if (shard_opt->count() || slurm_opt->count()) return fail("--against", "plays here only, not in shares");
+        auto values = read_tuning_file(a.against, error);
+        if (!values) return fail("--against", engine::quoted(a.against) + ": " + error);
+        a.against_values = std::move(*values);
+    }
     if (!a.slurm.empty()) {
         std::error_code ec;
         if (!fs::is_directory(a.slurm, ec)) return fail("--slurm", engine::quoted(a.slurm) + " is not a directory");
@@ -627,28 +638,31 @@ std::string csv_text(const std::vector<nlohmann::json>& entries, const std::vect
 
 namespace {
 
+nlohmann::json report_json(const std::vector<nlohmann::json>& entries, const Results& results, const SimArgs& a) {
+    nlohmann::json report{{"minutes", a.minutes}, {"fps", SIM_FPS}, {"bots", entries}};
+    if (a.seed_first == a.seed_last) report["seed"] = a.seed_first;
+    else report["seeds"] = {a.seed_first, a.seed_last};
+    if (!a.tuning.empty()) {
+        report["tuning_file"] = a.tuning;
+        report["tuning"] = a.tuning_values;
+    }
+    if (!a.sweep.empty()) {
+        report["sweep"] = nlohmann::json::object();
+        for (const auto& k : a.sweep) report["sweep"][k.key] = k.values;
+    }
+    if (a.session > 0.0) report["session"] = {{"minutes", a.session}, {"away", a.away}};
+    report["medians"] = medians_json(results);
+    return report;
+}
+
 // The outputs of a whole sweep, from its entries in the order of the simulations.
 int write_outputs(const std::vector<nlohmann::json>& entries, const std::vector<Combination>& combos, const SimArgs& a,
                   bool tables) {
     const Results results = gather(entries, combos, a);
     if (!tables) std::cout << milestone_tables_text(results);
     if (!a.csv.empty() && !engine::write_output(a.csv, csv_text(entries, a.sweep), "SIM")) return 1;
-    if (!a.report.empty()) {
-        nlohmann::json report{{"minutes", a.minutes}, {"fps", SIM_FPS}, {"bots", entries}};
-        if (a.seed_first == a.seed_last) report["seed"] = a.seed_first;
-        else report["seeds"] = {a.seed_first, a.seed_last};
-        if (!a.tuning.empty()) {
-            report["tuning_file"] = a.tuning;
-            report["tuning"] = a.tuning_values;
-        }
-        if (!a.sweep.empty()) {
-            report["sweep"] = nlohmann::json::object();
-            for (const auto& k : a.sweep) report["sweep"][k.key] = k.values;
-        }
-        if (a.session > 0.0) report["session"] = {{"minutes", a.session}, {"away", a.away}};
-        report["medians"] = medians_json(results);
-        if (!engine::write_output(a.report, report.dump(2) + "\n", "SIM")) return 1;
-    }
+    if (!a.report.empty() && !engine::write_output(a.report, report_json(entries, results, a).dump(2) + "\n", "SIM"))
+        return 1;
     if (!a.plot.empty() && !engine::write_file_atomic(a.plot, plot_svg(results), "SIM")) return 1;
     if (!a.html.empty() && !engine::write_file_atomic(a.html, html_page(results), "SIM")) return 1;
     return 0;
@@ -832,28 +846,20 @@ int merge(const driver::Options& options) {
 
 }  // namespace
 
-int run(const driver::Options& options) {
-    if (!options.sim_args.empty() && options.sim_args[0] == "merge") return merge(options);
-    if (!options.sim_args.empty() && options.sim_args[0] == "diff")
-        return diff_command({options.sim_args.begin() + 1, options.sim_args.end()});
-    auto parsed = parse_sim_args(options.sim_args, options.seed);
-    if (parsed.exit_code >= 0) return parsed.exit_code;
-    const SimArgs& a = parsed.args;
-    if (a.list_tuning) {
-        std::cout << tuning_list_text();
-        return 0;
-    }
-    if (!a.slurm.empty()) return write_slurm(options, a);
-    engine::set_log_to_stderr_level(spdlog::level::err);
+namespace {
 
+// Plays `jobs` under the tuning of `a` (its file's values with each combination's swept ones over
+// them); nothing when one could not run. `tables`: the one simulation prints its table as it goes.
+std::optional<std::vector<nlohmann::json>> play_all(const driver::Options& options, const SimArgs& a,
+                                                    const std::vector<Combination>& combos,
+                                                    const std::vector<Job>& jobs, bool tables) {
     ScratchDir dir;
     if (dir.path.empty()) {
         std::cerr << "irontap sim: cannot make a temporary directory\n";
-        return 1;
+        return std::nullopt;
     }
     // Each combination's tuning: the file's values with the swept ones over them, served from a file
     // of its own.
-    const std::vector<Combination> combos = combinations(a.sweep);
     std::vector<std::string> tuning_files;
     for (std::size_t c = 0; c < combos.size(); ++c) {
         if (a.tuning.empty() && combos[c].empty()) {
@@ -863,25 +869,15 @@ int run(const driver::Options& options) {
         nlohmann::json values = a.tuning_values;
         for (const auto& [k, v] : combos[c]) values[k] = v;
         const fs::path f = dir.path / ("tuning-" + std::to_string(c) + ".json");
-        if (!engine::write_file_atomic(f, values.dump(2) + "\n", "SIM")) return 1;
+        if (!engine::write_file_atomic(f, values.dump(2) + "\n", "SIM")) return std::nullopt;
         tuning_files.push_back(f.string());
     }
-    const std::vector<Job> all_jobs = jobs_of(a, combos.size());
-    // A share takes every N-th simulation, so that each share holds some of every combination.
-    std::vector<std::size_t> mine;
-    for (std::size_t i = 0; i < all_jobs.size(); ++i)
-        if (a.shards == 0 || i % a.shards == a.shard - 1) mine.push_back(i);
-    std::vector<Job> jobs;
-    for (std::size_t i : mine) jobs.push_back(all_jobs[i]);
     auto job_options = [&](const Job& j) {
         driver::Options o = options;
         if (!tuning_files[j.combination].empty()) o.remote_config = tuning_files[j.combination];
         return o;
     };
 
-    // One simulation plays here and prints its table as it goes; more play in processes of their own.
-    // Tables are printed for one combination and one seed; a sweep prints its milestones instead.
-    const bool tables = combos.size() == 1 && a.seed_first == a.seed_last && a.shards == 0;
     std::vector<nlohmann::json> entries;
     bool failed = false;
     auto take = [&](std::size_t i, std::optional<nlohmann::json> out) {
@@ -911,7 +907,39 @@ int run(const driver::Options& options) {
             },
             take, ::isatty(STDERR_FILENO) == 1);
     }
-    if (failed) return 1;
+    if (failed) return std::nullopt;
+    return entries;
+}
+
+}  // namespace
+
+int run(const driver::Options& options) {
+    if (!options.sim_args.empty() && options.sim_args[0] == "merge") return merge(options);
+    if (!options.sim_args.empty() && options.sim_args[0] == "diff")
+        return diff_command({options.sim_args.begin() + 1, options.sim_args.end()});
+    auto parsed = parse_sim_args(options.sim_args, options.seed);
+    if (parsed.exit_code >= 0) return parsed.exit_code;
+    const SimArgs& a = parsed.args;
+    if (a.list_tuning) {
+        std::cout << tuning_list_text();
+        return 0;
+    }
+    if (!a.slurm.empty()) return write_slurm(options, a);
+    engine::set_log_to_stderr_level(spdlog::level::err);
+
+    const std::vector<Combination> combos = combinations(a.sweep);
+    const std::vector<Job> all_jobs = jobs_of(a, combos.size());
+    // A share takes every N-th simulation, so that each share holds some of every combination.
+    std::vector<std::size_t> mine;
+    for (std::size_t i = 0; i < all_jobs.size(); ++i)
+        if (a.shards == 0 || i % a.shards == a.shard - 1) mine.push_back(i);
+    std::vector<Job> jobs;
+    for (std::size_t i : mine) jobs.push_back(all_jobs[i]);
+    // Tables are printed for one combination and one seed; a sweep prints its milestones instead.
+    const bool tables = combos.size() == 1 && a.seed_first == a.seed_last && a.shards == 0 && a.against.empty();
+    const auto played = play_all(options, a, combos, jobs, tables);
+    if (!played) return 1;
+    const std::vector<nlohmann::json>& entries = *played;
 
     if (a.shards > 0) {
         const nlohmann::json share{{"k", a.shard},
@@ -923,7 +951,20 @@ int run(const driver::Options& options) {
         const nlohmann::json report{{"shard", share}, {"bots", entries}};
         return engine::write_output(a.report, report.dump(2) + "\n", "SIM") ? 0 : 1;
     }
-    return write_outputs(entries, combos, a, tables);
+    if (a.against.empty()) return write_outputs(entries, combos, a, tables);
+    // --against B: the same simulations under B, then the two side by side.
+    if (const int code = write_outputs(entries, combos, a, false); code != 0) return code;
+    SimArgs b = a;
+    b.tuning = a.against;
+    b.tuning_values = a.against_values;
+    const auto played_b = play_all(options, b, combos, jobs, false);
+    if (!played_b) return 1;
+    std::string error;
+    const nlohmann::json ra = report_json(entries, gather(entries, combos, a), a);
+    const nlohmann::json rb = report_json(*played_b, gather(*played_b, combos, b), b);
+    std::cout << "\nA: " << (a.tuning.empty() ? "the build's tuning" : a.tuning) << ", B: " << b.tuning << "\n"
+              << compare_reports(ra, rb, false, error);
+    return 0;
 }
 
 }  // namespace sim

@@ -52,6 +52,8 @@ struct SimArgs {
     double away = 0.0;     // minutes closed before the next start
     bool list_tuning = false;
     unsigned shard = 0, shards = 0;  // --shard K/N: the K-th share of the simulations (0/0: all of them)
+    std::string against;                                       // --against B: a second tuning to compare with
+    nlohmann::json against_values = nlohmann::json::object();  // what that file holds, checked
     std::string slurm;               // --slurm DIR: write a job array and its merge step there, run nothing
     unsigned slurm_shares = 0;       // --slurm-shares N: the array's tasks (0: one per 10 simulations)
 };

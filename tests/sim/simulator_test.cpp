@@ -482,6 +482,12 @@ TEST(Simulator, TheDiffOfTwoReportsIsTakenSeedBySeed) {
     EXPECT_GE(checked, 2);
     EXPECT_GE(missed, 1) << "level 4 is out of reach for some seeds in 20 minutes";
 
+    // --tuning A --against B plays both and prints the same table.
+    const auto against = run_captured({"sim", "--bot", "casual", "--minutes", "20", "--seeds", "1..3", "--tuning",
+                                       dir / "a.json.tuning", "--against", dir / "b.json.tuning"});
+    ASSERT_EQ(against.code, 0) << against.err;
+    EXPECT_NE(against.out.find(out.out), std::string::npos) << against.out;
+
     EXPECT_EQ(run_captured({"sim", "diff", dir / "a.json", dir / "a.json.tuning"}).code, 2);
     EXPECT_EQ(run_captured({"sim", "diff", dir / "a.json", dir / "none.json"}).code, 2);
 }
@@ -561,6 +567,7 @@ TEST(Simulator, BadArgumentsExitWithStatusTwoNamingThem) {
         {{"sim", "--slurm", "/no/such/dir"}, "--slurm"},
         {{"sim", "--slurm", "/tmp", "--shard", "1/2", "--report", "r.json"}, "--shard"},
         {{"sim", "--slurm-shares", "3"}, "--slurm"},
+        {{"sim", "--against", "/no/such/tuning.json"}, "--against"},
         {{"sim", "merge", "/no/such/share.json", "--report", "r.json"}, "/no/such/share.json"},
     };
     for (const auto& [args, named] : bad) {
