@@ -18,6 +18,7 @@
 #include "driver/headless.h"
 #include "engine/files.h"
 #include "engine/log.h"
+#include "sim/compare.h"
 #include "sim/plot.h"
 #include "sim/sweep.h"
 #include "sim/tuning.h"
@@ -150,6 +151,15 @@ const char* const ROW_FIELDS[] = {"minute",
 
 std::string minute_text(double m) { return clean(m); }
 
+// The level is a double that sums single-precision shares: written at a float's precision (2.1,
+// not 2.10000000149), never rounded up across a whole level, whose floor the milestones take.
+std::string level_text(double level) {
+    const double whole = std::floor(level);
+    float f = float(level);
+    if (double(f) >= whole + 1.0) f = std::nextafter(float(whole + 1.0), 0.f);
+    return shortest(f);
+}
+
 }  // namespace
 
 nlohmann::json row_json(const Row& r) {
@@ -220,6 +230,18 @@ bool writable_target(const std::string& file, const char* option, bool dash) {
     return true;
 }
 
+// "K/N" with 1 <= K <= N <= MAX_SIMULATIONS.
+bool parse_shard(const std::string& text, unsigned& k, unsigned& n) {
+    const auto slash = text.find('/');
+    if (slash == std::string::npos) return false;
+    auto whole = [](std::string_view t, unsigned& out) {
+        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), out);
+        return ec == std::errc() && end == t.data() + t.size() && !t.empty();
+    };
+    return whole(std::string_view(text).substr(0, slash), k) && whole(std::string_view(text).substr(slash + 1), n) &&
+           k >= 1 && k <= n && n <= MAX_SIMULATIONS;
+}
+
 CLI::Validator minutes_check(const char* what, bool zero_allowed) {
     return CLI::Validator(
         [what, zero_allowed](std::string& v) -> std::string {
@@ -233,6 +255,24 @@ CLI::Validator minutes_check(const char* what, bool zero_allowed) {
 }
 
 }  // namespace
+
+// Parses `args` after the program name `name`; -1 when parsed, else the exit status (0 after help, 2
+// for bad arguments, the parser's message printed). The parser quotes what it was given: escaped,
+// so that no argument speaks to the terminal.
+int parse_cli(CLI::App& cli, const char* name, const std::vector<std::string>& args) {
+    std::vector<const char*> argv = {name};
+    for (const auto& s : args) argv.push_back(s.c_str());
+    try {
+        cli.parse(int(argv.size()), argv.data());
+    } catch (const CLI::ParseError& e) {
+        std::ostringstream out, err;
+        const int code = cli.exit(e, out, err);
+        std::cout << out.str();
+        std::cerr << terminal_safe(err.str());
+        return code == 0 ? 0 : 2;
+    }
+    return -1;
+}
 
 ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t base_seed) {
     ArgsResult r;
@@ -294,18 +334,28 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
         ->check(CLI::ExistingFile)
         ->type_name("FILE");
     cli.add_flag("--list-tuning", a.list_tuning, "print the tuning keys with their defaults and allowed values");
+    cli.add_option("--against", a.against,
+                   "play the same simulations under the tuning of FILE too, and compare them with --tuning's, "
+                   "milestone by milestone and seed by seed")
+        ->check(CLI::ExistingFile)
+        ->type_name("FILE");
+    std::string shard;
+    auto* shard_opt =
+        cli.add_option("--shard", shard,
+                       "run only the K-th of N shares of the simulations, into --report (join them with 'sim merge')")
+            ->type_name("K/N");
+    auto* slurm_opt = cli.add_option("--slurm", a.slurm,
+                                     "play nothing here: write into DIR a Slurm job array of the sweep's shares and "
+                                     "the step that merges them (DIR/submit.sh submits both)")
+                          ->type_name("DIR")
+                          ->excludes(shard_opt);
+    cli.add_option("--slurm-shares", a.slurm_shares, "tasks of the --slurm job array (default: one per 10 simulations)")
+        ->check(CLI::Range(1u, unsigned(MAX_SIMULATIONS)))
+        ->needs(slurm_opt)
+        ->type_name("N");
 
-    std::vector<const char*> argv = {"sim"};
-    for (const auto& s : args) argv.push_back(s.c_str());
-    try {
-        cli.parse(int(argv.size()), argv.data());
-    } catch (const CLI::ParseError& e) {
-        // The parser quotes what it was given: escaped, so that no argument speaks to the terminal.
-        std::ostringstream out, err;
-        const int code = cli.exit(e, out, err);
-        std::cout << out.str();
-        std::cerr << terminal_safe(err.str());
-        r.exit_code = code == 0 ? 0 : 2;
+    if (const int code = parse_cli(cli, "sim", args); code >= 0) {
+        r.exit_code = code;
         return r;
     }
     auto fail = [&](const std::string& option, const std::string& why) {
@@ -349,6 +399,28 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
     if (count > MAX_SIMULATIONS)
         return fail("--sweep",
                     "with --seeds and --bot asks for more than " + std::to_string(MAX_SIMULATIONS) + " simulations");
+    if (!a.against.empty()) {
+        if (shard_opt->count() || slurm_opt->count()) return fail("--against", "plays here only, not in shares");
+        auto values = read_tuning_file(a.against, error);
+        if (!values) return fail("--against", engine::quoted(a.against) + ": " + error);
+        a.against_values = std::move(*values);
+    }
+    if (!a.slurm.empty()) {
+        std::error_code ec;
+        if (!fs::is_directory(a.slurm, ec)) return fail("--slurm", engine::quoted(a.slurm) + " is not a directory");
+        // The scripts' #SBATCH lines take the folder as it is, unquoted.
+        if (std::any_of(a.slurm.begin(), a.slurm.end(), [](unsigned char c) { return c <= ' ' || c == 0x7f; }))
+            return fail("--slurm", engine::quoted(a.slurm) + " has spaces or control characters; name another folder");
+        if (a.slurm_shares == 0) a.slurm_shares = unsigned(std::clamp<std::size_t>((count + 9) / 10, 1, 1000));
+        a.slurm_shares = unsigned(std::min<std::size_t>(a.slurm_shares, count));
+    }
+    if (shard_opt->count()) {
+        if (!parse_shard(shard, a.shard, a.shards))
+            return fail("--shard", "wants K/N with 1 <= K <= N <= " + std::to_string(MAX_SIMULATIONS) + ", not " + shard);
+        if (a.report.empty() || a.report == "-") return fail("--shard", "needs --report FILE, which 'sim merge' joins");
+        if (!a.csv.empty() || !a.plot.empty() || !a.html.empty())
+            return fail("--shard", "writes only --report (not --csv, --plot or --html); 'sim merge' writes those");
+    }
     for (auto [file, option] :
          {std::pair{&a.report, "--report"}, {&a.csv, "--csv"}, {&a.plot, "--plot"}, {&a.html, "--html"}})
         if (!writable_target(*file, option, file == &a.report || file == &a.csv)) r.exit_code = 2;
@@ -550,7 +622,7 @@ std::string csv_text(const std::vector<nlohmann::json>& entries, const std::vect
         for (const auto& rj : e["rows"]) {
             const Row r = row_from_json(rj);
             out += lead + "," + minute_text(r.minute) + "," + clean(r.cash) + "," + clean(r.earned) + "," +
-                   clean(r.level) + "," + std::to_string(r.load);
+                   level_text(double(r.level)) + "," + std::to_string(r.load);
             for (int u : r.upgrades) {
                 out += ',';
                 out += std::to_string(u);
@@ -564,24 +636,230 @@ std::string csv_text(const std::vector<nlohmann::json>& entries, const std::vect
 
 }  // namespace
 
-int run(const driver::Options& options) {
-    auto parsed = parse_sim_args(options.sim_args, options.seed);
+namespace {
+
+nlohmann::json report_json(const std::vector<nlohmann::json>& entries, const Results& results, const SimArgs& a) {
+    nlohmann::json report{{"minutes", a.minutes}, {"fps", SIM_FPS}, {"bots", entries}};
+    if (a.seed_first == a.seed_last) report["seed"] = a.seed_first;
+    else report["seeds"] = {a.seed_first, a.seed_last};
+    if (!a.tuning.empty()) {
+        report["tuning_file"] = a.tuning;
+        report["tuning"] = a.tuning_values;
+    }
+    if (!a.sweep.empty()) {
+        report["sweep"] = nlohmann::json::object();
+        for (const auto& k : a.sweep) report["sweep"][k.key] = k.values;
+    }
+    if (a.session > 0.0) report["session"] = {{"minutes", a.session}, {"away", a.away}};
+    report["medians"] = medians_json(results);
+    return report;
+}
+
+// The outputs of a whole sweep, from its entries in the order of the simulations.
+int write_outputs(const std::vector<nlohmann::json>& entries, const std::vector<Combination>& combos, const SimArgs& a,
+                  bool tables) {
+    const Results results = gather(entries, combos, a);
+    if (!tables) std::cout << milestone_tables_text(results);
+    if (!a.csv.empty() && !engine::write_output(a.csv, csv_text(entries, a.sweep), "SIM")) return 1;
+    if (!a.report.empty() && !engine::write_output(a.report, report_json(entries, results, a).dump(2) + "\n", "SIM"))
+        return 1;
+    if (!a.plot.empty() && !engine::write_file_atomic(a.plot, plot_svg(results), "SIM")) return 1;
+    if (!a.html.empty() && !engine::write_file_atomic(a.html, html_page(results), "SIM")) return 1;
+    return 0;
+}
+
+// Every simulation of a run, in order: by combination, then seed, then bot.
+std::vector<Job> jobs_of(const SimArgs& a, std::size_t combos) {
+    std::vector<Job> jobs;
+    for (std::size_t c = 0; c < combos; ++c)
+        for (std::uint64_t s = a.seed_first;; ++s) {
+            for (const auto& b : a.bots) jobs.push_back({b, s, c});
+            if (s == a.seed_last) break;
+        }
+    return jobs;
+}
+
+// The simulator's arguments without the ones that name one share, its file and how many it plays at
+// once: what every share of a sweep has alike, and what 'sim merge' reads the sweep from.
+std::vector<std::string> sweep_args(const std::vector<std::string>& args) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& s = args[i];
+        if (s == "--shard" || s == "--report" || s == "--jobs") {
+            ++i;
+            continue;
+        }
+        if (s.rfind("--shard=", 0) == 0 || s.rfind("--report=", 0) == 0 || s.rfind("--jobs=", 0) == 0) continue;
+        out.push_back(s);
+    }
+    return out;
+}
+
+// A word for the shell, whatever it holds: in single quotes.
+std::string shell_word(const std::string& w) {
+    std::string out = "'";
+    for (char c : w) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string absolute(const std::string& p) {
+    std::error_code ec;
+    const fs::path a = fs::absolute(p, ec);
+    return ec ? p : a.lexically_normal().string();
+}
+
+// --slurm DIR: the sweep as a job array (a share a task, each into DIR/share-K.json), the merge step
+// that joins them into the outputs asked for (DIR/report.json when none), and submit.sh for both.
+int write_slurm(const driver::Options& options, const SimArgs& a) {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) exe = fs::absolute("irontap");
+    const std::string dir = absolute(a.slurm);
+    std::vector<std::string> args;
+    for (std::size_t i = 0; i < options.sim_args.size(); ++i) {
+        const std::string& w = options.sim_args[i];
+        const bool valued = w == "--slurm" || w == "--slurm-shares" || w == "--report" || w == "--csv" ||
+                            w == "--plot" || w == "--html" || w == "--jobs";
+        if (valued) {
+            ++i;
+            continue;
+        }
+        if (w.rfind("--slurm", 0) == 0 || w.rfind("--report=", 0) == 0 || w.rfind("--csv=", 0) == 0 ||
+            w.rfind("--plot=", 0) == 0 || w.rfind("--html=", 0) == 0 || w.rfind("--jobs=", 0) == 0)
+            continue;
+        // A tuning file is read where the task runs: named absolutely.
+        if (w == "--tuning" && i + 1 < options.sim_args.size()) {
+            args.insert(args.end(), {w, absolute(options.sim_args[++i])});
+            continue;
+        }
+        args.push_back(w);
+    }
+    if (std::find(args.begin(), args.end(), "--seed") == args.end() &&
+        std::find(args.begin(), args.end(), "--seeds") == args.end())
+        args.insert(args.end(), {"--seed", std::to_string(a.seed_first)});
+    std::string command = shell_word(exe.string()) + " sim";
+    for (const auto& w : args) command += " " + shell_word(w);
+    const std::string n = std::to_string(a.slurm_shares);
+    const std::string array = "#!/bin/sh\n"
+                              "#SBATCH --job-name=irontap-sim\n"
+                              "#SBATCH --array=1-" + n + "\n"
+                              "#SBATCH --cpus-per-task=1\n"
+                              "#SBATCH --output=" + dir + "/share-%a.log\n"
+                              "exec " + command + " --shard \"$SLURM_ARRAY_TASK_ID\"/" + n + " --jobs \"${SLURM_CPUS_PER_TASK:-1}\" --report " +
+                              shell_word(dir) + "/share-\"$SLURM_ARRAY_TASK_ID\".json\n";
+    std::string outputs;
+    const std::string report = a.report.empty() ? dir + "/report.json" : a.report == "-" ? "-" : absolute(a.report);
+    outputs += " --report " + shell_word(report);
+    for (auto [value, option] : {std::pair{&a.csv, "--csv"}, {&a.plot, "--plot"}, {&a.html, "--html"}})
+        if (!value->empty()) outputs += std::string(" ") + option + " " + shell_word(*value == "-" ? "-" : absolute(*value));
+    std::string shares;
+    for (unsigned k = 1; k <= a.slurm_shares; ++k) shares += " " + shell_word(dir + "/share-" + std::to_string(k) + ".json");
+    const std::string merge = "#!/bin/sh\n"
+                              "#SBATCH --job-name=irontap-sim-merge\n"
+                              "#SBATCH --output=" + dir + "/merge.log\n"
+                              "exec " + shell_word(exe.string()) + " sim merge" + shares + outputs + "\n";
+    const std::string submit = "#!/bin/sh\n"
+                               "# Submits the sweep's job array, then its merge once every task has ended well.\n"
+                               "set -e\n"
+                               "job=$(sbatch --parsable " + shell_word(dir + "/sweep.sbatch") + ")\n"
+                               "sbatch --parsable --dependency=afterok:\"${job%%;*}\" " + shell_word(dir + "/merge.sbatch") + "\n";
+    for (auto [name, text] : {std::pair{"sweep.sbatch", &array}, {"merge.sbatch", &merge}, {"submit.sh", &submit}}) {
+        const fs::path f = fs::path(dir) / name;
+        if (!engine::write_file_atomic(f, *text, "SIM")) return 1;
+        fs::permissions(f, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add, ec);
+    }
+    std::cout << "irontap sim: " << n << " shares of " << jobs_of(a, combinations(a.sweep).size()).size()
+              << " simulations; submit with " << dir << "/submit.sh\n";
+    return 0;
+}
+
+// sim merge SHARD_REPORTS... --report OUT [--csv F] [--plot F] [--html F]
+int merge(const driver::Options& options) {
+    std::vector<std::string> files;
+    std::vector<std::string> outputs;
+    std::string report, csv, plot, html;
+    CLI::App cli{"irontap sim merge: join the reports of a sweep's shares (--shard K/N) into the outputs of one run",
+                 "irontap sim merge"};
+    cli.add_option("reports", files, "the shares' reports, in any order")->required()->type_name("SHARD_REPORT");
+    cli.add_option("--report", report, "write the joined JSON report to FILE ('-': standard output)")
+        ->required()
+        ->type_name("FILE");
+    cli.add_option("--csv", csv, "write a row a minute as CSV to FILE")->type_name("FILE");
+    cli.add_option("--plot", plot, "draw the plots as SVG to FILE")->type_name("FILE.svg");
+    cli.add_option("--html", html, "write the page to FILE")->type_name("FILE");
+    if (const int code = parse_cli(cli, "sim merge", {options.sim_args.begin() + 1, options.sim_args.end()}); code >= 0)
+        return code;
+    auto fail = [](const std::string& why) {
+        std::cerr << "irontap sim merge: " << terminal_safe(why) << "\n";
+        return 2;
+    };
+    nlohmann::json first;
+    std::vector<std::optional<nlohmann::json>> entries;
+    for (const auto& f : files) {
+        const auto text = engine::read_file(f);
+        if (!text) return fail(engine::quoted(f) + ": cannot be read");
+        nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
+        const nlohmann::json* sh = j.is_object() && j.contains("shard") ? &j["shard"] : nullptr;
+        const bool shaped = sh && sh->is_object() && (*sh)["k"].is_number_unsigned() && (*sh)["n"].is_number_unsigned() &&
+                            (*sh)["simulations"].is_number_unsigned() && (*sh)["jobs"].is_array() &&
+                            (*sh)["args"].is_array() && (*sh)["seed"].is_number_unsigned() && j["bots"].is_array() &&
+                            j["bots"].size() == (*sh)["jobs"].size();
+        if (!shaped) return fail(engine::quoted(f) + ": not the report of a share (--shard K/N)");
+        if (first.is_null()) {
+            first = *sh;
+            if (first["simulations"].get<std::size_t>() > MAX_SIMULATIONS)
+                return fail(engine::quoted(f) + ": more simulations than a sweep holds");
+            entries.resize(first["simulations"].get<std::size_t>());
+        } else {
+            for (const char* k : {"n", "simulations", "args", "seed"})
+                if ((*sh)[k] != first[k])
+                    return fail(engine::quoted(f) + ": a share of another sweep (its " + k + " differs)");
+        }
+        for (std::size_t i = 0; i < j["bots"].size(); ++i) {
+            const nlohmann::json& at = (*sh)["jobs"][i];
+            if (!at.is_number_unsigned() || at.get<std::size_t>() >= entries.size())
+                return fail(engine::quoted(f) + ": names a simulation the sweep does not have");
+            auto& slot = entries[at.get<std::size_t>()];
+            if (slot) return fail(engine::quoted(f) + ": share " + sh->at("k").dump() + " is given twice");
+            slot = std::move(j["bots"][i]);
+        }
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!entries[i])
+            return fail("the share that plays simulation " + std::to_string(i + 1) + " of " +
+                        std::to_string(entries.size()) + " is missing (share " +
+                        std::to_string(i % first["n"].get<std::size_t>() + 1) + " of " + first["n"].dump() + ")");
+
+    std::vector<std::string> args = first["args"].get<std::vector<std::string>>();
+    for (auto [value, option] : {std::pair{&report, "--report"}, {&csv, "--csv"}, {&plot, "--plot"}, {&html, "--html"}})
+        if (!value->empty()) args.insert(args.end(), {option, *value});
+    const auto parsed = parse_sim_args(args, first["seed"].get<std::uint64_t>());
     if (parsed.exit_code >= 0) return parsed.exit_code;
     const SimArgs& a = parsed.args;
-    if (a.list_tuning) {
-        std::cout << tuning_list_text();
-        return 0;
-    }
-    engine::set_log_to_stderr_level(spdlog::level::err);
+    const std::vector<Combination> combos = combinations(a.sweep);
+    if (jobs_of(a, combos.size()).size() != entries.size()) return fail("the shares' count of simulations is not their sweep's");
+    std::vector<nlohmann::json> all;
+    all.reserve(entries.size());
+    for (auto& e : entries) all.push_back(std::move(*e));
+    return write_outputs(all, combos, a, combos.size() == 1 && a.seed_first == a.seed_last);
+}
 
+}  // namespace
+
+namespace {
+
+// Plays `jobs` under the tuning of `a` (its file's values with each combination's swept ones over
+// them); nothing when one could not run. `tables`: the one simulation prints its table as it goes.
+std::optional<std::vector<nlohmann::json>> play_all(const driver::Options& options, const SimArgs& a,
+                                                    const std::vector<Combination>& combos,
+                                                    const std::vector<Job>& jobs, bool tables) {
     ScratchDir dir;
     if (dir.path.empty()) {
         std::cerr << "irontap sim: cannot make a temporary directory\n";
-        return 1;
+        return std::nullopt;
     }
     // Each combination's tuning: the file's values with the swept ones over them, served from a file
     // of its own.
-    const std::vector<Combination> combos = combinations(a.sweep);
     std::vector<std::string> tuning_files;
     for (std::size_t c = 0; c < combos.size(); ++c) {
         if (a.tuning.empty() && combos[c].empty()) {
@@ -591,24 +869,15 @@ int run(const driver::Options& options) {
         nlohmann::json values = a.tuning_values;
         for (const auto& [k, v] : combos[c]) values[k] = v;
         const fs::path f = dir.path / ("tuning-" + std::to_string(c) + ".json");
-        if (!engine::write_file_atomic(f, values.dump(2) + "\n", "SIM")) return 1;
+        if (!engine::write_file_atomic(f, values.dump(2) + "\n", "SIM")) return std::nullopt;
         tuning_files.push_back(f.string());
     }
-    std::vector<Job> jobs;
-    for (std::size_t c = 0; c < combos.size(); ++c)
-        for (std::uint64_t s = a.seed_first;; ++s) {
-            for (const auto& b : a.bots) jobs.push_back({b, s, c});
-            if (s == a.seed_last) break;
-        }
     auto job_options = [&](const Job& j) {
         driver::Options o = options;
         if (!tuning_files[j.combination].empty()) o.remote_config = tuning_files[j.combination];
         return o;
     };
 
-    // One simulation plays here and prints its table as it goes; more play in processes of their own.
-    // Tables are printed for one combination and one seed; a sweep prints its milestones instead.
-    const bool tables = combos.size() == 1 && a.seed_first == a.seed_last;
     std::vector<nlohmann::json> entries;
     bool failed = false;
     auto take = [&](std::size_t i, std::optional<nlohmann::json> out) {
@@ -622,7 +891,7 @@ int run(const driver::Options& options) {
         if (tables && jobs.size() > 1) std::cout << (*out)["table"].get<std::string>() << std::flush;
         entries.push_back(std::move((*out)["entry"]));
     };
-    if (jobs.size() == 1) {
+    if (jobs.size() == 1 && a.shards == 0) {
         take(0, play_job(job_options(jobs[0]), jobs[0], a, combos[0], &std::cout));
     } else {
         const unsigned at_once = a.jobs ? a.jobs : std::max(1u, std::thread::hardware_concurrency());
@@ -638,29 +907,63 @@ int run(const driver::Options& options) {
             },
             take, ::isatty(STDERR_FILENO) == 1);
     }
-    if (failed) return 1;
+    if (failed) return std::nullopt;
+    return entries;
+}
 
-    const Results results = gather(entries, combos, a);
-    if (!tables) std::cout << milestone_tables_text(results);
-    if (!a.csv.empty() && !engine::write_output(a.csv, csv_text(entries, a.sweep), "SIM")) return 1;
-    if (!a.report.empty()) {
-        nlohmann::json report{{"minutes", a.minutes}, {"fps", SIM_FPS}, {"bots", entries}};
-        if (a.seed_first == a.seed_last) report["seed"] = a.seed_first;
-        else report["seeds"] = {a.seed_first, a.seed_last};
-        if (!a.tuning.empty()) {
-            report["tuning_file"] = a.tuning;
-            report["tuning"] = a.tuning_values;
-        }
-        if (!a.sweep.empty()) {
-            report["sweep"] = nlohmann::json::object();
-            for (const auto& k : a.sweep) report["sweep"][k.key] = k.values;
-        }
-        if (a.session > 0.0) report["session"] = {{"minutes", a.session}, {"away", a.away}};
-        report["medians"] = medians_json(results);
-        if (!engine::write_output(a.report, report.dump(2) + "\n", "SIM")) return 1;
+}  // namespace
+
+int run(const driver::Options& options) {
+    if (!options.sim_args.empty() && options.sim_args[0] == "merge") return merge(options);
+    if (!options.sim_args.empty() && options.sim_args[0] == "diff")
+        return diff_command({options.sim_args.begin() + 1, options.sim_args.end()});
+    auto parsed = parse_sim_args(options.sim_args, options.seed);
+    if (parsed.exit_code >= 0) return parsed.exit_code;
+    const SimArgs& a = parsed.args;
+    if (a.list_tuning) {
+        std::cout << tuning_list_text();
+        return 0;
     }
-    if (!a.plot.empty() && !engine::write_file_atomic(a.plot, plot_svg(results), "SIM")) return 1;
-    if (!a.html.empty() && !engine::write_file_atomic(a.html, html_page(results), "SIM")) return 1;
+    if (!a.slurm.empty()) return write_slurm(options, a);
+    engine::set_log_to_stderr_level(spdlog::level::err);
+
+    const std::vector<Combination> combos = combinations(a.sweep);
+    const std::vector<Job> all_jobs = jobs_of(a, combos.size());
+    // A share takes every N-th simulation, so that each share holds some of every combination.
+    std::vector<std::size_t> mine;
+    for (std::size_t i = 0; i < all_jobs.size(); ++i)
+        if (a.shards == 0 || i % a.shards == a.shard - 1) mine.push_back(i);
+    std::vector<Job> jobs;
+    for (std::size_t i : mine) jobs.push_back(all_jobs[i]);
+    // Tables are printed for one combination and one seed; a sweep prints its milestones instead.
+    const bool tables = combos.size() == 1 && a.seed_first == a.seed_last && a.shards == 0 && a.against.empty();
+    const auto played = play_all(options, a, combos, jobs, tables);
+    if (!played) return 1;
+    const std::vector<nlohmann::json>& entries = *played;
+
+    if (a.shards > 0) {
+        const nlohmann::json share{{"k", a.shard},
+                                   {"n", a.shards},
+                                   {"simulations", all_jobs.size()},
+                                   {"jobs", mine},
+                                   {"args", sweep_args(options.sim_args)},
+                                   {"seed", options.seed}};
+        const nlohmann::json report{{"shard", share}, {"bots", entries}};
+        return engine::write_output(a.report, report.dump(2) + "\n", "SIM") ? 0 : 1;
+    }
+    if (a.against.empty()) return write_outputs(entries, combos, a, tables);
+    // --against B: the same simulations under B, then the two side by side.
+    if (const int code = write_outputs(entries, combos, a, false); code != 0) return code;
+    SimArgs b = a;
+    b.tuning = a.against;
+    b.tuning_values = a.against_values;
+    const auto played_b = play_all(options, b, combos, jobs, false);
+    if (!played_b) return 1;
+    std::string error;
+    const nlohmann::json ra = report_json(entries, gather(entries, combos, a), a);
+    const nlohmann::json rb = report_json(*played_b, gather(*played_b, combos, b), b);
+    std::cout << "\nA: " << (a.tuning.empty() ? "the build's tuning" : a.tuning) << ", B: " << b.tuning << "\n"
+              << compare_reports(ra, rb, false, error);
     return 0;
 }
 

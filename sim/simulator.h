@@ -16,6 +16,10 @@
 #include "driver/options.h"
 #include "sim/bot.h"
 
+namespace CLI {
+class App;
+}
+
 namespace sim {
 
 constexpr int SIM_FPS = 30;
@@ -47,6 +51,11 @@ struct SimArgs {
     double session = 0.0;  // minutes of play before the game is closed, 0 for each bot's own habit
     double away = 0.0;     // minutes closed before the next start
     bool list_tuning = false;
+    unsigned shard = 0, shards = 0;  // --shard K/N: the K-th share of the simulations (0/0: all of them)
+    std::string against;                                       // --against B: a second tuning to compare with
+    nlohmann::json against_values = nlohmann::json::object();  // what that file holds, checked
+    std::string slurm;               // --slurm DIR: write a job array and its merge step there, run nothing
+    unsigned slurm_shares = 0;       // --slurm-shares N: the array's tasks (0: one per 10 simulations)
 };
 
 struct ArgsResult {
@@ -131,7 +140,13 @@ void print_table_row(std::ostream& out, const Row& row);
 nlohmann::json row_json(const Row& r);
 Row row_from_json(const nlohmann::json& j);
 
+// Parses `args` after the program name `name`; -1 when parsed, else the exit status (0 after help,
+// 2 for bad arguments, the parser's message printed, escaped).
+int parse_cli(CLI::App& cli, const char* name, const std::vector<std::string>& args);
+
 // The `sim` mode of the program: parses Options::sim_args, runs the bots, writes the outputs.
+// `sim merge SHARD_REPORTS... --report OUT` joins the reports of a sweep's shares (--shard K/N)
+// into the outputs a single run gives.
 int run(const driver::Options& options);
 
 }  // namespace sim

@@ -18,6 +18,7 @@
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/random.h"
+#include "sim/compare.h"
 #include "sim/plot.h"
 #include "sim/simulator.h"
 #include "sim/sweep.h"
@@ -220,6 +221,28 @@ TEST(Simulator, CommandLineWritesTheTableAsCsvAndAReport) {
     EXPECT_EQ(t["earned"].get<double>(), 50.0 * t["sets"].get<double>()) << t.dump();
 }
 
+// The level sums single-precision shares in a double: the CSV writes it as the game's floats have
+// it (2.1, not 2.10000000149), and its whole part stays the report's, which the milestones read.
+TEST(Simulator, TheCsvWritesTheLevelAtTheGamesPrecision) {
+    Folder dir;
+    const std::string csv = dir / "rows.csv", report = dir / "report.json";
+    ASSERT_EQ(run_cli({"sim", "--bot", "grinder", "--minutes", "12", "--seed", "1", "--csv", csv, "--report", report}),
+              0);
+    const auto rows = read_csv(csv);
+    const auto j = nlohmann::json::parse(*engine::read_file(report))["bots"][0]["rows"];
+    ASSERT_EQ(rows.size(), j.size());
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string& text = rows[i].at("level");
+        seen.insert(text);
+        const double level = j[i]["level"].get<double>();
+        EXPECT_EQ(text, sim::clean(float(std::stod(text)))) << "no more digits than a float keeps";
+        EXPECT_NEAR(std::stod(text), level, 1e-6 * std::max(1.0, level));
+        EXPECT_EQ(std::floor(std::stod(text)), std::floor(level)) << text << " against " << level;
+    }
+    EXPECT_TRUE(seen.count("2.1")) << "the grinder passes level 2.1 in its first minutes";
+}
+
 TEST(Simulator, MoreCashPerSetReachesTheCashMilestonesSoonerAndEveryOutputAgrees) {
     Folder dir;
     const std::string csv = dir / "rows.csv", report = dir / "report.json", svg = dir / "plot.svg";
@@ -324,6 +347,151 @@ TEST(Simulator, ThreadsGiveTheReportOfOneProcessPerSimulation) {
     }
 }
 
+// A sweep played in shares (--shard K/N, each its own run) and joined by 'sim merge' gives what one
+// run gives, byte for byte: the report, the CSV and the milestone tables; a missing, repeated or
+// foreign share is refused, naming it.
+TEST(Simulator, SharesJoinedAreTheSingleRun) {
+    Folder dir;
+    const std::vector<std::string> sweep = {"sim",     "--bot",  "casual,grinder", "--minutes",   "3",
+                                            "--seeds", "1..2",   "--sweep",        "set_cash_mult=5,8"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = sweep;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    const auto whole = run_captured(with({"--report", dir / "whole.json", "--csv", dir / "whole.csv"}));
+    ASSERT_EQ(whole.code, 0);
+    for (const char* k : {"1", "2", "3"})
+        ASSERT_EQ(run_cli(with({"--shard", std::string(k) + "/3", "--report", dir / (std::string("share-") + k + ".json"),
+                                "--jobs", k})),
+                  0);
+    const auto merged = run_captured({"sim", "merge", dir / "share-3.json", dir / "share-1.json", dir / "share-2.json",
+                                      "--report", dir / "merged.json", "--csv", dir / "merged.csv"});
+    ASSERT_EQ(merged.code, 0) << merged.err;
+    EXPECT_EQ(*engine::read_file(dir / "merged.json"), *engine::read_file(dir / "whole.json"));
+    EXPECT_EQ(*engine::read_file(dir / "merged.csv"), *engine::read_file(dir / "whole.csv"));
+    EXPECT_EQ(merged.out, whole.out) << "the milestone tables";
+
+    ASSERT_EQ(run_cli({"sim", "--bot", "idle", "--minutes", "2", "--shard", "1/1", "--report", dir / "other.json"}), 0);
+    std::ofstream(dir / "torn.json") << R"({"shard": {"k": 1}})";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+        {{dir / "share-1.json", dir / "share-2.json"}, "share 3 of 3"},
+        {{dir / "share-1.json", dir / "share-1.json", dir / "share-2.json", dir / "share-3.json"}, "given twice"},
+        {{dir / "share-1.json", dir / "other.json"}, "another sweep"},
+        {{dir / "share-1.json", dir / "torn.json"}, "torn.json\": not the report of a share"},
+        {{dir / "whole.json"}, "not the report of a share"},
+    };
+    for (const auto& [files, named] : refused) {
+        std::vector<std::string> args = {"sim", "merge"};
+        args.insert(args.end(), files.begin(), files.end());
+        args.insert(args.end(), {"--report", dir / "refused.json"});
+        const auto [code, err, out] = run_captured(args);
+        EXPECT_EQ(code, 2) << named;
+        EXPECT_NE(err.find(named), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(dir / "refused.json"));
+    }
+}
+
+// --slurm DIR writes a job array of shares and its merge step; run task by task as Slurm would
+// (here by the shell, with the task's number in SLURM_ARRAY_TASK_ID), they give the single run's
+// report. A folder whose name would break the scripts' lines is refused.
+TEST(Simulator, TheSlurmScriptsPlayTheSweepInShares) {
+    Folder dir;
+    fs::create_directories(dir / "job");
+    const std::vector<std::string> sweep = {"sim", "--bot", "casual,grinder", "--minutes", "2", "--seeds", "1..2"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = sweep;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    ASSERT_EQ(run_cli(with({"--report", dir / "whole.json"})), 0);
+    // Written by the program itself, which the scripts then name.
+    std::string write = IRONTAP_BINARY;
+    for (const auto& w : with({"--slurm", dir / "job", "--slurm-shares", "3", "--report", dir / "merged.json"}))
+        write += " " + w;
+    ASSERT_EQ(std::system((write + " > /dev/null").c_str()), 0) << write;
+    const std::string array = *engine::read_file(dir / "job/sweep.sbatch");
+    EXPECT_NE(array.find("#SBATCH --array=1-3\n"), std::string::npos) << array;
+    EXPECT_FALSE(fs::exists(dir / "merged.json")) << "nothing plays until the jobs run";
+    for (const char* k : {"1", "2", "3"}) {
+        const std::string task = "SLURM_ARRAY_TASK_ID=" + std::string(k) + " sh " + dir / "job/sweep.sbatch" + " 2>/dev/null";
+        ASSERT_EQ(std::system(task.c_str()), 0) << task;
+    }
+    ASSERT_EQ(std::system(("sh " + dir / "job/merge.sbatch").c_str()), 0);
+    EXPECT_EQ(*engine::read_file(dir / "merged.json"), *engine::read_file(dir / "whole.json"));
+
+    fs::create_directories(dir / "a b");
+    const auto spaced = run_captured(with({"--slurm", dir / "a b"}));
+    EXPECT_EQ(spaced.code, 2);
+    EXPECT_NE(spaced.err.find("spaces"), std::string::npos) << spaced.err;
+}
+
+// Two tunings compared: each row of 'sim diff' is the two single runs' milestones taken seed by
+// seed (B - A per seed, then its median and p10..p90 by linear interpolation); a milestone that
+// some seeds miss reads "not reached (k of n)".
+TEST(Simulator, TheDiffOfTwoReportsIsTakenSeedBySeed) {
+    EXPECT_DOUBLE_EQ(sim::quantile({4, 1, 3, 2}, 0.1), 1.3);
+    EXPECT_DOUBLE_EQ(sim::quantile({4, 1, 3, 2}, 0.5), 2.5);
+    EXPECT_DOUBLE_EQ(sim::quantile({4, 1, 3, 2}, 0.9), 3.7);
+    EXPECT_DOUBLE_EQ(sim::quantile({7}, 0.9), 7.0);
+    EXPECT_TRUE(std::isnan(sim::quantile({}, 0.5)));
+
+    Folder dir;
+    std::ofstream(dir / "a.json.tuning") << R"({"set_cash_mult": 5})";
+    std::ofstream(dir / "b.json.tuning") << R"({"set_cash_mult": 6})";
+    for (const char* r : {"a.json", "b.json"})
+        ASSERT_EQ(run_cli({"sim", "--bot", "casual", "--minutes", "20", "--seeds", "1..3", "--tuning",
+                           dir / (std::string(r) + ".tuning"), "--report", dir / r}),
+                  0);
+    const auto out = run_captured({"sim", "diff", dir / "a.json", dir / "b.json", "--csv", dir / "diff.csv"});
+    ASSERT_EQ(out.code, 0) << out.err;
+    const auto a = nlohmann::json::parse(*engine::read_file(dir / "a.json"))["bots"];
+    const auto b = nlohmann::json::parse(*engine::read_file(dir / "b.json"))["bots"];
+    std::map<std::string, std::map<std::string, std::string>> rows;
+    for (const auto& r : read_csv(dir / "diff.csv")) rows[r.at("milestone")] = r;
+    auto two = [](double v) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.2f", v);
+        return std::string(buf);
+    };
+    int checked = 0, missed = 0;
+    for (const auto& [label, kind, n] : {std::tuple{"level 3", "level", "3"}, {"power 2", "power", "2"},
+                                          {"level 4", "level", "4"}}) {
+        ASSERT_TRUE(rows.count(label)) << label << "\n" << out.out;
+        std::vector<double> diff;
+        int a_missing = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const auto& ma = a[i]["milestones"][kind];
+            const auto& mb = b[i]["milestones"][kind];
+            a_missing += !ma.contains(n);
+            if (ma.contains(n) && mb.contains(n)) diff.push_back(mb[n].get<double>() - ma[n].get<double>());
+        }
+        const auto& row = rows[label];
+        EXPECT_EQ(row.at("seeds"), "3");
+        if (a_missing) {
+            ++missed;
+            EXPECT_EQ(row.at("a_minute"), "not reached (" + std::to_string(a_missing) + " of 3)");
+        }
+        if (diff.empty()) continue;
+        ++checked;
+        EXPECT_EQ(row.at("difference_median"), two(sim::quantile(diff, 0.5))) << label;
+        EXPECT_EQ(row.at("difference_p10"), two(sim::quantile(diff, 0.1))) << label;
+        EXPECT_EQ(row.at("difference_p90"), two(sim::quantile(diff, 0.9))) << label;
+        EXPECT_NE(out.out.find(label), std::string::npos);
+    }
+    EXPECT_GE(checked, 2);
+    EXPECT_GE(missed, 1) << "level 4 is out of reach for some seeds in 20 minutes";
+
+    // --tuning A --against B plays both and prints the same table.
+    const auto against = run_captured({"sim", "--bot", "casual", "--minutes", "20", "--seeds", "1..3", "--tuning",
+                                       dir / "a.json.tuning", "--against", dir / "b.json.tuning"});
+    ASSERT_EQ(against.code, 0) << against.err;
+    EXPECT_NE(against.out.find(out.out), std::string::npos) << against.out;
+
+    EXPECT_EQ(run_captured({"sim", "diff", dir / "a.json", dir / "a.json.tuning"}).code, 2);
+    EXPECT_EQ(run_captured({"sim", "diff", dir / "a.json", dir / "none.json"}).code, 2);
+}
+
 // A simulation that fails or throws is handed on as nothing and the others go on, in their order;
 // one that crashes ends the process with a message naming it.
 TEST(Simulator, AFailedSimulationStaysContainedAndACrashIsNamed) {
@@ -390,6 +558,17 @@ TEST(Simulator, BadArgumentsExitWithStatusTwoNamingThem) {
         {{"sim", "--away", "5"}, "--session"},
         {{"sim", "--session", "0", "--away", "5"}, "--session"},
         {{"sim", "--seeds", "0..99999", "--bot", "all"}, "simulations"},
+        {{"sim", "--shard", "4/3", "--report", "r.json"}, "--shard"},
+        {{"sim", "--shard", "0/3", "--report", "r.json"}, "--shard"},
+        {{"sim", "--shard", "1/x", "--report", "r.json"}, "--shard"},
+        {{"sim", "--shard", "1/3"}, "--report"},
+        {{"sim", "--shard", "1/3", "--report", "r.json", "--csv", "r.csv"}, "--csv"},
+        {{"sim", "merge"}, "reports"},
+        {{"sim", "--slurm", "/no/such/dir"}, "--slurm"},
+        {{"sim", "--slurm", "/tmp", "--shard", "1/2", "--report", "r.json"}, "--shard"},
+        {{"sim", "--slurm-shares", "3"}, "--slurm"},
+        {{"sim", "--against", "/no/such/tuning.json"}, "--against"},
+        {{"sim", "merge", "/no/such/share.json", "--report", "r.json"}, "/no/such/share.json"},
     };
     for (const auto& [args, named] : bad) {
         std::string line;
