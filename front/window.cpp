@@ -36,6 +36,9 @@ std::string GameWindow::open(bool require_display, int width, int height) {
         static_cast<const AdOverlay*>(self)->draw(ui, e);
     };
     renderer_.overlay_user = &ads_;
+#ifdef __EMSCRIPTEN__
+    options_.escape_quits = false;  // a page cannot close itself
+#endif
     game_ = std::make_unique<driver::GameApp>(options_, false);
 #ifndef __EMSCRIPTEN__  // a page fills these with the browser's clipboard (front/web)
     auto& clip = game_->engine().clipboard();
@@ -51,7 +54,7 @@ std::string GameWindow::open(bool require_display, int width, int height) {
     for (const auto& b : game_->key_bindings().press) {
         SDL_Keycode k = SDL_GetKeyFromName(b.key.c_str());
         if (k == SDLK_UNKNOWN) engine::log_warn("WINDOW: no key is named \"{}\"; {} has no key", b.key, b.path);
-        else key_paths_.emplace_back(k, b.path);
+        else key_names_.emplace_back(k, b.key);
     }
     return "";
 }
@@ -65,42 +68,27 @@ glm::vec2 GameWindow::to_canvas(float x, float y) const {
     return box.to_canvas(x * float(pw) / float(std::max(ww, 1)), y * float(ph) / float(std::max(wh, 1)), ph);
 }
 
-void GameWindow::pointer_down(glm::vec2 p, std::int64_t id) {
-    const bool on_canvas = p.x >= 0.f && p.x <= engine::Canvas::WIDTH && p.y >= 0.f && p.y <= engine::Canvas::HEIGHT;
-    if (on_canvas) return game_->pointer().down(p, id);
-    if (ads_.showing()) return;  // the ad has the screen
-    // An open panel holds the screen too: a bare-screen press beside it would close nothing and tap nothing.
-    if (auto* hud = ui::hud_manager::instance(); hud && hud->panel_open()) return;
-    game_->pointer().tap_if_seen();
+void GameWindow::act(driver::ActionKind kind, glm::vec2 p, std::int64_t id) {
+    // Every input goes through the game's actions, so a recording holds it as the player gave it.
+    driver::Action a;
+    a.kind = kind;
+    a.x = p.x;
+    a.y = p.y;
+    a.pointer = id;
+    game_->apply(a);
 }
 
-bool GameWindow::press_path(const std::string& path) {
-    // A key stands for a press on its button; a button that is not on screen is left alone.
-    engine::Scene* s = game_->engine().scene();
-    engine::GameObject* o = s ? engine::find_path(*s, path) : nullptr;
-    return o && o->active_in_hierarchy() && game_->click(path);
-}
-
-void GameWindow::escape() {
-    if (ads_.showing()) {
-        // Where the player would press to close it; an ad that cannot be closed yet stays.
-        const engine::UiRect r = driver::house_ads::close_rect();
-        game_->pointer().press({r.x + r.w / 2, r.y + r.h / 2});
-        return;
-    }
-    for (const auto& path : game_->key_bindings().escape)
-        if (press_path(path)) return;
-    auto* settings = ui::settings_manager::instance();
-    if (settings && settings->ask_give_up()) return;
-#ifndef __EMSCRIPTEN__  // a page cannot close itself
-    if (!settings || !settings->ask_quit()) game_->quit();
-#endif
+void GameWindow::key(const std::string& name) {
+    driver::Action a;
+    a.kind = driver::ActionKind::key;
+    a.target = name;
+    game_->apply(a);
 }
 
 void GameWindow::set_paused(bool p) {
     if (p == paused_) return;
     paused_ = p;
-    game_->engine().send_pause(p);
+    act(p ? driver::ActionKind::pause : driver::ActionKind::resume);
 }
 
 void GameWindow::handle(const SDL_Event& ev) {
@@ -130,8 +118,8 @@ void GameWindow::handle(const SDL_Event& ev) {
             // Touches arrive as fingers; SDL's mouse copies of them would tap twice.
             if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT) {
                 glm::vec2 p = to_canvas(float(ev.button.x), float(ev.button.y));
-                if (ev.type == SDL_MOUSEBUTTONDOWN) pointer_down(p, driver::Pointer::MOUSE);
-                else game_->pointer().up(p);
+                act(ev.type == SDL_MOUSEBUTTONDOWN ? driver::ActionKind::down : driver::ActionKind::up, p,
+                    driver::Pointer::MOUSE);
             }
             break;
         case SDL_FINGERDOWN:
@@ -141,8 +129,7 @@ void GameWindow::handle(const SDL_Event& ev) {
             glm::vec2 p = to_canvas(ev.tfinger.x * float(ww), ev.tfinger.y * float(wh));
             // Finger ids are never negative, so none is taken for the mouse.
             const auto id = std::int64_t(ev.tfinger.fingerId);
-            if (ev.type == SDL_FINGERDOWN) pointer_down(p, id);
-            else game_->pointer().up(p, id);
+            act(ev.type == SDL_FINGERDOWN ? driver::ActionKind::down : driver::ActionKind::up, p, id);
             break;
         }
         case SDL_KEYDOWN:
@@ -152,12 +139,12 @@ void GameWindow::handle(const SDL_Event& ev) {
             switch (ev.key.keysym.sym) {
                 case SDLK_SPACE:
                 case SDLK_RETURN:
-                case SDLK_KP_ENTER: game_->tap(1); break;
+                case SDLK_KP_ENTER: act(driver::ActionKind::tap); break;
                 case SDLK_F12: want_picture_ = true; break;
-                case SDLK_ESCAPE: escape(); break;
+                case SDLK_ESCAPE: key("Escape"); break;
                 default:
-                    for (const auto& [k, path] : key_paths_)
-                        if (k == ev.key.keysym.sym) press_path(path);
+                    for (const auto& [k, name] : key_names_)
+                        if (k == ev.key.keysym.sym) key(name);
                     break;
             }
             break;
@@ -181,7 +168,12 @@ bool GameWindow::step(double dt) {
     }
     if (game_->quitting()) return false;
     game_->frame(dt);
-    ads_.update(game_->engine());
+    if (driver::house_ads::reward_due(game_->engine())) {
+        driver::Action reward;
+        reward.kind = driver::ActionKind::ad;
+        reward.event = services::AdReport::reward;
+        game_->apply(reward);
+    }
     renderer_.ui().pressed = game_->pointer().held();
     int pw, ph;
     SDL_GL_GetDrawableSize(ctx_.window, &pw, &ph);
