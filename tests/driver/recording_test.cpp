@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 #include "driver/recording.h"
-#include "driver_fixture.h"
+#include "tests/driver/driver_fixture.h"
 
 namespace {
 
