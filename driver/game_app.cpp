@@ -199,6 +199,9 @@ void GameApp::apply(const Action& a) {
         case ActionKind::press: pointer_->press({float(a.x), float(a.y)}); break;
         case ActionKind::down: pointer_down({float(a.x), float(a.y)}, a.pointer); break;
         case ActionKind::up: pointer_->up({float(a.x), float(a.y)}, a.pointer); break;
+        case ActionKind::toast:
+            if (auto* hud = ui::hud_manager::instance()) hud->toast(a.target);
+            break;
         case ActionKind::key: key(a.target); break;
         case ActionKind::pause: engine_->send_pause(true); break;
         case ActionKind::resume: engine_->send_pause(false); break;

@@ -159,7 +159,8 @@ Recording parse_recording(const std::string& text) {
         const long frame = j["frame"].get<long>();
         if (j.contains("check")) {
             if (!j["check"].is_object()) return fail("\"check\" must be an object");
-            r.checks.push_back({frame, n, nlohmann::ordered_json::parse(j["check"].dump())});
+            // In the file's order, so the first value that differs is the first the line names.
+            r.checks.push_back({frame, n, nlohmann::ordered_json::parse(line)["check"]});
             r.frames = std::max(r.frames, frame + 1);
         } else if (j.contains("dt")) {
             if (!j["dt"].is_number() || !(j["dt"].get<double>() >= 0 && j["dt"].get<double>() <= 1))
@@ -339,7 +340,7 @@ int run_replay(const Options& options) {
     GameApp game(o, true);
     Replay replay(game, rec);
     const long limit = options.frames >= 0 ? std::min(options.frames, rec.frames) : rec.frames;
-    while (replay.frames_run() < limit && replay.departure().empty())
+    while (replay.frames_run() < limit && (options.update || replay.departure().empty()))
         if (!replay.step()) break;
     game.quit();
     if (!options.dump.empty()) {

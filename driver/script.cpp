@@ -21,6 +21,7 @@ constexpr ActionName ACTIONS[] = {
     {"pause", ActionKind::pause}, {"resume", ActionKind::resume}, {"quit", ActionKind::quit},
     {"clock", ActionKind::clock}, {"ad", ActionKind::ad},         {"import", ActionKind::import},
     {"down", ActionKind::down},   {"up", ActionKind::up},         {"key", ActionKind::key},
+    {"toast", ActionKind::toast},
 };
 // Far beyond any window's bars; a recorded pointer stays within it.
 constexpr double MAX_POINTER_COORDINATE = 100000;
@@ -81,6 +82,10 @@ std::string parse_action(const nlohmann::json& j, Action& a) {
         case ActionKind::key:
             if (!j.contains("key") || !j["key"].is_string()) return "key needs \"key\", a key's name";
             a.target = j["key"].get<std::string>();
+            break;
+        case ActionKind::toast:
+            if (!j.contains("text") || !j["text"].is_string()) return "toast needs \"text\"";
+            a.target = j["text"].get<std::string>();
             break;
         case ActionKind::clock:
             if (!j.contains("seconds") || !j["seconds"].is_number()) return "clock needs \"seconds\"";
@@ -153,6 +158,7 @@ void write_action(const Action& a, std::string& out) {
         case ActionKind::down:
         case ActionKind::up: fmt::format_to(put, ", \"x\": {}, \"y\": {}, \"pointer\": {}", a.x, a.y, a.pointer); break;
         case ActionKind::key: text("key", a.target); break;
+        case ActionKind::toast: text("text", a.target); break;
         case ActionKind::clock: fmt::format_to(put, ", \"seconds\": {}", a.seconds); break;
         case ActionKind::ad:
             fmt::format_to(put, ", \"event\": \"{}\"", a.event == services::AdReport::reward ? "reward" : "close");

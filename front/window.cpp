@@ -186,14 +186,17 @@ bool GameWindow::step(double dt) {
         std::string name = file.string();
         for (auto& c : name)
             if (c == ':') c = '-';
-        // The toast names the file; the log gives the whole path.
-        auto* hud = ui::hud_manager::instance();
+        // The toast names the file; the log gives the whole path. It stands on the HUD over what
+        // a press meets, so it is recorded as the game's own input.
+        driver::Action notice;
+        notice.kind = driver::ActionKind::toast;
         if (write_png(name, pw, ph)) {
             engine::log_info("irontap: saved {}", name);
-            if (hud) hud->toast("picture saved in the data folder: " + std::filesystem::path(name).filename().string());
-        } else if (hud) {
-            hud->toast("the picture could not be saved");
+            notice.target = "picture saved in the data folder: " + std::filesystem::path(name).filename().string();
+        } else {
+            notice.target = "the picture could not be saved";
         }
+        game_->apply(notice);
     }
     SDL_GL_SwapWindow(ctx_.window);
     return !game_->quitting();
