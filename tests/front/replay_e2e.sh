@@ -12,48 +12,7 @@ export IRONTAP_E2E_BIN="$bin" IRONTAP_E2E_DIR="$work"
 mkdir -p "$work/data"
 # Cash enough for a purchase, from a saved game as an older version wrote it.
 echo '{"format":1,"components":{"game_manager":{"current_cash":1000}}}' > "$work/data/save.json"
-cat > "$work/drawn.py" <<'PY'
-import sys, zlib, struct
-
-def read_png(path):
-    data = open(path, "rb").read()
-    pos, idat, w, h, ch = 8, b"", 0, 0, 0
-    while pos < len(data):
-        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + n]
-        if kind == b"IHDR":
-            w, h, depth, color = struct.unpack(">IIBB", body[:10])
-            ch = {2: 3, 6: 4}[color]
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + n
-    raw, stride, rows, prev = zlib.decompress(idat), w * ch, [], bytearray(w * ch)
-    for y in range(h):
-        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - ch] if i >= ch else 0
-            b, c = prev[i], prev[i - ch] if i >= ch else 0
-            p = [0, a, b, (a + b) // 2, 0][f] if f < 4 else 0
-            if f == 4:
-                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
-                p = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-            line[i] = (line[i] + p) & 255
-        rows.append(line)
-        prev = line
-    return w, h, ch, rows
-
-# What must be on the picture before a press goes there (540 x 960 window points).
-WANT = {
-    "consent": (270, 690, "green"),   # the accept button
-    "hud": (30, 850, "blue"),         # the upgrade menu's button, beside its label
-    "menu": (385, 340, "green"),      # the second upgrade's price button, clear of the pictures' toast
-}
-w, h, ch, rows = read_png(sys.argv[1])
-x, y, colour = WANT[sys.argv[2]]
-r, g, b = rows[int(y / 960 * h)][int(x / 540 * w) * ch:int(x / 540 * w) * ch + 3]
-ok = g > r + 40 and g > b + 40 if colour == "green" else b > r + 60 and b > g + 30
-sys.exit(0 if ok else 1)
-PY
+export IRONTAP_E2E_PNG="$(dirname "$0")/png.py"
 xvfb-run -a -s "-screen 0 1080x1920x24" bash -c '
 set -u
 "$IRONTAP_E2E_BIN" --data-dir "$IRONTAP_E2E_DIR/data" --record "$IRONTAP_E2E_DIR/session.jsonl" > "$IRONTAP_E2E_DIR/out.log" 2>&1 &
@@ -67,7 +26,7 @@ wait_for() {
     xdotool key --window "$win" F12
     sleep 0.1
     for shot in "$IRONTAP_E2E_DIR"/data/screenshot-*.png; do
-      [ -f "$shot" ] && python3 "$IRONTAP_E2E_DIR/drawn.py" "$shot" "$1" && { rm -f "$IRONTAP_E2E_DIR"/data/screenshot-*.png; return 0; }
+      [ -f "$shot" ] && python3 "$IRONTAP_E2E_PNG" "$shot" "$1" && { rm -f "$IRONTAP_E2E_DIR"/data/screenshot-*.png; return 0; }
     done
     rm -f "$IRONTAP_E2E_DIR"/data/screenshot-*.png
   done
