@@ -66,7 +66,9 @@ void main_buttons(const Ui& ui, GameObject* canvas, engine::Ref<settings_manager
 GameObject* settings_panel(const Ui& ui, GameObject* canvas, engine::Ref<settings_manager> s) {
     using services::Pref;
     using services::pref_decl;
-    auto* p = ui.panel(canvas, names::SETTINGS_MENU, "SETTINGS", {1000, 1040});
+    // One row taller than the other panels, and as much lower, so its top stays under the corner buttons.
+    auto* p = ui.panel(canvas, names::SETTINGS_MENU, "SETTINGS", {1000, 1180});
+    p->get_component<engine::RectLayout>()->position.y -= 70;
     ui.close_button(p, on_settings(s, [](settings_manager& m) { m.show_settings(false); }));
     struct Toggle {
         const char* row;
@@ -96,6 +98,9 @@ GameObject* settings_panel(const Ui& ui, GameObject* canvas, engine::Ref<setting
     Ui::image(plus, BUTTON, Shape::disc, 50);
     Ui::button(plus, on_settings(s, [](settings_manager& m) { m.change_volume(1); }));
     Ui::text(ui.fill_parent(plus, "label"), "+", 72);
+    auto* report = row(ui, p, names::REPORT_ROW, 5, "report a problem");
+    labelled_button(ui, report, names::ROW_BUTTON, {1, 0.5f}, {-150, 0}, {240, 100}, "write", 44, BUTTON,
+                    on_settings(s, [](settings_manager& m) { m.press_report(); }));
     labelled_button(ui, p, names::STATS_BUTTON, {0.5f, 0}, {-230, 110}, {420, 120}, "statistics", 48, GO_BUTTON,
                     on_settings(s, [](settings_manager& m) { m.show_stats(true); }));
     labelled_button(ui, p, names::SAVES_BUTTON, {0.5f, 0}, {230, 110}, {420, 120}, "saved game", 48, GO_BUTTON,

@@ -122,6 +122,7 @@ void GameApp::start_recording(bool window) {
     if (auto text = file_text(services::SaveSystem::FILE_NAME)) header["save"] = services::make_save_code(*text);
     if (auto text = file_text("remote_config.json")) header["remote_config"] = *text;
     recorder_->start(header);
+    services_->report_problem = [this] { return write_report(*recorder_, *engine_); };
 }
 
 GameApp::~GameApp() {

@@ -113,6 +113,29 @@ void Recorder::flush() {
     buffer_.clear();  // the capacity stays
 }
 
+std::string Recorder::session_text() const {
+    if (file_.empty()) return kept_ + buffer_;
+    return engine::read_file(file_, MAX_RECORDING_BYTES).value_or("") + buffer_;
+}
+
+std::string write_report(const Recorder& recorder, engine::Engine& engine) {
+    std::string text = recorder.session_text();
+    for (const auto& e : engine::captured_log())
+        text += nlohmann::json{{"log", e.level}, {"text", e.message}}.dump(-1, ' ', false,
+                                                                           nlohmann::json::error_handler_t::replace) +
+                "\n";
+    std::string stamp = engine.clock().now().iso().substr(0, 19);
+    for (auto& c : stamp)
+        if (c == ':') c = '-';
+    const auto dir = engine.data_dir() / "reports";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const std::string name = "report-" + stamp + ".jsonl";
+    if (!engine::write_file_atomic(dir / name, text, "REPORT")) return "the report could not be written";
+    engine::log_info("REPORT: wrote {}", (dir / name).string());
+    return "report written in the data folder: reports/" + name;
+}
+
 // --- reading ------------------------------------------------------------------------------------
 
 Recording parse_recording(const std::string& text) {
@@ -157,6 +180,7 @@ Recording parse_recording(const std::string& text) {
         if (!j.contains("frame") || !j["frame"].is_number_integer() || j["frame"].get<long>() < 0)
             return fail("needs \"frame\", a whole number from 0");
         const long frame = j["frame"].get<long>();
+        if (j.contains("log")) continue;  // a report's warnings and errors, for the reader
         if (j.contains("check")) {
             if (!j["check"].is_object()) return fail("\"check\" must be an object");
             // In the file's order, so the first value that differs is the first the line names.

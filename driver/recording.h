@@ -38,8 +38,8 @@ public:
     void frame_time(long frame, double dt);
     void checkpoint(long frame);
     void flush();
-    // The whole session so far (memory only; a file's recorder keeps just the unflushed lines).
-    std::string text() const { return kept_ + buffer_; }
+    // The whole session so far: what went out (in memory, or read back from the file) and what has not yet.
+    std::string session_text() const;
     bool to_file() const { return !file_.empty(); }
 
 private:
@@ -48,6 +48,10 @@ private:
     std::string kept_;  // memory only: what was flushed
     bool failed_ = false;
 };
+
+// "report a problem": the session so far with the log's warnings and errors (lines a replay
+// passes over), as one file in reports/ of the data directory; the line for the player's toast.
+std::string write_report(const Recorder& recorder, engine::Engine& engine);
 
 // A recording read back.
 struct Recording {

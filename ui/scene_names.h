@@ -59,6 +59,7 @@ inline constexpr const char* NUMBERS_ROW = "numbers.row";
 inline constexpr const char* QUIT_ROW = "quit.row";
 inline constexpr const char* STATS_BUTTON = "stats.button";  // on SETTINGS_MENU: opens STATS_MENU
 inline constexpr const char* SAVES_BUTTON = "saves.button";  // on SETTINGS_MENU: opens SAVES_MENU
+inline constexpr const char* REPORT_ROW = "report.row";      // on SETTINGS_MENU: "report a problem"
 // The saved-game panel: export, paste and reset, and under "backups" the rows "backup0" (newest)
 // to "backup3", each with a RESTORE_BUTTON; the reset asks with RESET_CARD.
 inline constexpr const char* SAVES_MENU = "saves.menu";
@@ -102,6 +103,7 @@ inline constexpr const char* SETTINGS_NUMBERS = "settings.menu/numbers.row/butto
 inline constexpr const char* SETTINGS_QUIT_ASKS = "settings.menu/quit.row/button";
 inline constexpr const char* SETTINGS_STATS = "settings.menu/stats.button";
 inline constexpr const char* SETTINGS_SAVES = "settings.menu/saves.button";
+inline constexpr const char* SETTINGS_REPORT = "settings.menu/report.row/button";
 inline constexpr const char* SAVES_CLOSE = "saves.menu/close.button";
 inline constexpr const char* SAVES_EXPORT = "saves.menu/export.button";
 inline constexpr const char* SAVES_PASTE = "saves.menu/paste.button";

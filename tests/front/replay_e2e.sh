@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A window session under Xvfb, recorded with --record and driven by real pointer and key events at
 # an uneven pace (consent, taps, the space key, a purchase in the upgrade menu opened and closed,
-# Escape and the quit card), then replayed headless with --replay: it matches, and the saved game
-# the replay ends with is the window's, field by field.
+# "report a problem" in the settings panel, Escape and the quit card), then replayed headless with
+# --replay: it matches, and the saved game the replay ends with is the window's, field by field;
+# the report replays as it is, and matches too.
 set -u
 bin="$1"
 command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || { echo "xvfb-run and xdotool are needed"; exit 1; }
@@ -44,6 +45,9 @@ sleep 0.3
 click 485 140                       # close the menu
 sleep 0.2
 for i in 1 2 3 4 5; do click 60 500; sleep 0.0$i; done
+click 65 145                        # settings
+wait_for settings
+click 425 631                       # report a problem
 xdotool key --window "$win" Escape  # asks first
 sleep 0.4
 click 385 515                       # "quit"
@@ -57,6 +61,12 @@ out=$("$bin" --headless --replay "$work/session.jsonl" --data-dir "$work/replaye
 rc=$?
 echo "$out"
 [ $rc -eq 0 ] && [[ "$out" == "replay matches the recording ("*" frames)" ]] || { echo "the replay did not match ($rc)"; exit 1; }
+reports=("$work"/data/reports/report-*.jsonl)
+[ ${#reports[@]} -eq 1 ] && [ -f "${reports[0]}" ] || { echo "no report was written"; exit 1; }
+out=$("$bin" --headless --replay "${reports[0]}" 2>&1)
+rc=$?
+echo "the report: $out"
+[ $rc -eq 0 ] && [[ "$out" == "replay matches the recording ("*" frames)" ]] || { echo "the report did not replay ($rc)"; exit 1; }
 python3 - "$work" <<'PY'
 import json, sys
 d = sys.argv[1]
