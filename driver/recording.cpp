@@ -81,9 +81,7 @@ void Recorder::start(const nlohmann::ordered_json& header) {
 }
 
 void Recorder::action(long frame, const Action& a) {
-    Action copy = a;
-    copy.frame = frame;
-    write_action(copy, buffer_);
+    write_action(a, frame, buffer_);
     buffer_ += '\n';
 }
 

@@ -140,16 +140,21 @@ ScriptResult parse_script(const std::string& text) {
     return r;
 }
 
-void write_action(const Action& a, std::string& out) {
+void write_action(const Action& a, long frame, std::string& out) {
     // Formatted in place: a window records its presses in steady frames, which allocate nothing.
     auto put = std::back_inserter(out);
     const char* name = "";
     for (const auto& k : ACTIONS)
         if (k.kind == a.kind) name = k.name;
-    fmt::format_to(put, "{{\"frame\": {}, \"action\": \"{}\"", a.frame, name);
+    fmt::format_to(put, "{{\"frame\": {}, \"action\": \"{}\"", frame, name);
     auto text = [&](const char* key, const std::string& value) {
-        fmt::format_to(put, ", \"{}\": {}", key,
-                       nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        fmt::format_to(put, ", \"{}\": \"", key);
+        for (const char c : value) {
+            if (c == '"' || c == '\\') fmt::format_to(put, "\\{}", c);
+            else if (static_cast<unsigned char>(c) < 0x20) fmt::format_to(put, "\\u{:04x}", int(c));
+            else out += c;
+        }
+        out += '"';
     };
     switch (a.kind) {
         case ActionKind::tap: fmt::format_to(put, ", \"count\": {}", a.count); break;

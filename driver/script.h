@@ -40,7 +40,7 @@ inline constexpr long MAX_TAP_COUNT = 1000;
 ScriptResult parse_script(const std::string& text);
 // One line's action from its JSON object; "" or why the line is bad. `a.line` is left to the caller.
 std::string parse_action(const nlohmann::json& j, Action& a);
-// The action's line of a script (without its newline), as parse_action reads it back.
-void write_action(const Action& a, std::string& out);
+// The action's line of a script (without its newline) at `frame`, as parse_action reads it back.
+void write_action(const Action& a, long frame, std::string& out);
 
 }  // namespace driver

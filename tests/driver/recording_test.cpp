@@ -206,7 +206,7 @@ TEST_F(Recordings, ScriptActionsReadBackAsTheyAreWritten) {
         driver::Action a;
         ASSERT_EQ(driver::parse_action(nlohmann::json::parse(t), a), "") << t;
         std::string back;
-        driver::write_action(a, back);
+        driver::write_action(a, a.frame, back);
         EXPECT_EQ(back, t);
     }
     driver::Action a;
