@@ -333,32 +333,37 @@ TempDir::~TempDir() {
     if (!path.empty()) std::filesystem::remove_all(path, ec);
 }
 
-int run_replay(const Options& options) {
-    Recording rec;
-    if (!load_recording(options.replay, rec)) return 2;
-    engine::set_log_to_stderr_level(spdlog::level::err);
-    engine::clear_captured_log();
+int start_replay(const Options& options, ReplayStart& start) {
+    if (!load_recording(options.replay, start.rec)) return 2;
+    const auto& h = start.rec.header;
     // The recorded zone, as the session had it.
-    if (rec.header.contains("tz") && rec.header["tz"].is_string())
-        setenv("TZ", rec.header["tz"].get<std::string>().c_str(), 1);
-    else if (rec.header.contains("tz"))
-        unsetenv("TZ");
+    if (h.contains("tz") && h["tz"].is_string()) setenv("TZ", h["tz"].get<std::string>().c_str(), 1);
+    else if (h.contains("tz")) unsetenv("TZ");
     engine::time_zone_changed();
     // Never the player's own data: a temporary copy unless --data-dir names one.
-    TempDir temp;
-    Options o = Replay::game_options(rec, options);
+    start.options = Replay::game_options(start.rec, options);
     if (options.data_dir.empty()) {
-        if (temp.path.empty()) {
+        if (start.temp.path.empty()) {
             std::cerr << "irontap: cannot make a temporary data directory for the replay\n";
             return 1;
         }
-        o.data_dir = temp.path.string();
+        start.options.data_dir = start.temp.path.string();
     }
     std::string why;
-    if (!Replay::prepare_data_dir(rec, o.data_dir, why)) {
+    if (!Replay::prepare_data_dir(start.rec, start.options.data_dir, why)) {
         std::cerr << "irontap: " << why << "\n";
         return 1;
     }
+    return -1;
+}
+
+int run_replay(const Options& options) {
+    engine::set_log_to_stderr_level(spdlog::level::err);
+    engine::clear_captured_log();
+    ReplayStart start;
+    if (int status = start_replay(options, start); status >= 0) return status;
+    const Recording& rec = start.rec;
+    const Options& o = start.options;
     GameApp game(o, true);
     Replay replay(game, rec);
     const long limit = options.frames >= 0 ? std::min(options.frames, rec.frames) : rec.frames;

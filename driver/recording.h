@@ -53,6 +53,15 @@ private:
 // passes over), as one file in reports/ of the data directory; the line for the player's toast.
 std::string write_report(const Recorder& recorder, engine::Engine& engine);
 
+// A temporary data directory that is removed with it.
+struct TempDir {
+    std::filesystem::path path;
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+};
+
 // A recording read back.
 struct Recording {
     nlohmann::json header;
@@ -107,18 +116,20 @@ private:
 
 // Reads and checks a recording file; prints why on standard error and returns false when bad.
 bool load_recording(const std::string& file, Recording& rec);
+
+// What a replay starts from: the recording read, the recorded zone set, and the game's options on
+// a data directory made from it (a temporary one unless --data-dir names one).
+struct ReplayStart {
+    Recording rec;
+    TempDir temp;
+    Options options;
+};
+// -1 when ready, else the exit status (the reason printed on standard error).
+int start_replay(const Options& options, ReplayStart& start);
 // `irontap --replay FILE --headless`: 0 matches, 3 departs, 2 bad recording, 1 not written.
 int run_replay(const Options& options);
 // The recording's lines with `checks` in place of its checkpoints.
 std::string rewrite_checks(const Recording& rec, const std::vector<std::pair<long, std::string>>& checks);
 
-// A temporary data directory that is removed with it.
-struct TempDir {
-    std::filesystem::path path;
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-};
 
 }  // namespace driver

@@ -16,7 +16,7 @@ namespace front {
 
 bool write_png(const std::string& file, int w, int h);  // screenshot.cpp
 
-GameWindow::GameWindow(const driver::Options& options) : options_(options) {}
+GameWindow::GameWindow(const driver::Options& options, bool replaying) : options_(options), replaying_(replaying) {}
 GameWindow::~GameWindow() {
     sound_.close();
     if (game_) game_->quit();
@@ -39,7 +39,7 @@ std::string GameWindow::open(bool require_display, int width, int height) {
 #ifdef __EMSCRIPTEN__
     options_.escape_quits = false;  // a page cannot close itself
 #endif
-    game_ = std::make_unique<driver::GameApp>(options_, false);
+    game_ = std::make_unique<driver::GameApp>(options_, replaying_);
 #ifndef __EMSCRIPTEN__  // a page fills these with the browser's clipboard (front/web)
     auto& clip = game_->engine().clipboard();
     clip.write_hook = [](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; };
@@ -202,7 +202,51 @@ bool GameWindow::step(double dt) {
     return !game_->quitting();
 }
 
+bool GameWindow::step_replay(driver::Replay& replay) {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev))
+        if (ev.type == SDL_QUIT || (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE)) return false;
+    if (!replay.step()) return false;
+    renderer_.ui().pressed = game_->pointer().held();
+    int pw, ph;
+    SDL_GL_GetDrawableSize(ctx_.window, &pw, &ph);
+    renderer_.draw(game_->engine(), pw, ph);
+    SDL_GL_SwapWindow(ctx_.window);
+    return true;
+}
+
+namespace {
+
+// `irontap --replay FILE` in a window: the recording at its recorded pace, checked as it goes.
+int run_window_replay(const driver::Options& options) {
+    driver::ReplayStart start;
+    if (int status = driver::start_replay(options, start); status >= 0) return status;
+    GameWindow win(start.options, true);
+    if (auto err = win.open(true); !err.empty()) {
+        std::cerr << "irontap: cannot open a window to replay in (" << err << "); --headless replays without one\n";
+        return 1;
+    }
+    driver::Replay replay(win.game(), start.rec);
+    using Clock = std::chrono::steady_clock;
+    const long limit = options.frames >= 0 ? std::min(options.frames, start.rec.frames) : start.rec.frames;
+    while (replay.frames_run() < limit) {
+        const auto began = Clock::now();
+        if (!win.step_replay(replay)) break;
+        std::this_thread::sleep_until(began + std::chrono::duration_cast<Clock::duration>(
+                                                  std::chrono::duration<double>(replay.last_dt())));
+    }
+    if (!replay.departure().empty()) {
+        std::cout << replay.departure() << "\n";
+        return 3;
+    }
+    std::cout << "replay matches the recording (" << replay.frames_run() << " frames)\n";
+    return 0;
+}
+
+}  // namespace
+
 int run_window(const driver::Options& options) {
+    if (!options.replay.empty()) return run_window_replay(options);
     // A window plays in real time: a wall clock set from the command line would be ignored.
     if (!options.clock.empty()) {
         std::cerr << "irontap: --clock sets the wall clock of a --headless or --screenshot run; a window keeps the "

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 #include "driver/game_app.h"
+#include "driver/recording.h"
 #include "front/ad_overlay.h"
 #include "front/sound_out.h"
 #include "render/context.h"
@@ -17,12 +18,15 @@ namespace front {
 
 class GameWindow {
 public:
-    explicit GameWindow(const driver::Options& options);
+    // `replaying`: the game plays a recording (driver::Replay) on its recorded clock, unrecorded.
+    explicit GameWindow(const driver::Options& options, bool replaying = false);
     ~GameWindow();
     // "" when the window is open and drawing; otherwise why not.
     std::string open(bool require_display = true, int width = 540, int height = 960);
     // Handles pending events, runs one frame of `dt` seconds and draws it. False once quitting.
     bool step(double dt);
+    // One frame of a recording, drawn; the player's input is left out but closing the window.
+    bool step_replay(driver::Replay& replay);
     void handle(const SDL_Event& ev);
     driver::GameApp& game() { return *game_; }
     bool paused() const { return paused_; }
@@ -41,6 +45,7 @@ private:
     void set_paused(bool p);
 
     driver::Options options_;
+    bool replaying_ = false;
     render::Context ctx_;
     render::FrameRenderer renderer_;
     std::unique_ptr<driver::GameApp> game_;
