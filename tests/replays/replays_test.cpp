@@ -1,5 +1,5 @@
 // The recordings of real play kept beside this file (a window's first minutes with a purchase and a
-// report, a challenge won, a gold rush, a quit and a return) each replay to the frame. A change of
+// report, a challenge won and one lost, a gold rush, a quit and a return) each replay to the frame. A change of
 // the rules that departs one on purpose rewrites its checkpoints with --replay FILE --update.
 #include <gtest/gtest.h>
 #include <algorithm>
