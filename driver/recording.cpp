@@ -198,7 +198,7 @@ Recording parse_recording(const std::string& text) {
             r.actions.push_back(std::move(a));
         }
     }
-    if (n == 0) {
+    if (r.header.is_null()) {
         r.error = "empty: not a recording";
         return r;
     }

@@ -150,6 +150,7 @@ TEST_F(Recordings, ABadRecordingIsABadScriptNamingItsLine) {
         {"not a recording", with(0, R"({"frame": 0, "action": "tap"})"), "line 1: not a recording"},
         {"another format version", with(0, header.dump()), "a recording of format version 2; this irontap reads version 1"},
         {"empty", "", "empty"},
+        {"blank lines only", "\n \n", "empty"},
     };
     for (auto& c : cases) {
         const std::string& says = c.says;
