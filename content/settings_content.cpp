@@ -82,7 +82,9 @@ void main_buttons(const Ui& ui, GameObject* canvas, engine::Ref<settings_manager
 GameObject* settings_panel(const Ui& ui, GameObject* canvas, engine::Ref<settings_manager> s) {
     using services::Pref;
     using services::pref_decl;
-    auto* p = ui.panel(canvas, names::SETTINGS_MENU, "SETTINGS", {1000, 1040});
+    // One row taller than the other panels, and as much lower, so its top stays under the corner buttons.
+    auto* p = ui.panel(canvas, names::SETTINGS_MENU, "SETTINGS", {1000, 1180});
+    p->get_component<engine::RectLayout>()->position.y -= 70;
     ui.close_button(p, on_settings(s, [](settings_manager& m) { m.show_settings(false); }));
     struct Toggle {
         const char* row;
@@ -110,6 +112,9 @@ GameObject* settings_panel(const Ui& ui, GameObject* canvas, engine::Ref<setting
             &settings_manager::change_volume);
     // Auto-tap's rate beside its choice: the value says what it is ("4/s").
     stepper(ui, p->find_child(names::AUTO_TAP_ROW), "4/s", s, &settings_manager::change_auto_tap_rate);
+    auto* report = row(ui, p, names::REPORT_ROW, 7, "report a problem", SETTINGS_ROW_H);
+    labelled_button(ui, report, names::ROW_BUTTON, {1, 0.5f}, {-150, 0}, {240, 100}, "write", 44, BUTTON,
+                    on_settings(s, [](settings_manager& m) { m.press_report(); }));
     labelled_button(ui, p, names::STATS_BUTTON, {0.5f, 0}, {-230, 70}, {420, 100}, "statistics", 48, GO_BUTTON,
                     on_settings(s, [](settings_manager& m) { m.show_stats(true); }));
     labelled_button(ui, p, names::SAVES_BUTTON, {0.5f, 0}, {230, 70}, {420, 100}, "saved game", 48, GO_BUTTON,

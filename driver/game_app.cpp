@@ -1,8 +1,14 @@
 #include "driver/game_app.h"
 #include <filesystem>
+#include <cmath>
+#include <cstdlib>
 #include "driver/dump.h"
+#include "driver/house_ads.h"
+#include "driver/recording.h"
 #include "content/scenes.h"
 #include "content/save_handlers.h"
+#include "engine/files.h"
+#include "engine/json_read.h"
 #include "engine/log.h"
 #include "engine/ui.h"
 #include "services/ad_client.h"
@@ -13,6 +19,8 @@
 #include "services/save_package.h"
 #include "services/save_point.h"
 #include "services/save_tools.h"
+#include "ui/hud_manager.h"
+#include "ui/settings_manager.h"
 
 namespace driver {
 
@@ -42,7 +50,8 @@ GameApp::GameApp(const Options& options, bool fixed_clock)
       services_(std::make_unique<services::GameServices>()),
       engine_(std::make_unique<engine::Engine>()),
       pointer_(std::make_unique<Pointer>(*engine_)),
-      wait_background_(fixed_clock) {
+      wait_background_(fixed_clock),
+      last_dt_(1.0 / options.fps) {
     engine::Engine::Scope scope(*engine_);
     services_->attach(*engine_);
     services_->settings.load(options.settings.empty() ? program_dir() / "settings.json"
@@ -54,7 +63,12 @@ GameApp::GameApp(const Options& options, bool fixed_clock)
         // UTC inside; local time follows TZ as on the player's machine. A bad --clock never reaches here.
         std::int64_t start = engine::Clock{}.utc_ms();
         if (!options.clock.empty()) start = *engine::DateTime::parse_iso_utc(options.clock);
+        if (options.clock_utc_ms) start = *options.clock_utc_ms;
         engine_->clock().set_fixed_utc(start, 0.0);
+    } else {
+        // A window's session replays only if its clock does: it follows the game clock from now.
+        follow_wall_ = true;
+        engine_->clock().set_fixed_utc(engine::Clock{}.utc_ms(), 0.0);
     }
     if (options.consented) engine_->prefs().set_int("GDPR", 1);
     // A run without a window (tests, bots, a fuzzer) starts no program: it says where it would go.
@@ -70,7 +84,49 @@ GameApp::GameApp(const Options& options, bool fixed_clock)
     services_->save_at_payments = options.pay_saves;
     content::register_scenes(*engine_);
     if (options.short_game) engine_->register_scene(content::GAME_SCENE, build_short_game_scene);
+    // A window records every session (in memory, for "report a problem"); other runs with --record.
+    if (!options.record.empty() || !fixed_clock) start_recording(!fixed_clock);
     engine_->load_scene_now(content::GATE_SCENE);
+}
+
+void GameApp::start_recording(bool window) {
+    recorder_ = std::make_unique<Recorder>(options_.record);
+    const auto dir = engine_->data_dir();
+    auto file_text = [&](const char* name) -> std::optional<std::string> {
+        return engine::read_file(dir / name, services::MAX_SAVE_CODE);
+    };
+    nlohmann::json prefs = nlohmann::json::object();
+    if (auto text = file_text("prefs.json")) {
+        nlohmann::json j;
+        if (engine::parse_json_limited(*text, j).empty() && j.is_object()) prefs = j;
+    }
+    const char* tz = std::getenv("TZ");
+    const auto fill = services::AdClient::current().fill();
+    nlohmann::ordered_json header = {
+        {RECORDING_KEY, RECORDING_FORMAT},
+        {"program", program_version()},
+        {"mode", window                        ? "window"
+                 : options_.screenshot.empty() ? "headless"
+                                               : "screenshot"},
+        {"seed", options_.seed},
+        {"clock_utc_ms", engine_->clock().utc_ms()},
+        {"clock", engine::DateTime{engine_->clock().utc_ms()}.iso() + "Z"},
+        {"tz", tz ? nlohmann::ordered_json(tz) : nlohmann::ordered_json(nullptr)},
+        {"size", options_.size},
+        {"dt", 1.0 / options_.fps},
+        {"ads", fill == services::AdFill::none        ? "none"
+                : fill == services::AdFill::automatic ? "auto"
+                                                      : "ready"},
+        {"demo", options_.demo},
+        {"escape_quits", options_.escape_quits},
+        {"preferences", prefs},
+        {"save", nullptr},
+        {"remote_config", nullptr},
+    };
+    if (auto text = file_text(services::SaveSystem::FILE_NAME)) header["save"] = services::make_save_code(*text);
+    if (auto text = file_text("remote_config.json")) header["remote_config"] = *text;
+    recorder_->start(header);
+    services_->report_problem = [this] { return write_report(*recorder_, *engine_); };
 }
 
 GameApp::~GameApp() {
@@ -81,8 +137,10 @@ GameApp::~GameApp() {
     services_->remote.cancel();
     services_->remote.wait_idle();
     // The save system unhooks itself from the engine, so it goes first.
+    if (recorder_) recorder_->flush();
     save_.reset();
     backups_.reset();
+    recorder_.reset();
     pointer_.reset();
     engine_.reset();
     engine::Engine::make_current(other);
@@ -123,12 +181,75 @@ const engine::GameObject* GameApp::focused() {
     return focus_.current(*engine_);
 }
 
+void GameApp::pointer_down(glm::vec2 p, std::int64_t id) {
+    engine::Engine::Scope scope(*engine_);
+    const bool on_canvas = p.x >= 0.f && p.x <= engine::Canvas::WIDTH && p.y >= 0.f && p.y <= engine::Canvas::HEIGHT;
+    if (on_canvas) return pointer_->down(p, id);
+    if (services::AdClient::current().showing()) return;  // the ad has the screen
+    // An open panel holds the screen too: a bare-screen press beside it would close nothing and tap nothing.
+    if (auto* hud = ui::hud_manager::instance(); hud && hud->panel_open()) return;
+    pointer_->tap_if_seen();
+}
+
+bool GameApp::press_path(const std::string& path) {
+    // A key stands for a press on its button; a button that is not on screen is left alone.
+    engine::Scene* s = engine_->scene();
+    engine::GameObject* o = s ? engine::find_path(*s, path) : nullptr;
+    return o && o->active_in_hierarchy() && click(path);
+}
+
+void GameApp::escape() {
+    if (services::AdClient::current().showing()) {
+        // Where the player would press to close it; an ad that cannot be closed yet stays.
+        const engine::UiRect r = house_ads::close_rect();
+        pointer_->press({r.x + r.w / 2, r.y + r.h / 2});
+        return;
+    }
+    for (const auto& path : key_bindings().escape)
+        if (press_path(path)) return;
+    auto* settings = ui::settings_manager::instance();
+    if (settings && settings->ask_give_up()) return;
+    if (options_.escape_quits && (!settings || !settings->ask_quit())) quit();
+}
+
+void GameApp::key(const std::string& name) {
+    engine::Engine::Scope scope(*engine_);
+    // Escape drops a focus first (not while an ad has the screen: its close comes first).
+    if (name == "Escape") {
+        if (!services::AdClient::current().showing() && focus_.clear()) return;
+        return escape();
+    }
+    // Enter and Space press the focused button, else they tap (and hold auto-tap while down).
+    if (name == "Return") {
+        if (!focus_.press(*engine_, *pointer_)) pointer_->tap_key_down();
+        return;
+    }
+    if (name == "Return up") return pointer_->tap_key_up();
+    if (name == "Tab" || name == "Shift+Tab") return focus_.move(*engine_, name == "Tab" ? 1 : -1);
+    // Inside a panel the arrows move the focus too.
+    if (name == "Up" || name == "Left" || name == "Down" || name == "Right") {
+        if (auto* hud = ui::hud_manager::instance(); hud && hud->panel_open())
+            focus_.move(*engine_, name == "Up" || name == "Left" ? -1 : 1);
+        return;
+    }
+    for (const auto& b : key_bindings().press)
+        if (b.key == name) press_path(b.path);
+}
+
 void GameApp::apply(const Action& a) {
     engine::Engine::Scope scope(*engine_);
+    // A quit is recorded by quit() itself, which a window calls directly too.
+    if (recorder_ && a.kind != ActionKind::quit) recorder_->action(frames_run_, a);
     switch (a.kind) {
         case ActionKind::tap: tap(a.count); break;
         case ActionKind::click: click(a.target); break;
         case ActionKind::press: pointer_->press({float(a.x), float(a.y)}); break;
+        case ActionKind::down: pointer_down({float(a.x), float(a.y)}, a.pointer); break;
+        case ActionKind::up: pointer_->up({float(a.x), float(a.y)}, a.pointer); break;
+        case ActionKind::toast:
+            if (auto* hud = ui::hud_manager::instance()) hud->toast(a.target);
+            break;
+        case ActionKind::key: key(a.target); break;
         case ActionKind::pause: engine_->send_pause(true); break;
         case ActionKind::resume: engine_->send_pause(false); break;
         case ActionKind::quit: quit(); break;
@@ -145,14 +266,41 @@ void GameApp::apply(const Action& a) {
 
 void GameApp::frame(double dt) {
     engine::Engine::Scope scope(*engine_);
+    if (follow_wall_) {
+        const std::int64_t away = engine::Clock{}.utc_ms() - engine_->clock().utc_ms();
+        if (std::llabs(away) > 1000) {
+            Action jump;
+            jump.kind = ActionKind::clock;
+            jump.seconds = double(away) / 1000.0;
+            apply(jump);
+        }
+    }
+    if (recorder_ && dt != last_dt_) recorder_->frame_time(frames_run_, dt);
+    last_dt_ = dt;
     if (wait_background_) engine_->wait_background_idle();
     pointer_->auto_taps(dt);
     engine_->frame(dt);
+    ++frames_run_;
+    game_time_ += dt;
+    checked_last_ = game_time_ >= next_check_;
+    if (checked_last_) {
+        next_check_ = std::floor(game_time_) + 1;
+        if (recorder_) {
+            recorder_->checkpoint(frames_run_ - 1);
+            recorder_->flush();
+        }
+    }
 }
 
 void GameApp::quit() {
     engine::Engine::Scope scope(*engine_);
+    if (recorder_ && !engine_->quitting()) {
+        Action q;
+        q.kind = ActionKind::quit;
+        recorder_->action(frames_run_, q);
+    }
     engine_->quit();
+    if (recorder_) recorder_->flush();
 }
 
 nlohmann::json GameApp::dump() {

@@ -22,6 +22,8 @@ struct GameServices;
 
 namespace driver {
 
+class Recorder;
+
 class GameApp {
 public:
     // Sets up everything the options ask for and loads the consent gate (build index 0).
@@ -53,8 +55,20 @@ public:
     // The game's keys, for a front-end with a keyboard.
     const content::KeyBindings& key_bindings() const { return content::key_bindings(); }
 
+    // A pointer going down at canvas point `p` as a window's does: on the bars beside the canvas it
+    // is a press on bare screen (a tap while nothing holds the screen, never a button at the edge).
+    void pointer_down(glm::vec2 p, std::int64_t id);
+    // A key of the game's keyboard by name: "Escape" (an ad's close button, then the open card or
+    // panel, then the question before quitting, or quitting), else a key binding's button.
+    void key(const std::string& name);
+
     // One frame of `dt` seconds (headless: waits for background work first, so runs repeat).
     void frame(double dt);
+    long frames_run() const { return frames_run_; }
+    // Whether the last frame ended a second of game time: a recording's checkpoint is taken there.
+    bool checked_last_frame() const { return checked_last_; }
+    // The session recorded so far (--record, and a window's own record), or null.
+    Recorder* recorder() { return recorder_.get(); }
     // Quits as the application does (what quitting saves is saved).
     void quit();
     bool quitting() const { return engine_->quitting(); }
@@ -70,7 +84,18 @@ private:
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<Pointer> pointer_;
     Focus focus_;
+    std::unique_ptr<Recorder> recorder_;
     bool wait_background_;
+    // A window's wall clock follows the game clock, and is set again (a recorded clock action)
+    // whenever the real time runs more than a second away from it.
+    bool follow_wall_ = false;
+    long frames_run_ = 0;
+    double game_time_ = 0, next_check_ = 1, last_dt_ = 0;
+    bool checked_last_ = false;
+
+    void start_recording(bool window);
+    bool press_path(const std::string& path);
+    void escape();
 };
 
 }  // namespace driver

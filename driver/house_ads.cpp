@@ -11,11 +11,13 @@ bool can_close(const services::ShowingAd& ad, const engine::Engine& engine) {
     return ad.kind == services::AdKind::rewarded || shown_for(ad, engine) >= CLOSE_AFTER;
 }
 
+bool reward_due(const engine::Engine& engine) {
+    const auto* ad = services::AdClient::current().showing();
+    return ad && ad->kind == services::AdKind::rewarded && !ad->reward_earned && shown_for(*ad, engine) >= REWARD_AFTER;
+}
+
 void update(engine::Engine& engine) {
-    auto& client = services::AdClient::current();
-    const auto* ad = client.showing();
-    if (ad && ad->kind == services::AdKind::rewarded && !ad->reward_earned && shown_for(*ad, engine) >= REWARD_AFTER)
-        client.report(services::AdReport::reward);
+    if (reward_due(engine)) services::AdClient::current().report(services::AdReport::reward);
 }
 
 Part at(glm::vec2 p, const engine::Engine& engine) {

@@ -21,6 +21,8 @@ double shown_for(const services::ShowingAd& ad, const engine::Engine& engine);
 // Whether its close button is there yet.
 bool can_close(const services::ShowingAd& ad, const engine::Engine& engine);
 
+// Whether a rewarded video showing now has run to its end without its reward yet.
+bool reward_due(const engine::Engine& engine);
 // Once a frame of a front-end that plays the video: a rewarded video watched to its end reports
 // its reward. (Headless, the script's `ad` action reports instead.)
 void update(engine::Engine& engine);

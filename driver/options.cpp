@@ -34,6 +34,10 @@ ParseResult parse_command_line(int argc, const char* const* argv) {
     cli.add_flag("--consented", o.consented, "store the consent flag before the run");
     cli.add_option("--settings", o.settings, "build settings file (default: settings.json beside the program)");
     cli.add_flag("--demo", o.demo, "turn on the demonstration mode");
+    cli.add_option("--record", o.record, "write the session as a recording (JSON Lines) to FILE");
+    cli.add_option("--replay", o.replay, "play a recording again and compare its checkpoints (headless: exit 3 when it departs)")
+        ->check(CLI::ExistingFile);
+    cli.add_flag("--update", o.update, "with --replay: rewrite the recording's checkpoints from this replay");
     auto* sim = cli.add_subcommand("sim", "run the economy simulator");
     sim->allow_extras();
     sim->set_help_flag();  // the simulator's own parser answers --help with its options
@@ -46,7 +50,13 @@ ParseResult parse_command_line(int argc, const char* const* argv) {
     }
     o.sim = sim->parsed();
     if (o.sim) o.sim_args = sim->remaining();
-    if ((o.headless || !o.screenshot.empty()) && o.frames < 0) {
+    if (o.update && o.replay.empty()) {
+        std::cerr << "irontap: --update rewrites the checkpoints of a --replay FILE\n";
+        r.exit_code = 2;
+    } else if (!o.replay.empty() && !o.record.empty()) {
+        std::cerr << "irontap: a --replay is not recorded again (leave --record out)\n";
+        r.exit_code = 2;
+    } else if ((o.headless || !o.screenshot.empty()) && o.frames < 0 && o.replay.empty()) {
         std::cerr << "irontap: --frames N is needed with --headless and --screenshot\n";
         r.exit_code = 2;
     } else if (!o.clock.empty() && !engine::DateTime::parse_iso_utc(o.clock)) {
@@ -60,7 +70,8 @@ ParseResult parse_command_line(int argc, const char* const* argv) {
         r.exit_code = 2;
     } else {
         // Outputs the user named are checked before the run, not after it.
-        for (auto [file, option] : {std::pair{&o.dump, "--dump"}, {&o.screenshot, "--screenshot"}}) {
+        for (auto [file, option] :
+             {std::pair{&o.dump, "--dump"}, {&o.screenshot, "--screenshot"}, {&o.record, "--record"}}) {
             if (file->empty() || (*file == "-" && std::string_view(option) == "--dump")) continue;
             if (auto why = engine::refuse_target(*file); !why.empty()) {
                 std::cerr << "irontap: " << option << " " << engine::quoted(*file, 400) << ": will not write it: " << why

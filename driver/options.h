@@ -25,6 +25,13 @@ struct Options {
     bool consented = false;
     std::string settings;  // --settings FILE
     bool demo = false;
+    std::string record;  // --record FILE: the session as a recording (driver/recording.h)
+    std::string replay;  // --replay FILE: play a recording again, comparing its checkpoints
+    bool update = false; // --update: rewrite the replayed recording's checkpoints
+    // Not on the command line: a replay starts the clock at the recorded instant, to the millisecond.
+    std::optional<std::int64_t> clock_utc_ms;
+    // Not on the command line: Escape with nothing to close quits (a page never quits itself).
+    bool escape_quits = true;
     // Saves after each paid set and gold rush pay; not a command-line option (the simulator turns it off).
     bool pay_saves = true;
     // Not on the command line: the game scene without its 3D scenery and character (rules, HUD,

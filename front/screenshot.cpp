@@ -7,6 +7,7 @@
 #include <vector>
 #include "driver/game_app.h"
 #include "driver/headless.h"
+#include "driver/recording.h"
 #include "engine/files.h"
 #include "engine/log.h"
 #include "front/ad_overlay.h"
@@ -44,6 +45,9 @@ int run_screenshot(const driver::Options& options) {
     }
     std::vector<driver::Action> actions;
     if (!driver::load_script(options.script, actions)) return 2;
+    driver::ReplayStart replaying;
+    if (!options.replay.empty())
+        if (int status = driver::start_replay(options, replaying); status >= 0) return status;
     if (!render::has_display()) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     engine::set_log_to_stderr_level(spdlog::level::err);
     render::Context ctx;
@@ -64,14 +68,28 @@ int run_screenshot(const driver::Options& options) {
         return 1;
     }
 
-    driver::GameApp game(options, true);
-    driver::run_frames(game, actions, options.frames, 1.0 / options.fps);
+    std::string departure;
+    driver::GameApp game(options.replay.empty() ? options : replaying.options, true);
+    if (options.replay.empty()) {
+        driver::run_frames(game, actions, options.frames, 1.0 / options.fps);
+    } else {
+        // A recording's frame N, at its recorded frame times, checked as it goes.
+        driver::Replay replay(game, replaying.rec);
+        const long limit = options.frames >= 0 ? std::min(options.frames, replaying.rec.frames) : replaying.rec.frames;
+        while (replay.frames_run() < limit && replay.step()) {
+        }
+        departure = replay.departure();
+    }
     renderer.draw(game.engine(), w, h);
     bool ok = write_png(options.screenshot, w, h);
     game.quit();
     if (!ok) {
         std::cerr << "irontap: cannot write " << options.screenshot << "\n";
         return 1;
+    }
+    if (!departure.empty()) {
+        std::cout << departure << "\n";
+        return 3;
     }
     return 0;
 }

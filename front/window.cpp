@@ -16,7 +16,7 @@ namespace front {
 
 bool write_png(const std::string& file, int w, int h);  // screenshot.cpp
 
-GameWindow::GameWindow(const driver::Options& options) : options_(options) {}
+GameWindow::GameWindow(const driver::Options& options, bool replaying) : options_(options), replaying_(replaying) {}
 GameWindow::~GameWindow() {
     sound_.close();
     if (game_) game_->quit();
@@ -36,7 +36,10 @@ std::string GameWindow::open(bool require_display, int width, int height) {
         static_cast<const AdOverlay*>(self)->draw(ui, e);
     };
     renderer_.overlay_user = &ads_;
-    game_ = std::make_unique<driver::GameApp>(options_, false);
+#ifdef __EMSCRIPTEN__
+    options_.escape_quits = false;  // a page cannot close itself
+#endif
+    game_ = std::make_unique<driver::GameApp>(options_, replaying_);
 #ifndef __EMSCRIPTEN__  // a page fills these with the browser's clipboard (front/web)
     auto& clip = game_->engine().clipboard();
     clip.write_hook = [](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; };
@@ -51,7 +54,7 @@ std::string GameWindow::open(bool require_display, int width, int height) {
     for (const auto& b : game_->key_bindings().press) {
         SDL_Keycode k = SDL_GetKeyFromName(b.key.c_str());
         if (k == SDLK_UNKNOWN) engine::log_warn("WINDOW: no key is named \"{}\"; {} has no key", b.key, b.path);
-        else key_paths_.emplace_back(k, b.path);
+        else key_names_.emplace_back(k, b.key);
     }
     return "";
 }
@@ -65,42 +68,27 @@ glm::vec2 GameWindow::to_canvas(float x, float y) const {
     return box.to_canvas(x * float(pw) / float(std::max(ww, 1)), y * float(ph) / float(std::max(wh, 1)), ph);
 }
 
-void GameWindow::pointer_down(glm::vec2 p, std::int64_t id) {
-    const bool on_canvas = p.x >= 0.f && p.x <= engine::Canvas::WIDTH && p.y >= 0.f && p.y <= engine::Canvas::HEIGHT;
-    if (on_canvas) return game_->pointer().down(p, id);
-    if (ads_.showing()) return;  // the ad has the screen
-    // An open panel holds the screen too: a bare-screen press beside it would close nothing and tap nothing.
-    if (auto* hud = ui::hud_manager::instance(); hud && hud->panel_open()) return;
-    game_->pointer().tap_if_seen();
+void GameWindow::act(driver::ActionKind kind, glm::vec2 p, std::int64_t id) {
+    // Every input goes through the game's actions, so a recording holds it as the player gave it.
+    driver::Action a;
+    a.kind = kind;
+    a.x = p.x;
+    a.y = p.y;
+    a.pointer = id;
+    game_->apply(a);
 }
 
-bool GameWindow::press_path(const std::string& path) {
-    // A key stands for a press on its button; a button that is not on screen is left alone.
-    engine::Scene* s = game_->engine().scene();
-    engine::GameObject* o = s ? engine::find_path(*s, path) : nullptr;
-    return o && o->active_in_hierarchy() && game_->click(path);
-}
-
-void GameWindow::escape() {
-    if (ads_.showing()) {
-        // Where the player would press to close it; an ad that cannot be closed yet stays.
-        const engine::UiRect r = driver::house_ads::close_rect();
-        game_->pointer().press({r.x + r.w / 2, r.y + r.h / 2});
-        return;
-    }
-    for (const auto& path : game_->key_bindings().escape)
-        if (press_path(path)) return;
-    auto* settings = ui::settings_manager::instance();
-    if (settings && settings->ask_give_up()) return;
-#ifndef __EMSCRIPTEN__  // a page cannot close itself
-    if (!settings || !settings->ask_quit()) game_->quit();
-#endif
+void GameWindow::key(const std::string& name) {
+    driver::Action a;
+    a.kind = driver::ActionKind::key;
+    a.target = name;
+    game_->apply(a);
 }
 
 void GameWindow::set_paused(bool p) {
     if (p == paused_) return;
     paused_ = p;
-    game_->engine().send_pause(p);
+    act(p ? driver::ActionKind::pause : driver::ActionKind::resume);
 }
 
 void GameWindow::handle(const SDL_Event& ev) {
@@ -130,8 +118,8 @@ void GameWindow::handle(const SDL_Event& ev) {
             // Touches arrive as fingers; SDL's mouse copies of them would tap twice.
             if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT) {
                 glm::vec2 p = to_canvas(float(ev.button.x), float(ev.button.y));
-                if (ev.type == SDL_MOUSEBUTTONDOWN) pointer_down(p, driver::Pointer::MOUSE);
-                else game_->pointer().up(p);
+                act(ev.type == SDL_MOUSEBUTTONDOWN ? driver::ActionKind::down : driver::ActionKind::up, p,
+                    driver::Pointer::MOUSE);
             }
             break;
         case SDL_FINGERDOWN:
@@ -141,8 +129,7 @@ void GameWindow::handle(const SDL_Event& ev) {
             glm::vec2 p = to_canvas(ev.tfinger.x * float(ww), ev.tfinger.y * float(wh));
             // Finger ids are never negative, so none is taken for the mouse.
             const auto id = std::int64_t(ev.tfinger.fingerId);
-            if (ev.type == SDL_FINGERDOWN) pointer_down(p, id);
-            else game_->pointer().up(p, id);
+            act(ev.type == SDL_FINGERDOWN ? driver::ActionKind::down : driver::ActionKind::up, p, id);
             break;
         }
         case SDL_KEYDOWN:
@@ -152,30 +139,25 @@ void GameWindow::handle(const SDL_Event& ev) {
             switch (ev.key.keysym.sym) {
                 case SDLK_SPACE:
                 case SDLK_RETURN:
-                case SDLK_KP_ENTER: game_->key_press(); break;
-                case SDLK_TAB: game_->focus_move((ev.key.keysym.mod & KMOD_SHIFT) ? -1 : 1); break;
-                case SDLK_UP:
-                case SDLK_LEFT:
-                case SDLK_DOWN:
-                case SDLK_RIGHT:
-                    // Inside a panel the arrows move the focus too.
-                    if (auto* hud = ui::hud_manager::instance(); hud && hud->panel_open())
-                        game_->focus_move(ev.key.keysym.sym == SDLK_UP || ev.key.keysym.sym == SDLK_LEFT ? -1 : 1);
-                    break;
+                case SDLK_KP_ENTER: key("Return"); break;
+                case SDLK_TAB: key((ev.key.keysym.mod & KMOD_SHIFT) ? "Shift+Tab" : "Tab"); break;
+                case SDLK_UP: key("Up"); break;
+                case SDLK_LEFT: key("Left"); break;
+                case SDLK_DOWN: key("Down"); break;
+                case SDLK_RIGHT: key("Right"); break;
                 case SDLK_F12: want_picture_ = true; break;
-                case SDLK_ESCAPE:
-                    if (ads_.showing() || !game_->focus_clear()) escape();
-                    break;
+                case SDLK_ESCAPE: key("Escape"); break;
                 default:
-                    for (const auto& [k, path] : key_paths_)
-                        if (k == ev.key.keysym.sym) press_path(path);
+                    for (const auto& [k, name] : key_names_)
+                        if (k == ev.key.keysym.sym) key(name);
                     break;
             }
             break;
         case SDL_KEYUP:
             // Held since its press, the tap key kept auto-tap's "while held" going.
-            if (ev.key.keysym.sym == SDLK_SPACE || ev.key.keysym.sym == SDLK_RETURN || ev.key.keysym.sym == SDLK_KP_ENTER)
-                game_->key_tap_up();
+            if (ev.key.keysym.sym == SDLK_SPACE || ev.key.keysym.sym == SDLK_RETURN ||
+                ev.key.keysym.sym == SDLK_KP_ENTER)
+                key("Return up");
             break;
         default: break;
     }
@@ -197,7 +179,12 @@ bool GameWindow::step(double dt) {
     }
     if (game_->quitting()) return false;
     game_->frame(dt);
-    ads_.update(game_->engine());
+    if (driver::house_ads::reward_due(game_->engine())) {
+        driver::Action reward;
+        reward.kind = driver::ActionKind::ad;
+        reward.event = services::AdReport::reward;
+        game_->apply(reward);
+    }
     renderer_.ui().pressed = game_->pointer().held();
     renderer_.ui().focused = game_->focused();
     int pw, ph;
@@ -211,20 +198,68 @@ bool GameWindow::step(double dt) {
         std::string name = file.string();
         for (auto& c : name)
             if (c == ':') c = '-';
-        // The toast names the file; the log gives the whole path.
-        auto* hud = ui::hud_manager::instance();
+        // The toast names the file; the log gives the whole path. It stands on the HUD over what
+        // a press meets, so it is recorded as the game's own input.
+        driver::Action notice;
+        notice.kind = driver::ActionKind::toast;
         if (write_png(name, pw, ph)) {
             engine::log_info("irontap: saved {}", name);
-            if (hud) hud->toast("picture saved in the data folder: " + std::filesystem::path(name).filename().string());
-        } else if (hud) {
-            hud->toast("the picture could not be saved");
+            notice.target = "picture saved in the data folder: " + std::filesystem::path(name).filename().string();
+        } else {
+            notice.target = "the picture could not be saved";
         }
+        game_->apply(notice);
     }
     SDL_GL_SwapWindow(ctx_.window);
     return !game_->quitting();
 }
 
+bool GameWindow::step_replay(driver::Replay& replay) {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev))
+        if (ev.type == SDL_QUIT || (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE))
+            return false;
+    if (!replay.step()) return false;
+    renderer_.ui().pressed = game_->pointer().held();
+    int pw, ph;
+    SDL_GL_GetDrawableSize(ctx_.window, &pw, &ph);
+    renderer_.draw(game_->engine(), pw, ph);
+    SDL_GL_SwapWindow(ctx_.window);
+    return true;
+}
+
+namespace {
+
+// `irontap --replay FILE` in a window: the recording at its recorded pace, checked as it goes.
+int run_window_replay(const driver::Options& options) {
+    driver::ReplayStart start;
+    if (int status = driver::start_replay(options, start); status >= 0) return status;
+    GameWindow win(start.options, true);
+    if (auto err = win.open(true); !err.empty()) {
+        std::cerr << "irontap: cannot open a window to replay in (" << err << "); --headless replays without one\n";
+        return 1;
+    }
+    driver::Replay replay(win.game(), start.rec);
+    using Clock = std::chrono::steady_clock;
+    const long limit = options.frames >= 0 ? std::min(options.frames, start.rec.frames) : start.rec.frames;
+    while (replay.frames_run() < limit) {
+        const auto began = Clock::now();
+        if (!win.step_replay(replay)) break;
+        std::this_thread::sleep_until(
+            began + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(replay.last_dt())));
+    }
+    if (!replay.departure().empty()) {
+        std::cout << replay.departure() << "\n";
+        return 3;
+    }
+    std::cout << "replay matches the recording (" << replay.frames_run() << " frames)\n";
+    return 0;
+}
+
+}  // namespace
+
 int run_window(const driver::Options& options) {
+    if (!options.replay.empty()) return run_window_replay(options);
     // A window plays in real time: a wall clock set from the command line would be ignored.
     if (!options.clock.empty()) {
         std::cerr << "irontap: --clock sets the wall clock of a --headless or --screenshot run; a window keeps the "

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 #include "driver/game_app.h"
+#include "driver/recording.h"
 #include "front/ad_overlay.h"
 #include "front/sound_out.h"
 #include "render/context.h"
@@ -17,12 +18,15 @@ namespace front {
 
 class GameWindow {
 public:
-    explicit GameWindow(const driver::Options& options);
+    // `replaying`: the game plays a recording (driver::Replay) on its recorded clock, unrecorded.
+    explicit GameWindow(const driver::Options& options, bool replaying = false);
     ~GameWindow();
     // "" when the window is open and drawing; otherwise why not.
     std::string open(bool require_display = true, int width = 540, int height = 960);
     // Handles pending events, runs one frame of `dt` seconds and draws it. False once quitting.
     bool step(double dt);
+    // One frame of a recording, drawn; the player's input is left out but closing the window.
+    bool step_replay(driver::Replay& replay);
     void handle(const SDL_Event& ev);
     driver::GameApp& game() { return *game_; }
     bool paused() const { return paused_; }
@@ -35,21 +39,17 @@ public:
 
 private:
     glm::vec2 to_canvas(float x, float y) const;
-    // A pointer going down at canvas point `p`: on the bars beside the canvas it is a press on bare
-    // screen (a tap while nothing holds the screen, never a button at the canvas's edge).
-    void pointer_down(glm::vec2 p, std::int64_t id);
-    // Presses the button at `path`, as a player would press it, if it is on screen; whether it acted.
-    bool press_path(const std::string& path);
-    // Escape: a full-screen ad's close button, then the open card or panel, then (desktop) the
-    // question before quitting, or quitting.
-    void escape();
+    // The player's input as the game's action (recorded as it is applied).
+    void act(driver::ActionKind kind, glm::vec2 p = {}, std::int64_t id = driver::Pointer::MOUSE);
+    void key(const std::string& name);
     void set_paused(bool p);
 
     driver::Options options_;
+    bool replaying_ = false;
     render::Context ctx_;
     render::FrameRenderer renderer_;
     std::unique_ptr<driver::GameApp> game_;
-    std::vector<std::pair<SDL_Keycode, std::string>> key_paths_;  // the game's keys: the button each presses
+    std::vector<std::pair<SDL_Keycode, std::string>> key_names_;  // the game's keys, by their bindings' names
     bool paused_ = false;
     bool want_picture_ = false;
     AdOverlay ads_;

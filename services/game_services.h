@@ -5,6 +5,7 @@
 // process without meeting. An engine that no GameApp runs (a test's bare engine) and code that
 // runs no engine share one set kept for their thread.
 #pragma once
+#include <functional>
 #include <string>
 #include "services/ad_client.h"
 #include "services/analytics.h"
@@ -40,6 +41,9 @@ struct GameServices {
     PlayerChoices choices;  // kept by the settings panel while it lives
     // What the system asks for until the player chooses: a page's prefers-reduced-motion.
     bool system_reduce_motion = false;
+    // "report a problem": writes the session recorded so far with the log's warnings and errors,
+    // and answers with a line for the player. Set by the game that records (driver::GameApp).
+    std::function<std::string()> report_problem;
 
     // Makes this set the services of `engine` (held, not owned).
     void attach(engine::Engine& engine);

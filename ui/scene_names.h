@@ -61,6 +61,7 @@ inline constexpr const char* QUIT_ROW = "quit.row";
 inline constexpr const char* AUTO_TAP_ROW = "auto.tap.row";
 inline constexpr const char* STATS_BUTTON = "stats.button";  // on SETTINGS_MENU: opens STATS_MENU
 inline constexpr const char* SAVES_BUTTON = "saves.button";  // on SETTINGS_MENU: opens SAVES_MENU
+inline constexpr const char* REPORT_ROW = "report.row";      // on SETTINGS_MENU: "report a problem"
 // The saved-game panel: export, paste and reset, and under "backups" the rows "backup0" (newest)
 // to "backup3", each with a RESTORE_BUTTON; the reset asks with RESET_CARD.
 inline constexpr const char* SAVES_MENU = "saves.menu";
@@ -108,6 +109,7 @@ inline constexpr const char* SETTINGS_AUTO_TAP_SLOWER = "settings.menu/auto.tap.
 inline constexpr const char* SETTINGS_AUTO_TAP_FASTER = "settings.menu/auto.tap.row/button.plus";
 inline constexpr const char* SETTINGS_STATS = "settings.menu/stats.button";
 inline constexpr const char* SETTINGS_SAVES = "settings.menu/saves.button";
+inline constexpr const char* SETTINGS_REPORT = "settings.menu/report.row/button";
 inline constexpr const char* SAVES_CLOSE = "saves.menu/close.button";
 inline constexpr const char* SAVES_EXPORT = "saves.menu/export.button";
 inline constexpr const char* SAVES_PASTE = "saves.menu/paste.button";

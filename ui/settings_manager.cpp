@@ -368,6 +368,13 @@ void settings_manager::tool_done(const services::ToolResult& r) {
     refresh_saves();
 }
 
+void settings_manager::press_report() {
+    auto& hook = services::game_services().report_problem;
+    const std::string said = hook ? hook() : "this run keeps no recording to report";
+    show_settings(false);  // the toast hangs beneath the panels
+    if (auto* hud = hud_manager::instance()) hud->toast(said);
+}
+
 void settings_manager::press_export() {
     const std::string code = services::export_code();
     if (code.empty()) {

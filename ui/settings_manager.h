@@ -96,6 +96,8 @@ public:
     // The saved-game panel.
     void show_saves(bool show);
     void press_export();
+    // "report a problem": the session so far into reports/ of the data directory, said in a toast.
+    void press_report();
     void press_paste();
     void press_reset();  // asks with the reset card
     void answer_reset(bool reset);

@@ -5,7 +5,9 @@
 #include <SDL.h>
 #include <emscripten.h>
 #include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
@@ -146,6 +148,33 @@ void use_browser_clipboard(engine::Engine& e) {
     };
 }
 
+// "report a problem" on a page: the report written into the data directory is handed to the
+// player as a download too, since a page's files are out of their reach.
+EM_JS(void, js_download, (const char* name, const char* text), {
+    var blob = new Blob([UTF8ToString(text)], {type : "application/x-ndjson"});
+    var a = document.createElement("a");
+    a.href = URL.createObjectURL(blob);
+    a.download = UTF8ToString(name);
+    document.body.appendChild(a);
+    a.click();
+    setTimeout(function() { URL.revokeObjectURL(a.href); a.remove(); }, 1000);
+});
+
+void download_reports(engine::Engine& e) {
+    auto& hook = services::game_services(e).report_problem;
+    if (!hook) return;
+    hook = [written = hook, &e] {
+        std::string said = written();
+        std::error_code ec;
+        std::filesystem::path newest;
+        for (const auto& f : std::filesystem::directory_iterator(e.data_dir() / "reports", ec))
+            if (f.path().extension() == ".jsonl" && f.path().filename() > newest.filename()) newest = f.path();
+        if (auto text = newest.empty() ? std::nullopt : engine::read_file(newest))
+            js_download(newest.filename().string().c_str(), text->c_str());
+        return said;
+    };
+}
+
 std::string& answer() {
     static std::string s;
     return s;
@@ -214,6 +243,7 @@ int main() {
         engine::Engine::Scope scope(window->game().engine());
         services::game_services().system_reduce_motion = js_prefers_reduced_motion() != 0;
     }
+    download_reports(window->game().engine());
     SDL_SetEventFilter(urgent_events, nullptr);
     last_step_ms = emscripten_get_now() - 1000.0 / 30;
     emscripten_set_main_loop(tick, 0, 0);

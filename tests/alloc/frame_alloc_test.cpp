@@ -185,7 +185,10 @@ struct Play {
     std::unique_ptr<driver::GameApp> game;
     long frame = 0;
     int period = 6;
-    explicit Play(int tap_period) : period(tap_period) {
+    bool recorded = false;
+    // `record`: the session recorded into a file beside the data directory, its input given as
+    // the game's actions (as a window gives it), the recording flushed each second.
+    explicit Play(int tap_period, bool record = false) : period(tap_period), recorded(record) {
         options.headless = true;
         options.consented = true;
         options.clock = "2026-06-01T12:00:00";
@@ -193,12 +196,19 @@ struct Play {
                             ("irontap-alloc-" + std::to_string(::getpid()) + "-" + std::to_string(tap_period)))
                                .string();
         std::filesystem::remove_all(options.data_dir);
+        if (record) options.record = options.data_dir + ".recording.jsonl";
         game = std::make_unique<driver::GameApp>(options, true);
+        tap_action.kind = driver::ActionKind::tap;
+        open_action.kind = close_action.kind = driver::ActionKind::click;
+        open_action.target = "game.canvas/help.button";
+        close_action.target = "game.canvas/help.menu/close.button";
     }
+    driver::Action tap_action, open_action, close_action;
     ~Play() {
         game->quit();
         game.reset();
         std::filesystem::remove_all(options.data_dir);
+        if (!options.record.empty()) std::filesystem::remove(options.record);
     }
     // When the game last wrote its save (every 30 s of play): a document is built then.
     std::filesystem::file_time_type saved_at() const {
@@ -206,6 +216,14 @@ struct Play {
         return std::filesystem::last_write_time(std::filesystem::path(options.data_dir) / "save.json", ec);
     }
     void step() {
+        if (recorded) {
+            if (period > 0 && frame % period == 0) game->apply(tap_action);
+            if (frame % 97 == 40) game->apply(open_action);
+            if (frame % 97 == 50) game->apply(close_action);
+            game->frame(1.0 / 30);
+            ++frame;
+            return;
+        }
         if (period > 0 && frame % period == 0) game->tap(1);
         // A button opens the help and the panel's own closes it again.
         static const std::string open = "game.canvas/help.button", close = "game.canvas/help.menu/close.button";
@@ -269,14 +287,18 @@ TEST(FrameAllocations, SteadyPlayAllocatesNothing) {
     engine::time_zone_changed();
     // Tapping at 5 a second: reps, sets, cash, toasts and the HUD's texts change; 2 a second: the
     // lift sinks back between taps; idle.
-    for (int period : {6, 15, 0}) {
-        Play play(period);
+    struct Run {
+        int period;
+        bool record;
+    };
+    for (auto [period, record] : {Run{6, false}, Run{15, false}, Run{0, false}, Run{6, true}, Run{0, true}}) {
+        Play play(period, record);
         for (int i = 0; i < 600; ++i) play.step();  // warm-up: the scene loaded, every list grown once
         const Tally t = count(play, 400);
         std::printf(
-            "tap every %d frames: %ld allocations in %ld frames (%.2f a frame); left out: %ld frames that saved, "
+            "%stap every %d frames: %ld allocations in %ld frames (%.2f a frame); left out: %ld frames that saved, "
             "%ld that threw rings; %ld steady frames (%ld routines started in them), %ld allocations in them\n",
-            period, t.allocations, t.frames, double(t.allocations) / double(t.frames), t.left_out.saves,
+            record ? "recorded, " : "", period, t.allocations, t.frames, double(t.allocations) / double(t.frames), t.left_out.saves,
             t.left_out.throws, t.steady, t.routines, t.in_steady);
         EXPECT_GE(t.steady, 300) << "too few steady frames to judge";
         EXPECT_EQ(t.in_steady, 0) << "steady frames that allocated: " << ::testing::PrintToString(t.noisy)

@@ -261,6 +261,11 @@ const Designed DESIGNED[] = {
     {"", "upgrades.menu", true,
      "the upgrade menu needs the height of five rows: while it is open it hides the lines between the counter bar and "
      "the menu bar, whole"},
+    // The settings panel's sixth row ("report a problem") takes it down over the stamina bar, which
+    // the panel hides while it is open; its two buttons stand on the panel there.
+    {"stamina.bar/value", "settings.menu", true, "the settings panel hides the stamina bar while it is open"},
+    {"stamina.bar/value", "settings.menu/stats.button", false, "on the settings panel, which hides the bar"},
+    {"stamina.bar/value", "settings.menu/saves.button", false, "on the settings panel, which hides the bar"},
 };
 
 // Joins the pieces of a message (g++ 12 misreads "..." + std::string as an overlapping copy).

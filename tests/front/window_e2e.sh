@@ -8,47 +8,7 @@ command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || { echo "xvfb-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export IRONTAP_E2E_BIN="$bin" IRONTAP_E2E_DIR="$work"
-cat > "$work/png.py" <<'PY'
-import sys, zlib, struct
-
-def read_png(path):
-    """RGB(A) rows of an 8-bit PNG, unfiltered."""
-    data = open(path, "rb").read()
-    pos, idat, w, h, ch = 8, b"", 0, 0, 0
-    while pos < len(data):
-        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + n]
-        if kind == b"IHDR":
-            w, h, depth, color = struct.unpack(">IIBB", body[:10])
-            ch = {2: 3, 6: 4}[color]
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + n
-    raw, stride, rows, prev = zlib.decompress(idat), w * ch, [], bytearray(w * ch)
-    for y in range(h):
-        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - ch] if i >= ch else 0
-            b, c = prev[i], prev[i - ch] if i >= ch else 0
-            p = [0, a, b, (a + b) // 2, 0][f] if f < 4 else 0
-            if f == 4:
-                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
-                p = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-            line[i] = (line[i] + p) & 255
-        rows.append(line)
-        prev = line
-    return w, h, ch, rows
-
-
-def accept_is_drawn(path):
-    """Whether the consent dialog's green button is on the picture, where the click will go."""
-    w, h, ch, rows = read_png(path)
-    r, g, b = rows[int(690 / 960 * h)][int(0.5 * w) * ch:int(0.5 * w) * ch + 3]
-    return g > r + 40 and g > b + 40
-
-if __name__ == "__main__":
-    sys.exit(0 if accept_is_drawn(sys.argv[1]) else 1)
-PY
+export IRONTAP_E2E_PNG="$(dirname "$0")/png.py"
 xvfb-run -a -s "-screen 0 1080x1920x24" bash -c '
 set -u
 "$IRONTAP_E2E_BIN" --data-dir "$IRONTAP_E2E_DIR/data" > "$IRONTAP_E2E_DIR/out.log" 2>&1 &
@@ -63,7 +23,7 @@ for i in $(seq 1 200); do
   xdotool key --window "$win" F12
   sleep 0.1
   for shot in "$IRONTAP_E2E_DIR"/data/screenshot-*.png; do
-    [ -f "$shot" ] && python3 "$IRONTAP_E2E_DIR/png.py" "$shot" && drawn=yes
+    [ -f "$shot" ] && python3 "$IRONTAP_E2E_PNG" "$shot" && drawn=yes
   done
   rm -f "$IRONTAP_E2E_DIR"/data/screenshot-*.png
   [ $drawn = yes ] && break
@@ -87,9 +47,9 @@ wait $pid
 '
 rc=$?
 [ $rc -eq 0 ] || { echo "the window run failed ($rc)"; cat "$work/out.log"; exit 1; }
-/usr/bin/env python3 - "$work/data" <<'PY'
+/usr/bin/env python3 - "$work/data" "$(dirname "$0")" <<'PY'
 import json, sys, glob
-sys.path.insert(0, sys.argv[1] + "/..")
+sys.path.insert(0, sys.argv[2])
 from png import read_png
 
 def luma(img, fx0, fy0, fx1, fy1):

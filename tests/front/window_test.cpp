@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <set>
 #include <unistd.h>
+#include "driver/recording.h"
+#include "engine/files.h"
 #include "engine/ui.h"
 #include "front/front_ends.h"
 #include "front/window.h"
@@ -535,4 +537,43 @@ TEST_F(Window, EnterPressesTheFocusedButtonAndAKeyHeldBeforeACardNeverPressesIt)
     steps(1);
     EXPECT_EQ(find(names::RESET_CARD), nullptr);
     EXPECT_TRUE(win->save_picture((dir / "focus.png").string()));
+}
+
+// What the window's player does is recorded as it happens (in memory, for "report a problem"), and
+// the recording plays again: headless to the same rules' state, and drawn at a frame of it.
+TEST_F(Window, ASessionIsRecordedAndReplaysHeadlessAndDrawn) {
+    ASSERT_NE(win->game().recorder(), nullptr);
+    for (int i = 0; i < 40; ++i) {
+        if (i % 4 == 0) click(60, 500);
+        if (i == 21) key(SDLK_SPACE);
+        win->step(i % 3 ? 1.0 / 30 : 1.0 / 50);  // an uneven pace
+    }
+    click(97, 825);  // the upgrade menu, and its close button
+    steps(35);
+    click(485, 140);
+    window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+    steps(31);
+    window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+    steps(31);
+    const std::string text = win->game().recorder()->session_text();
+    for (const char* kind : {"\"down\"", "\"up\"", "\"key\"", "\"pause\"", "\"resume\"", "\"dt\"", "\"check\""})
+        EXPECT_NE(text.find(kind), std::string::npos) << kind;
+    const fs::path file = dir.string() + ".recording.jsonl";
+    ASSERT_TRUE(engine::write_file_atomic(file, text));
+    win.reset();  // one front-end at a time holds SDL's video
+
+    driver::Options o;
+    o.headless = true;
+    o.replay = file.string();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(driver::run_replay(o), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("replay matches the recording (", 0), 0u);
+
+    o.headless = false;
+    o.screenshot = dir.string() + ".replayed.png";
+    o.frames = 60;
+    EXPECT_EQ(front::run_screenshot(o), 0);
+    EXPECT_GT(fs::file_size(o.screenshot), 1000u);
+    fs::remove(file);
+    fs::remove(o.screenshot);
 }
