@@ -1,11 +1,44 @@
 #include "front/sound_out.h"
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 namespace front {
 
+namespace {
+
+#ifndef __EMSCRIPTEN__
+// Whether the kernel has a sound card for ALSA: with none, ALSA writes its own complaints to
+// standard error (eight lines at each start) before SDL moves on.
+bool alsa_has_a_card() {
+    std::ifstream cards("/proc/asound/cards");
+    std::string first;
+    return cards && std::getline(cards, first) && first.find("no soundcards") == std::string::npos;
+}
+#endif
+
+// The audio subsystem with a driver that can play, or false. Quietly: a machine without sound
+// plays without it.
+bool init_audio() {
+#ifndef __EMSCRIPTEN__
+    if (!std::getenv("SDL_AUDIODRIVER") && !alsa_has_a_card()) {
+        // No card: only the sound servers, which need none of their own here (a network sink).
+        for (const char* driver : {"pipewire", "pulseaudio", "jack"}) {
+            SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
+        }
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, nullptr);
+        return false;
+    }
+#endif
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+}  // namespace
+
 bool SoundOut::open(engine::Audio& audio) {
     if (device_) return true;
-    // Quietly: a machine without sound plays without it.
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (!init_audio()) return false;
     SDL_AudioSpec want{};
     want.freq = engine::Audio::SAMPLE_RATE;
     want.format = AUDIO_F32SYS;

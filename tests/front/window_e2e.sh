@@ -47,6 +47,8 @@ wait $pid
 '
 rc=$?
 [ $rc -eq 0 ] || { echo "the window run failed ($rc)"; cat "$work/out.log"; exit 1; }
+# With no sound card the start says nothing of the sound library's own (ALSA wrote eight lines).
+if grep -q "^ALSA lib" "$work/out.log"; then echo "the sound library wrote to the terminal:"; cat "$work/out.log"; exit 1; fi
 /usr/bin/env python3 - "$work/data" "$(dirname "$0")" <<'PY'
 import json, sys, glob
 sys.path.insert(0, sys.argv[2])
