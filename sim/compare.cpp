@@ -107,15 +107,17 @@ std::string compare_reports(const nlohmann::json& a, const nlohmann::json& b, bo
         out << "bot,combination,milestone,seeds,a_minute,b_minute,difference_median,difference_p10,"
                "difference_p90,percent_median,percent_p10,percent_p90\n";
     for (const auto& [group, seeds] : groups) {
-        const auto& [bot, occurrence] = group;
+        // Plain names, not a structured binding: clang 14 (the sanitizer and web builds) captures none.
+        const auto& bot = group.first;
+        const auto& occurrence = group.second;
         auto entry = [&](const std::map<Pairing, const nlohmann::json*>& m, std::uint64_t s) {
             return m.at({bot, s, occurrence});
         };
         if (!csv) {
             out << bot << (groups.count({bot, 1}) ? " (combination " + std::to_string(occurrence + 1) + ")" : "")
-                << ": minutes of play to each milestone, A against B (" << seeds.size() << " seeds; B - A seed by seed)\n";
-            out << format("%-22s %22s %22s %9s %17s %8s\n", "milestone", "A", "B", "B - A", "p10 .. p90",
-                                  "%");
+                << ": minutes of play to each milestone, A against B (" << seeds.size()
+                << " seeds; B - A seed by seed)\n";
+            out << format("%-22s %22s %22s %9s %17s %8s\n", "milestone", "A", "B", "B - A", "p10 .. p90", "%");
         }
         for (const auto& kind : milestone_kinds()) {
             // Every number either report reached, in order.
@@ -136,7 +138,8 @@ std::string compare_reports(const nlohmann::json& a, const nlohmann::json& b, bo
                     diff.push_back(y - x);
                     if (x > 0.0) pct.push_back((y - x) / x * 100.0);
                 }
-                const std::string label = std::string(kind.label) + (kind.last == kind.first ? "" : " " + std::to_string(n));
+                const std::string label =
+                    std::string(kind.label) + (kind.last == kind.first ? "" : " " + std::to_string(n));
                 if (csv) {
                     out << bot << "," << occurrence + 1 << "," << label << "," << seeds.size() << "," << side(am) << ","
                         << side(bm);
@@ -144,10 +147,10 @@ std::string compare_reports(const nlohmann::json& a, const nlohmann::json& b, bo
                         for (double p : {0.5, 0.1, 0.9}) out << "," << number(quantile(*v, p));
                     out << "\n";
                 } else {
-                    out << format("%-22s %22s %22s %9s %17s %8s\n", label.c_str(), side(am).c_str(),
-                                          side(bm).c_str(), number(quantile(diff, 0.5)).c_str(),
-                                          (number(quantile(diff, 0.1)) + " .. " + number(quantile(diff, 0.9))).c_str(),
-                                          number(quantile(pct, 0.5)).c_str());
+                    out << format("%-22s %22s %22s %9s %17s %8s\n", label.c_str(), side(am).c_str(), side(bm).c_str(),
+                                  number(quantile(diff, 0.5)).c_str(),
+                                  (number(quantile(diff, 0.1)) + " .. " + number(quantile(diff, 0.9))).c_str(),
+                                  number(quantile(pct, 0.5)).c_str());
                 }
             }
         }
@@ -169,7 +172,8 @@ int diff_command(const std::vector<std::string>& args) {
         const auto text = engine::read_file(f);
         if (text) reports[i] = nlohmann::json::parse(*text, nullptr, false);
         if (!text || reports[i].is_discarded()) {
-            std::cerr << "irontap sim diff: " << engine::quoted(f) << (text ? " is not JSON" : " cannot be read") << "\n";
+            std::cerr << "irontap sim diff: " << engine::quoted(f) << (text ? " is not JSON" : " cannot be read")
+                      << "\n";
             return 2;
         }
     }
