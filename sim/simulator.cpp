@@ -34,7 +34,7 @@ constexpr const char* SIM_CLOCK = "2026-06-01T12:00:00";
 constexpr double MAX_MINUTES = 7.0 * 24.0 * 60.0;  // a week of play
 constexpr double RATE_MINUTES = 10.0;              // the cash per hour is measured over the last 10 minutes
 constexpr std::size_t MAX_SIMULATIONS = 10000;     // a sweep larger than this is surely a typo
-constexpr unsigned MAX_JOBS = 1024;                 // processes at once; more is surely a typo
+constexpr unsigned MAX_JOBS = 1024;                // processes at once; more is surely a typo
 
 std::string format(const char* fmt, auto... args) {
     char buf[512];
@@ -224,7 +224,8 @@ bool writable_target(const std::string& file, const char* option, bool dash) {
     const fs::path parent = fs::path(file).parent_path();
     std::error_code ec;
     if (!parent.empty() && !fs::is_directory(parent, ec)) {
-        std::cerr << "irontap sim: " << option << " " << engine::quoted(file, 400) << ": no such directory to write it in\n";
+        std::cerr << "irontap sim: " << option << " " << engine::quoted(file, 400)
+                  << ": no such directory to write it in\n";
         return false;
     }
     return true;
@@ -416,7 +417,8 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
     }
     if (shard_opt->count()) {
         if (!parse_shard(shard, a.shard, a.shards))
-            return fail("--shard", "wants K/N with 1 <= K <= N <= " + std::to_string(MAX_SIMULATIONS) + ", not " + shard);
+            return fail("--shard",
+                        "wants K/N with 1 <= K <= N <= " + std::to_string(MAX_SIMULATIONS) + ", not " + shard);
         if (a.report.empty() || a.report == "-") return fail("--shard", "needs --report FILE, which 'sim merge' joins");
         if (!a.csv.empty() || !a.plot.empty() || !a.html.empty())
             return fail("--shard", "writes only --report (not --csv, --plot or --html); 'sim merge' writes those");
@@ -740,33 +742,50 @@ int write_slurm(const driver::Options& options, const SimArgs& a) {
     std::string command = shell_word(exe.string()) + " sim";
     for (const auto& w : args) command += " " + shell_word(w);
     const std::string n = std::to_string(a.slurm_shares);
-    const std::string array = "#!/bin/sh\n"
-                              "#SBATCH --job-name=irontap-sim\n"
-                              "#SBATCH --array=1-" + n + "\n"
-                              "#SBATCH --cpus-per-task=1\n"
-                              "#SBATCH --output=" + dir + "/share-%a.log\n"
-                              "exec " + command + " --shard \"$SLURM_ARRAY_TASK_ID\"/" + n + " --jobs \"${SLURM_CPUS_PER_TASK:-1}\" --report " +
-                              shell_word(dir) + "/share-\"$SLURM_ARRAY_TASK_ID\".json\n";
+    const std::string array =
+        "#!/bin/sh\n"
+        "#SBATCH --job-name=irontap-sim\n"
+        "#SBATCH --array=1-" +
+        n +
+        "\n"
+        "#SBATCH --cpus-per-task=1\n"
+        "#SBATCH --output=" +
+        dir +
+        "/share-%a.log\n"
+        "exec " +
+        command + " --shard \"$SLURM_ARRAY_TASK_ID\"/" + n + " --jobs \"${SLURM_CPUS_PER_TASK:-1}\" --report " +
+        shell_word(dir) + "/share-\"$SLURM_ARRAY_TASK_ID\".json\n";
     std::string outputs;
     const std::string report = a.report.empty() ? dir + "/report.json" : a.report == "-" ? "-" : absolute(a.report);
     outputs += " --report " + shell_word(report);
     for (auto [value, option] : {std::pair{&a.csv, "--csv"}, {&a.plot, "--plot"}, {&a.html, "--html"}})
-        if (!value->empty()) outputs += std::string(" ") + option + " " + shell_word(*value == "-" ? "-" : absolute(*value));
+        if (!value->empty())
+            outputs += std::string(" ") + option + " " + shell_word(*value == "-" ? "-" : absolute(*value));
     std::string shares;
-    for (unsigned k = 1; k <= a.slurm_shares; ++k) shares += " " + shell_word(dir + "/share-" + std::to_string(k) + ".json");
-    const std::string merge = "#!/bin/sh\n"
-                              "#SBATCH --job-name=irontap-sim-merge\n"
-                              "#SBATCH --output=" + dir + "/merge.log\n"
-                              "exec " + shell_word(exe.string()) + " sim merge" + shares + outputs + "\n";
-    const std::string submit = "#!/bin/sh\n"
-                               "# Submits the sweep's job array, then its merge once every task has ended well.\n"
-                               "set -e\n"
-                               "job=$(sbatch --parsable " + shell_word(dir + "/sweep.sbatch") + ")\n"
-                               "sbatch --parsable --dependency=afterok:\"${job%%;*}\" " + shell_word(dir + "/merge.sbatch") + "\n";
+    for (unsigned k = 1; k <= a.slurm_shares; ++k)
+        shares += " " + shell_word(dir + "/share-" + std::to_string(k) + ".json");
+    const std::string merge =
+        "#!/bin/sh\n"
+        "#SBATCH --job-name=irontap-sim-merge\n"
+        "#SBATCH --output=" +
+        dir +
+        "/merge.log\n"
+        "exec " +
+        shell_word(exe.string()) + " sim merge" + shares + outputs + "\n";
+    const std::string submit =
+        "#!/bin/sh\n"
+        "# Submits the sweep's job array, then its merge once every task has ended well.\n"
+        "set -e\n"
+        "job=$(sbatch --parsable " +
+        shell_word(dir + "/sweep.sbatch") +
+        ")\n"
+        "sbatch --parsable --dependency=afterok:\"${job%%;*}\" " +
+        shell_word(dir + "/merge.sbatch") + "\n";
     for (auto [name, text] : {std::pair{"sweep.sbatch", &array}, {"merge.sbatch", &merge}, {"submit.sh", &submit}}) {
         const fs::path f = fs::path(dir) / name;
         if (!engine::write_file_atomic(f, *text, "SIM")) return 1;
-        fs::permissions(f, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add, ec);
+        fs::permissions(f, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                        fs::perm_options::add, ec);
     }
     std::cout << "irontap sim: " << n << " shares of " << jobs_of(a, combinations(a.sweep).size()).size()
               << " simulations; submit with " << dir << "/submit.sh\n";
@@ -799,11 +818,12 @@ int merge(const driver::Options& options) {
         const auto text = engine::read_file(f);
         if (!text) return fail(engine::quoted(f) + ": cannot be read");
         nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
-        const nlohmann::json* sh = j.is_object() && j.contains("shard") ? &j["shard"] : nullptr;
-        const bool shaped = sh && sh->is_object() && (*sh)["k"].is_number_unsigned() && (*sh)["n"].is_number_unsigned() &&
-                            (*sh)["simulations"].is_number_unsigned() && (*sh)["jobs"].is_array() &&
-                            (*sh)["args"].is_array() && (*sh)["seed"].is_number_unsigned() && j["bots"].is_array() &&
-                            j["bots"].size() == (*sh)["jobs"].size();
+        // Not const: a missing key then reads as null, where a const lookup of one is undefined.
+        nlohmann::json* sh = j.is_object() && j.contains("shard") ? &j["shard"] : nullptr;
+        const bool shaped =
+            sh && sh->is_object() && (*sh)["k"].is_number_unsigned() && (*sh)["n"].is_number_unsigned() &&
+            (*sh)["simulations"].is_number_unsigned() && (*sh)["jobs"].is_array() && (*sh)["args"].is_array() &&
+            (*sh)["seed"].is_number_unsigned() && j["bots"].is_array() && j["bots"].size() == (*sh)["jobs"].size();
         if (!shaped) return fail(engine::quoted(f) + ": not the report of a share (--shard K/N)");
         if (first.is_null()) {
             first = *sh;
@@ -837,7 +857,8 @@ int merge(const driver::Options& options) {
     if (parsed.exit_code >= 0) return parsed.exit_code;
     const SimArgs& a = parsed.args;
     const std::vector<Combination> combos = combinations(a.sweep);
-    if (jobs_of(a, combos.size()).size() != entries.size()) return fail("the shares' count of simulations is not their sweep's");
+    if (jobs_of(a, combos.size()).size() != entries.size())
+        return fail("the shares' count of simulations is not their sweep's");
     std::vector<nlohmann::json> all;
     all.reserve(entries.size());
     for (auto& e : entries) all.push_back(std::move(*e));
