@@ -156,26 +156,6 @@ bool GameApp::click(const std::string& path) {
     return pointer_->click(path);
 }
 
-void GameApp::focus_move(int step) {
-    engine::Engine::Scope scope(*engine_);
-    focus_.move(*engine_, step);
-}
-
-void GameApp::key_press() {
-    engine::Engine::Scope scope(*engine_);
-    if (!focus_.press(*engine_, *pointer_)) pointer_->tap_key_down();
-}
-
-void GameApp::key_tap_up() {
-    engine::Engine::Scope scope(*engine_);
-    pointer_->tap_key_up();
-}
-
-bool GameApp::focus_clear() {
-    engine::Engine::Scope scope(*engine_);
-    return focus_.clear();
-}
-
 const engine::GameObject* GameApp::focused() {
     engine::Engine::Scope scope(*engine_);
     return focus_.current(*engine_);

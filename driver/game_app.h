@@ -43,13 +43,9 @@ public:
     bool click(const std::string& path);
     // The one press path: the window's mouse and touches, and the actions above.
     Pointer& pointer() { return *pointer_; }
-    // The keyboard's focus over the buttons (see Focus): Tab (1) and Shift+Tab (-1); Enter or Space
-    // presses the focused button, or with no focus presses the tap control and holds it until
-    // key_tap_up; Escape drops the focus first (whether there was one).
-    void focus_move(int step);
-    void key_press();
-    void key_tap_up();
-    bool focus_clear();
+    // The keyboard's focus over the buttons (see Focus) moves with the keys of `key`: Tab and
+    // Shift+Tab; Return (Enter or Space) presses the focused button, or with no focus presses the
+    // tap control and holds it until "Return up"; Escape drops the focus first.
     // The focused button, for drawing its ring; null with none.
     const engine::GameObject* focused();
     // The game's keys, for a front-end with a keyboard.
@@ -58,8 +54,9 @@ public:
     // A pointer going down at canvas point `p` as a window's does: on the bars beside the canvas it
     // is a press on bare screen (a tap while nothing holds the screen, never a button at the edge).
     void pointer_down(glm::vec2 p, std::int64_t id);
-    // A key of the game's keyboard by name: "Escape" (an ad's close button, then the open card or
-    // panel, then the question before quitting, or quitting), else a key binding's button.
+    // A key of the game's keyboard by name: "Escape" (the focus, an ad's close button, then the
+    // open card or panel, then the question before quitting, or quitting); "Tab", "Shift+Tab" and
+    // the arrows (inside a panel) move the focus; "Return" and "Return up"; else a binding's button.
     void key(const std::string& name);
 
     // One frame of `dt` seconds (headless: waits for background work first, so runs repeat).

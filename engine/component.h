@@ -142,14 +142,8 @@ private:
     }
 };
 
-// A presentation call through a singleton: skipped, with one warning in the log, when the
-// singleton is not registered.   if (auto* h = present<hud_manager>("hud_manager")) h->toast_xp(50);
+// One warning in the log, the first time a call finds `singleton_name` missing from the scene (a
+// presentation call is then skipped: a scene built for a test runs its rules all the same).
 void warn_missing_once(std::string_view singleton_name);
-template <typename T>
-T* present(const char* name) {
-    T* t = T::instance();
-    if (!t) warn_missing_once(name);
-    return t;
-}
 
 }  // namespace engine
