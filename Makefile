@@ -78,7 +78,7 @@ tests/web/node_modules/.package-lock.json: tests/web/package-lock.json
 	cd tests/web && npm ci --no-audit --no-fund
 
 web-test: tests/web/node_modules/.package-lock.json
-	cd tests/web && node --test --test-concurrency=1 browser.test.mjs
+	cd tests/web && node --test --test-concurrency=1 *.test.mjs
 
 web-bench: web tests/web/node_modules/.package-lock.json
 	node tests/web/web_bench.mjs
