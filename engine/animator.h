@@ -29,7 +29,7 @@ struct AnimState {
     std::string exit_unless;
 };
 
-class Animator : public Copyable<Animator> {
+class Animator final : public Copyable<Animator> {
 public:
     // The first state added is the one playing until play() says otherwise.
     void add_state(AnimState state);

@@ -4,7 +4,7 @@
 
 namespace engine {
 
-class Camera : public Component {
+class Camera final : public Component {
 public:
     float fov_degrees = 60.f;  // vertical
     float near_plane = 0.1f;   // metres

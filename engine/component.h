@@ -7,6 +7,7 @@
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 #include "engine/routine.h"
@@ -94,6 +95,14 @@ private:
     std::uint64_t seq_ = 0;    // its place in the scene's creation order
     std::vector<std::function<void()>> cleanups_;
 };
+
+// Whether `c` is of kind T and no other. In one program each type has one type_info, so the
+// address says it: dynamic_cast, which compares the types' names on every miss, was a tenth of a
+// simulated hour (asked for each drawn element at each press).
+template <typename T>
+bool is_exactly(const Component& c) {
+    return &typeid(c) == &typeid(T);
+}
 
 // Gives a component a copy that follows its copy constructor.
 template <typename Derived, typename Base = Component>

@@ -46,7 +46,7 @@ struct EffectEvent {
     std::int64_t frame = 0;  // the engine frame it was sent in
 };
 
-class EffectGraph : public Copyable<EffectGraph> {
+class EffectGraph final : public Copyable<EffectGraph> {
 public:
     static constexpr std::size_t MAX_QUEUED = 256;  // a renderer that never drains drops the oldest
 

@@ -27,7 +27,7 @@ void look_at_bone(GameObject& bone, glm::vec3 target, float weight, float max_de
 
 enum class IkGoal { left_foot, right_foot, left_hand, right_hand };
 
-class IkRig : public Copyable<IkRig> {
+class IkRig final : public Copyable<IkRig> {
 public:
     struct Limb {
         glm::vec3 position{0.f};

@@ -11,7 +11,7 @@ class Scene;
 
 // The scene's sky and fog. One per scene; `of` finds it, or makes it on an object named
 // "scene.environment" when the scene has none yet.
-class SceneEnvironment : public Component {
+class SceneEnvironment final : public Component {
 public:
     static SceneEnvironment& of(Scene& scene);
 
@@ -23,7 +23,7 @@ public:
 };
 
 // Sunlight: shines along the object's forward axis (+z of its rotation).
-class DirectionalLight : public Component {
+class DirectionalLight final : public Component {
 public:
     Color color{1.f, 1.f, 1.f, 1.f};
     float color_temperature = 6500.f;  // kelvin; tints `color` when use_color_temperature
@@ -39,7 +39,7 @@ public:
 glm::vec3 kelvin_to_rgb(float kelvin);
 
 // A post-processing volume covering the whole view: its grade is blended in by `weight`.
-class PostVolume : public Component {
+class PostVolume final : public Component {
 public:
     // 0 to 1; values outside are clamped.
     void set_weight(float w) { weight_ = w < 0.f ? 0.f : (w > 1.f ? 1.f : w); }

@@ -168,8 +168,13 @@ T* GameObject::add_component(Args&&... args) {
 
 template <typename T>
 T* GameObject::get_component() const {
-    for (auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    if constexpr (std::is_final_v<T>) {
+        for (auto& c : components_)
+            if (is_exactly<T>(*c)) return static_cast<T*>(c.get());
+    } else {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    }
     return nullptr;
 }
 
@@ -180,8 +185,13 @@ std::vector<T*> GameObject::get_components_in_children(bool include_inactive) co
     // Depth first, in child order.
     auto visit = [&](auto&& self, const GameObject* o) -> void {
         if (!include_inactive && !o->active_in_hierarchy()) return;
-        for (auto& c : o->components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        for (auto& c : o->components_) {
+            if constexpr (std::is_final_v<T>) {
+                if (is_exactly<T>(*c)) out.push_back(static_cast<T*>(c.get()));
+            } else if (auto* t = dynamic_cast<T*>(c.get())) {
+                out.push_back(t);
+            }
+        }
         for (auto* ch : o->children_) self(self, ch);
     };
     visit(visit, this);

@@ -12,7 +12,7 @@
 
 namespace engine {
 
-class ParticleSystem : public Copyable<ParticleSystem> {
+class ParticleSystem final : public Copyable<ParticleSystem> {
 public:
     struct Particle {
         glm::vec3 position;

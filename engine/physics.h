@@ -72,7 +72,7 @@ private:
     bool rest_when_asleep_ = true;
 };
 
-class RigidBody : public Copyable<RigidBody> {
+class RigidBody final : public Copyable<RigidBody> {
 public:
     RigidBody() = default;
     // A copy has the same settings and starts at rest, with no force pending.
@@ -125,7 +125,7 @@ private:
     bool removed_ = false;
 };
 
-class Collider : public Copyable<Collider> {
+class Collider final : public Copyable<Collider> {
 public:
     enum class Shape { box, sphere, cylinder, capsule, plane };
 

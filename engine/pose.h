@@ -44,7 +44,7 @@ struct PoseClip {
     void sample_into(double phase, std::vector<PoseKey>& out) const;
 };
 
-class PoseDriver : public Copyable<PoseDriver> {
+class PoseDriver final : public Copyable<PoseDriver> {
 public:
     // Poses are sorted by time; a pose without one key per channel is logged and left out.
     // A second clip for the same state replaces the first.
@@ -72,7 +72,7 @@ private:
 
 // Clip events reach only the components of the animator's own object; this passes the chosen
 // ones on to the object's descendants (bones with springs, say).
-class MessageRelay : public Copyable<MessageRelay> {
+class MessageRelay final : public Copyable<MessageRelay> {
 public:
     std::vector<std::string> names;
     bool on_message(std::string_view name) override;

@@ -40,10 +40,10 @@ private:
     bool owns_ = false;
 };
 
-class MeshRenderer : public Copyable<MeshRenderer, Renderer> {};
+class MeshRenderer final : public Copyable<MeshRenderer, Renderer> {};
 
 // A mesh deformed by a list of bone objects and by named blend shapes.
-class SkinnedMesh : public Copyable<SkinnedMesh, Renderer> {
+class SkinnedMesh final : public Copyable<SkinnedMesh, Renderer> {
 public:
     // Binds the mesh's bone indices to these objects in their current pose (the rest pose).
     void bind(const std::vector<GameObject*>& bones);

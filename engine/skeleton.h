@@ -41,7 +41,7 @@ const char* human_bone_name(HumanBone bone);
 // The bone's parent in the humanoid tree (hips has none: HumanBone::count).
 HumanBone human_bone_parent(HumanBone bone);
 
-class Skeleton : public Copyable<Skeleton> {
+class Skeleton final : public Copyable<Skeleton> {
 public:
     // nullptr when the bone is missing or gone.
     GameObject* bone(HumanBone b) const { return bones_[std::size_t(b)].get(); }

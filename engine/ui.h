@@ -17,7 +17,7 @@ namespace engine {
 using Color = glm::vec4;  // red, green, blue, alpha, each 0 to 1
 
 // Marks the root of a UI tree. `order` sorts canvases when drawn (higher on top).
-class Canvas : public Component {
+class Canvas final : public Component {
 public:
     static constexpr float WIDTH = 1080.f;
     static constexpr float HEIGHT = 1920.f;
@@ -29,7 +29,7 @@ public:
 // (0,0 bottom-left to 1,1 top-right); `position` offsets the element's pivot (a point of the
 // element itself, same convention) from it; `size` is the element's width and height;
 // `stretch` makes the element fill its parent.
-class RectLayout : public Copyable<RectLayout> {
+class RectLayout final : public Copyable<RectLayout> {
 public:
     glm::vec2 anchor{0.5f, 0.5f};
     glm::vec2 pivot{0.5f, 0.5f};
@@ -40,7 +40,7 @@ public:
 
 enum class TextAlign { left, center, right };
 
-class TextLabel : public Copyable<TextLabel> {
+class TextLabel final : public Copyable<TextLabel> {
 public:
     std::string text;
     Color color{1.f, 1.f, 1.f, 1.f};
@@ -64,7 +64,7 @@ enum class ImageShape {
     bullseye,   // a ring with a warm dot inside (a fingertip pressing)
 };
 
-class Image : public Copyable<Image> {
+class Image final : public Copyable<Image> {
 public:
     Color color{1.f, 1.f, 1.f, 1.f};
     float fill = 1.f;  // 0 to 1: how much of it is drawn
@@ -81,7 +81,7 @@ public:
     bool blocks_pointer = true;  // a press on it is not a tap on the screen behind
 };
 
-class Button : public Copyable<Button> {
+class Button final : public Copyable<Button> {
 public:
     bool interactable = true;
     std::function<void()> on_click;

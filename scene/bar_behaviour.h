@@ -6,7 +6,7 @@
 
 namespace scene {
 
-class bar_behaviour : public engine::Copyable<bar_behaviour, pickup> {
+class bar_behaviour final : public engine::Copyable<bar_behaviour, pickup> {
 public:
     void moveToTarget();
     engine::Routine Move();

@@ -9,7 +9,7 @@
 
 namespace scene {
 
-class boobPhysics : public engine::Copyable<boobPhysics> {
+class boobPhysics final : public engine::Copyable<boobPhysics> {
 public:
     bool ping = false;  // a horizontal kick on the next frame step; clips may set it
 

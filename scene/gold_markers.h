@@ -6,7 +6,7 @@
 
 namespace scene {
 
-class gold_collider : public engine::Copyable<gold_collider> {};
-class gold_mode : public engine::Copyable<gold_mode> {};
+class gold_collider final : public engine::Copyable<gold_collider> {};
+class gold_mode final : public engine::Copyable<gold_mode> {};
 
 }  // namespace scene

@@ -12,7 +12,7 @@
 
 namespace scene {
 
-class ikNoi : public engine::Copyable<ikNoi> {
+class ikNoi final : public engine::Copyable<ikNoi> {
 public:
     // --- data model, in declaration order ---
     engine::Ref<engine::Animator> animator;  // on this object, found at start-up
@@ -27,7 +27,7 @@ public:
     void remap_after_copy(const engine::CopyMap& map) override;
 };
 
-class shown_with_load : public engine::Copyable<shown_with_load> {
+class shown_with_load final : public engine::Copyable<shown_with_load> {
 public:
     static constexpr const char* LOAD_STACK = "load.stack";
     int load_child = 6;       // index among the children of "load.stack"

@@ -18,7 +18,7 @@ void clear_goals(engine::IkRig& rig, bool feet);
 // A reference into a copied subtree follows the copy.
 void follow_copy(engine::ObjectRef& ref, const engine::CopyMap& map);
 
-class ikPlayer : public engine::Copyable<ikPlayer> {
+class ikPlayer final : public engine::Copyable<ikPlayer> {
 public:
     // --- data model, in declaration order ---
     engine::Ref<engine::Animator> animator;  // on this object, found at start-up

@@ -15,7 +15,7 @@
 
 namespace scene {
 
-class LightningSystemChain : public engine::Copyable<LightningSystemChain> {
+class LightningSystemChain final : public engine::Copyable<LightningSystemChain> {
 public:
     static constexpr int TEXTURE_SIZE = 16;
     static constexpr int MAX_POINTS = TEXTURE_SIZE * TEXTURE_SIZE;

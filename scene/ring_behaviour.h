@@ -9,7 +9,7 @@
 
 namespace scene {
 
-class ring_behaviour : public engine::Copyable<ring_behaviour, pickup> {
+class ring_behaviour final : public engine::Copyable<ring_behaviour, pickup> {
 public:
     static constexpr float SPAWN_SECONDS = 1.f;   // the outline fade and the pop-in
     static constexpr float SPAWN_OUTLINE = 0.1f;  // outline width at spawn, fading to 0

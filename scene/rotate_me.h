@@ -6,7 +6,7 @@
 
 namespace scene {
 
-class rotate_me : public engine::Copyable<rotate_me> {
+class rotate_me final : public engine::Copyable<rotate_me> {
 public:
     glm::vec3 rotateVector{0.f};  // degrees a second about local x, y, z per unit of rotateSpeed
     float rotateSpeed = 0.f;

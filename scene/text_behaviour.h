@@ -8,7 +8,7 @@
 
 namespace scene {
 
-class text_behaviour : public engine::Copyable<text_behaviour> {
+class text_behaviour final : public engine::Copyable<text_behaviour> {
 public:
     static constexpr float POP_SECONDS = 0.75f;  // each of the grow and shrink phases
     static constexpr double HOLD_SECONDS = 0.5;

@@ -15,7 +15,7 @@
 
 namespace scene {
 
-class weather_manager : public engine::Copyable<weather_manager> {
+class weather_manager final : public engine::Copyable<weather_manager> {
 public:
     static constexpr float DAY_SECONDS = 180.f;   // one day at timer_multiplier 1
     static constexpr float TURN_SECONDS = 600.f;  // one turn of the skies

@@ -6,7 +6,7 @@
 
 namespace services {
 
-class save_point : public engine::Copyable<save_point> {
+class save_point final : public engine::Copyable<save_point> {
 public:
     static constexpr double AUTOSAVE_SECONDS = 30.0;  // of game time
 
