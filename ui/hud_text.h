@@ -14,6 +14,13 @@ namespace ui::hud_text {
 // The whole number a value holds, in full digits, with no conversion to an integer type: from 2^63
 // on it fits no 64-bit integer (cash reaches 1e28, a damaged level 2^31).
 inline std::string digits(double whole_value) {
+    // A whole number below 2^53 is an exact integer: its digits without printf, which took a
+    // twentieth of a simulated hour at a few counters a frame. The same text either way.
+    if (std::fabs(whole_value) < 9007199254740992.0 && whole_value == std::floor(whole_value)) {
+        char buf[24];
+        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(whole_value));
+        return std::string(buf, r.ptr);
+    }
     char buf[400];                                                            // the largest double has 309 digits
     const int n = std::snprintf(buf, sizeof buf, "%.0f", whole_value + 0.0);  // + 0.0: no "-0"
     return std::string(buf, n > 0 ? std::min(std::size_t(n), sizeof buf - 1) : 0);

@@ -1,4 +1,5 @@
 // hud_manager: the number formats of every amount shown (the simulator writes with them too).
+#include <charconv>
 #include "ui/hud_parts.h"
 
 namespace ui {
@@ -11,8 +12,20 @@ namespace {
 
 // Two decimals cut, not rounded (as the letters cut theirs): 1059 is "1.05K".
 std::string cut2(double mantissa) {
+    const double hundredths = std::floor(mantissa * 100.0 + 1e-9);
+    // In the letters' range (1 to 1000) the hundredths are a small integer, and k / 100 printed to
+    // two places is k's own digits: written without printf, the same text.
+    if (hundredths >= 0.0 && hundredths < 1e15) {
+        const auto k = static_cast<long long>(hundredths);
+        char buf[32];
+        auto r = std::to_chars(buf, buf + sizeof buf - 3, k / 100);
+        *r.ptr++ = '.';
+        *r.ptr++ = char('0' + k % 100 / 10);
+        *r.ptr++ = char('0' + k % 10);
+        return std::string(buf, r.ptr);
+    }
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%.2f", std::floor(mantissa * 100.0 + 1e-9) / 100.0);
+    std::snprintf(buf, sizeof buf, "%.2f", hundredths / 100.0);
     return buf;
 }
 

@@ -1,9 +1,12 @@
 // The HUD as the player sees it: the number format, the main refresh, the menus, the toasts,
 // the glows and the tutorial.
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <vector>
 #include "core/loads.h"
 #include "tests/ui/game_scene_fixture.h"
+#include "ui/hud_text.h"
 
 using ui::hud_manager;
 
@@ -47,6 +50,31 @@ TEST(Stringify, WorkedExamplesAndThresholds) {
         {std::numeric_limits<float>::infinity(), "inf"},
     };
     for (auto [v, want] : cases) EXPECT_EQ(hud_manager::stringify(v), want) << v;
+}
+
+// The counters write their digits without printf: the text must be printf's, to the last digit,
+// on both sides of where the short way gives up (2^53) and at every power of ten.
+TEST(Stringify, DigitsAndTwoPlacesAgreeWithPrintf) {
+    auto printf_text = [](const char* format, double v) {
+        char buf[400];
+        std::snprintf(buf, sizeof buf, format, v);
+        return std::string(buf);
+    };
+    std::vector<double> wholes = {0.0, -0.0, 1.0, 9.0, 10.0, 999.0, 4294967296.0, 9007199254740991.0,
+                                  9007199254740992.0, 9007199254740994.0, 1e16, 1e27, -7.0, -1e17};
+    for (double p = 1.0; p < 1e30; p *= 10.0) wholes.insert(wholes.end(), {p - 1.0, p, p + 1.0});
+    for (float f = 1.f; f < 1e30f; f *= 1.37f) wholes.push_back(std::nearbyint(f));
+    for (double w : wholes) EXPECT_EQ(ui::hud_text::digits(w), printf_text("%.0f", w + 0.0)) << w;
+    // The words format's two places, cut: 1000 × m for m over the whole range it shows.
+    for (float f = 1000.f; f < 1e35f; f *= 1.0173f) {
+        double m = f;
+        int k = 0;
+        while (m >= 1000.0 && k < 11) m /= 1000.0, ++k;
+        if (m >= 1000.0) continue;
+        const std::string cut = printf_text("%.2f", std::floor(m * 100.0 + 1e-9) / 100.0);
+        const std::string shown = hud_manager::stringify(f, ui::NumberFormat::words);
+        EXPECT_EQ(shown.substr(0, cut.size()), cut) << f;
+    }
 }
 
 using Hud = GameScene;
