@@ -6,12 +6,15 @@
 #include <emscripten.h>
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
+#include "driver/recording.h"
 #include "engine/files.h"
 #include "engine/ui.h"
 #include "front/window.h"
@@ -180,6 +183,101 @@ std::string& answer() {
     return s;
 }
 
+// --- replays in the page: `?replay=FILE` watches a recording at its pace, in place of the game ---
+
+struct PageReplay {
+    driver::ReplayStart start;
+    std::unique_ptr<driver::Replay> replay;
+    long limit = 0;
+    double next_ms = 0;
+    std::string said;  // the verdict, once it ends
+};
+std::unique_ptr<PageReplay> page_replay;
+
+// What a replay writes on standard output and error, as text (the page has no terminal).
+struct Captured {
+    std::ostringstream text;
+    std::streambuf* out = std::cout.rdbuf(text.rdbuf());
+    std::streambuf* err = std::cerr.rdbuf(text.rdbuf());
+    ~Captured() {
+        std::cout.rdbuf(out);
+        std::cerr.rdbuf(err);
+    }
+};
+
+// A replay sets the recorded zone; the page's own game goes on in the browser's.
+struct KeptZone {
+    std::optional<std::string> tz = std::getenv("TZ") ? std::optional<std::string>(std::getenv("TZ")) : std::nullopt;
+    ~KeptZone() {
+        if (tz) setenv("TZ", tz->c_str(), 1);
+        else unsetenv("TZ");
+        engine::time_zone_changed();
+    }
+};
+
+EM_JS(void, js_notice, (const char* text), { Module.irontapNotice(UTF8ToString(text)); });
+EM_JS(void, js_info, (const char* text), { console.info(UTF8ToString(text)); });
+
+// Same-origin only: a link cannot make the page fetch from elsewhere.
+EM_JS(char*, js_replay_param, (), {
+    var name = new URLSearchParams(location.search).get("replay");
+    if (!name) return 0;
+    var url = new URL(name, location.href);
+    if (url.origin !== location.origin) {
+        console.warn("replay: only a recording from this site is played (" + url.origin + " is another)");
+        return 0;
+    }
+    var n = lengthBytesUTF8(url.href) + 1, p = _malloc(n);
+    stringToUTF8(url.href, p, n);
+    return p;
+});
+
+void end_page_replay(const std::string& said) {
+    page_replay->said = said;
+    js_info(said.c_str());
+    js_notice(said.c_str());
+    emscripten_cancel_main_loop();
+}
+
+void tick_replay() {
+    PageReplay& r = *page_replay;
+    const double now = emscripten_get_now();
+    if (now < r.next_ms - 4.0) return;
+    if (r.replay->frames_run() >= r.limit || !window->step_replay(*r.replay)) {
+        const std::string& d = r.replay->departure();
+        end_page_replay(d.empty() ? "replay matches the recording (" + std::to_string(r.replay->frames_run()) + " frames)" : d);
+        return;
+    }
+    r.next_ms = now + r.replay->last_dt() * 1000.0;
+    // A departure stops the replay where it departs, as on the desktop.
+    if (!r.replay->departure().empty()) end_page_replay(r.replay->departure());
+}
+
+void start_page_replay(const char* file) {
+    page_replay = std::make_unique<PageReplay>();
+    driver::Options o;
+    o.replay = file;
+    std::string why;
+    {
+        Captured c;
+        if (driver::start_replay(o, page_replay->start) >= 0) why = c.text.str();
+    }
+    if (!why.empty()) {
+        while (!why.empty() && why.back() == '\n') why.pop_back();
+        js_notice(("This recording cannot be replayed: " + why).c_str());
+        return;
+    }
+    window = std::make_unique<front::GameWindow>(page_replay->start.options, true);
+    if (auto err = window->open(false); !err.empty()) {
+        js_notice(("The game cannot start in this browser: " + err).c_str());
+        window.reset();
+        return;
+    }
+    page_replay->replay = std::make_unique<driver::Replay>(window->game(), page_replay->start.rec);
+    page_replay->limit = page_replay->start.rec.frames;
+    emscripten_set_main_loop(tick_replay, 0, 0);
+}
+
 }  // namespace
 
 extern "C" {
@@ -215,6 +313,42 @@ EMSCRIPTEN_KEEPALIVE void irontap_clipboard_refused() {
     });
 }
 
+// The session so far, as a recording (what "report a problem" writes, without the log's lines).
+EMSCRIPTEN_KEEPALIVE const char* irontap_recording() {
+    driver::Recorder* r = window && !page_replay ? window->game().recorder() : nullptr;
+    answer() = r ? r->session_text() : "";
+    return answer().c_str();
+}
+
+// Replays a recording headless inside this build, beside the game that runs: {"status", "said"},
+// the status and words of `irontap --replay FILE --headless`. Never the player's data: a replay
+// plays on a temporary directory.
+EMSCRIPTEN_KEEPALIVE const char* irontap_replay(const char* text) {
+    const std::string file = "/tmp/irontap-check.jsonl";
+    nlohmann::json result;
+    if (!engine::write_file_atomic(file, text ? text : "", "REPLAY")) {
+        result = {{"status", 1}, {"said", "cannot write the recording to replay"}};
+    } else {
+        KeptZone zone;
+        Captured c;
+        driver::Options o;
+        o.replay = file;
+        o.headless = true;
+        const int status = driver::run_replay(o);
+        result = {{"status", status}, {"said", c.text.str()}};
+    }
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    answer() = result.dump();
+    return answer().c_str();
+}
+
+// The verdict of a `?replay=` page once it ended, else "".
+EMSCRIPTEN_KEEPALIVE const char* irontap_replay_result() {
+    answer() = page_replay ? page_replay->said : "";
+    return answer().c_str();
+}
+
 EMSCRIPTEN_KEEPALIVE const char* irontap_stats(int reset) {
     answer() = figures.json().dump();
     if (reset) {
@@ -227,6 +361,14 @@ EMSCRIPTEN_KEEPALIVE const char* irontap_stats(int reset) {
 }  // extern "C"
 
 int main() {
+    if (char* url = js_replay_param()) {
+        // The recording comes first; the page's own game does not start beside it.
+        emscripten_async_wget(
+            url, "/replay.jsonl", [](const char* file) { start_page_replay(file); },
+            [](const char*) { js_notice("The recording could not be downloaded."); });
+        std::free(url);
+        return 0;
+    }
     driver::Options options;
     options.data_dir = "/data";           // IndexedDB, mounted and loaded by page/pre.js
     options.settings = "/settings.json";  // fetched beside the page by page/pre.js

@@ -96,6 +96,11 @@ Module.onRuntimeInitialized = function () {
     dump: function () { return call('irontap_dump'); },
     locate: function (path) { return call('irontap_locate', path); },
     stats: function (reset) { return call('irontap_stats', reset ? 1 : 0); },
+    // The session so far as a recording; a recording replayed headless in this build; the verdict
+    // of a ?replay= page.
+    recording: function () { return Module.ccall('irontap_recording', 'string', [], []); },
+    replay: function (text) { return call('irontap_replay', text); },
+    replayResult: function () { return Module.ccall('irontap_replay_result', 'string', [], []); },
     storage: Module.irontapStorageState,
   };
 };
