@@ -13,7 +13,7 @@ constexpr double DT = 1.0 / 30;
 
 GameObject* ring(Scene& s, glm::vec3 at) {
     auto* o = s.create("ring");
-    o->local_position = at;
+    o->set_local_position(at);
     o->add_component<RigidBody>()->mass = 0.5f;
     auto* c = o->add_component<Collider>();
     c->shape = Collider::Shape::cylinder;
@@ -74,7 +74,7 @@ void BM_PhysicsTenRingsGrowing(benchmark::State& state) {
     for (auto _ : state) {
         t += 0.033f;
         if (t > 1.f) t = 0.f;
-        for (auto* r : rs.awake) r->local_scale = glm::vec3(0.3f + 0.7f * t);
+        for (auto* r : rs.awake) r->set_local_scale(glm::vec3(0.3f + 0.7f * t));
         rs.engine.frame(DT);
     }
 }

@@ -56,8 +56,8 @@ engine::MaterialPtr lit(const std::string& name, Color c) {
 GameObject* prop(engine::Scene& scene, const char* name, GameObject* parent, engine::Mesh mesh, engine::MaterialPtr mat,
                  glm::vec3 pos, glm::quat r = glm::quat(1.f, 0.f, 0.f, 0.f)) {
     auto* o = scene.create(name, parent);
-    o->local_position = pos;
-    o->local_rotation = r;
+    o->set_local_position(pos);
+    o->set_local_rotation(r);
     auto* mr = o->add_component<engine::MeshRenderer>();
     mr->mesh = std::make_shared<const engine::Mesh>(std::move(mesh));
     mr->set_shared_materials({std::move(mat)});
@@ -67,8 +67,8 @@ GameObject* prop(engine::Scene& scene, const char* name, GameObject* parent, eng
 GameObject* marker(engine::Scene& scene, const char* name, GameObject* parent, glm::vec3 pos,
                    glm::quat r = glm::quat(1.f, 0.f, 0.f, 0.f)) {
     auto* o = scene.create(name, parent);
-    o->local_position = pos;
-    o->local_rotation = r;
+    o->set_local_position(pos);
+    o->set_local_rotation(r);
     return o;
 }
 
@@ -188,7 +188,7 @@ public:
         channels_.push_back({object, keys_position});
         rest_.push_back(rest);
     }
-    void add(const GameObject& o) { add(o.name(), true, {o.local_position, o.local_rotation}); }
+    void add(const GameObject& o) { add(o.name(), true, {o.local_position(), o.local_rotation()}); }
     PoseKey rest(const std::string& object) const {
         for (std::size_t i = 0; i < channels_.size(); ++i)
             if (channels_[i].object == object) return rest_[i];
@@ -393,7 +393,7 @@ engine::PoseClip cheer_clip(const PoseTable& t, float k) {
 
 void build_noi(engine::Scene& scene, GameObject& player) {
     auto* stand = scene.create("noi.stand");
-    stand->local_position = {-1.2f, 0.f, -0.45f};
+    stand->set_local_position({-1.2f, 0.f, -0.45f});
     stand->set_euler_angles({0.f, 25.f, 0.f});
     auto* noi = scene.create("noi", stand);
     auto* anim = noi->add_component<engine::Animator>();

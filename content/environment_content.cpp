@@ -45,12 +45,12 @@ engine::MaterialPtr sky(const char* name, Color zenith, Color horizon, engine::S
 
 void add_environment_content(engine::Scene& scene) {
     auto* camera = scene.create("main.camera");
-    camera->local_position = view::CAMERA_AT;
-    camera->local_rotation = facing(view::CAMERA_LOOKS_AT - view::CAMERA_AT, {0.f, 0.f, -1.f});
+    camera->set_local_position(view::CAMERA_AT);
+    camera->set_local_rotation(facing(view::CAMERA_LOOKS_AT - view::CAMERA_AT, {0.f, 0.f, -1.f}));
     camera->add_component<engine::Camera>()->fov_degrees = view::FOV_DEGREES;
 
     auto* sun = scene.create("main.light");
-    sun->local_rotation = facing(SUN_DIRECTION, {0.f, 0.f, 1.f});
+    sun->set_local_rotation(facing(SUN_DIRECTION, {0.f, 0.f, 1.f}));
     auto* light = sun->add_component<engine::DirectionalLight>();
 
     auto& env = engine::SceneEnvironment::of(scene);
@@ -79,7 +79,7 @@ void add_environment_content(engine::Scene& scene) {
 
     // Rain: streaks falling through the view from above the camera's frame.
     auto* rain_obj = scene.create("weather.rain");
-    rain_obj->local_position = {0.f, 4.2f, 1.f};
+    rain_obj->set_local_position({0.f, 4.2f, 1.f});
     auto* rain = rain_obj->add_component<engine::ParticleSystem>();
     rain->looping = true;
     rain->duration = 1.f;

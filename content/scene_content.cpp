@@ -105,7 +105,7 @@ Mesh& add(Mesh& dst, const Mesh& src, const mat4& m) {
 GameObject* model(Scene& s, GameObject* parent, const char* name, Mesh mesh, std::vector<MaterialPtr> mats,
                   vec3 pos = vec3(0.f)) {
     GameObject* o = s.create(name, parent);
-    o->local_position = pos;
+    o->set_local_position(pos);
     auto* r = o->add_component<engine::MeshRenderer>();
     mesh.name = name;
     r->mesh = std::make_shared<const Mesh>(std::move(mesh));
@@ -315,7 +315,7 @@ GameObject* bronze_buddha(Scene& s, GameObject* stack, const Looks& k) {
     }
     model(s, o, "pedestal", std::move(lotus), {k.stone});
     GameObject* statue = model(s, o, "statue", buddha_mesh(), {k.bronze}, {0.f, 0.2f, 0.f});
-    statue->local_scale = vec3(1.2f);
+    statue->set_local_scale(vec3(1.2f));
     return o;
 }
 
@@ -333,7 +333,7 @@ void add_solid(Scene& s, GameObject* model) {
         }
     }
     GameObject* solid = s.create("solid", model);
-    solid->local_position = (lo + hi) / 2.f;
+    solid->set_local_position((lo + hi) / 2.f);
     auto* box = solid->add_component<engine::Collider>();
     box->shape = engine::Collider::Shape::box;
     box->size = hi - lo;
@@ -341,7 +341,7 @@ void add_solid(Scene& s, GameObject* model) {
 
 void add_load_stack(Scene& s, const Looks& k, scene::scene_manager& sm) {
     GameObject* stack = s.create("load.stack");
-    stack->local_position = LOAD_POSITION;
+    stack->set_local_position(LOAD_POSITION);
     barbell(s, stack, "10kg.plates", k, {{k.plate_green, 0.05f}}, 0.225f);
     barbell(s, stack, "30kg.plates", k, {{k.plate_red, 0.07f}, {k.plate_blue, 0.05f}, {k.rubber, 0.03f}}, 0.225f);
     tv(s, stack, k);
@@ -363,7 +363,7 @@ void add_load_stack(Scene& s, const Looks& k, scene::scene_manager& sm) {
     GameObject* icons = s.create("load.icons");
     icons->set_active(false);
     GameObject* empty_bar = model(s, icons, "empty.bar", engine::make_cylinder(0.035f, 1.3f, 16), {k.steel});
-    empty_bar->local_rotation = glm::angleAxis(glm::radians(90.f), vec3(0.f, 0.f, 1.f));
+    empty_bar->set_local_rotation(glm::angleAxis(glm::radians(90.f), vec3(0.f, 0.f, 1.f)));
     Mesh collars;
     for (float side : {-1.f, 1.f}) add(collars, engine::make_cylinder(0.08f, 0.09f, 20), at({0.f, side * 0.45f, 0.f}));
     model(s, empty_bar, "collars", std::move(collars), {k.rubber});
@@ -418,7 +418,7 @@ void add_templates(Scene& s, const Looks& k, scene::scene_manager& sm) {
 // gold repetition fills with a copy.
 void add_gold_stack(Scene& s, const Looks& k, scene::scene_manager& sm) {
     GameObject* stack = s.create("gold.stack");
-    stack->local_position = LOAD_POSITION;
+    stack->set_local_position(LOAD_POSITION);
     stack->set_active(false);
     const vec3 bar{0.28f, 0.09f, 0.14f};
     Mesh ingot;
@@ -431,9 +431,9 @@ void add_gold_stack(Scene& s, const Looks& k, scene::scene_manager& sm) {
         for (int row = 0; row < 2; ++row)
             for (int i = 0; i < n; ++i) {
                 GameObject* piece = s.create("gold.bar", stack);
-                piece->local_position = {(float(i) - float(n - 1) / 2.f) * (bar.x + 0.02f),
+                piece->set_local_position({(float(i) - float(n - 1) / 2.f) * (bar.x + 0.02f),
                                          bar.y / 2.f + float(layer) * (bar.y + 0.02f),
-                                         (float(row) - 0.5f) * (bar.z + 0.04f)};
+                                         (float(row) - 0.5f) * (bar.z + 0.04f)});
                 piece->set_local_euler_angles({0.f, (row ? 4.f : -3.f) + float(i) * 1.5f, 0.f});
                 auto* r = piece->add_component<engine::MeshRenderer>();
                 r->mesh = mesh;
@@ -509,7 +509,7 @@ void add_surroundings(Scene& s, const Looks& k, scene::scene_manager& sm) {
     turn->rotateSpeed = 90.f;
 
     GameObject* anchor = s.create("ring.anchor");
-    anchor->local_position = view::canvas_to_world(CASH_COUNTER_X, CASH_COUNTER_Y, 5.f);
+    anchor->set_local_position(view::canvas_to_world(CASH_COUNTER_X, CASH_COUNTER_Y, 5.f));
 }
 
 // --- effects ---
@@ -530,7 +530,7 @@ struct Emission {
 
 engine::ParticleSystem* particles(Scene& s, const char* name, vec3 pos, Color c, const Emission& e) {
     GameObject* o = s.create(name);
-    o->local_position = pos;
+    o->set_local_position(pos);
     auto* ps = o->add_component<engine::ParticleSystem>();
     ps->color = c;
     ps->material = particle((std::string(name) + ".look").c_str(), c);
@@ -596,14 +596,14 @@ void add_effects(Scene& s) {
     // The words are drawn from the font atlas, facing the view.
     // They start at the chest and are gone before their rise reaches the HUD's lines.
     GameObject* words = s.create("3d.text.effect");
-    words->local_position = {0.f, 1.f, 0.6f};
+    words->set_local_position({0.f, 1.f, 0.6f});
     auto* label = words->add_component<engine::TextLabel>();
     label->text = "LEVEL UP";
     label->font_size = 36.f;  // centimetres tall at scale 1
     label->color = {1.f, 0.85f, 0.25f, 1.f};
     label->outline = {0.15f, 0.08f, 0.f, 0.9f};  // reads on the wall and on the shirt
     label->outline_width = 2.f;
-    words->local_scale = vec3(0.f);  // hidden until the first level-up
+    words->set_local_scale(vec3(0.f));  // hidden until the first level-up
     words->add_component<scene::text_behaviour>();
 
     // A won challenge: confetti over the scene (game_manager plays it).

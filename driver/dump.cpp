@@ -30,7 +30,7 @@ void walk(const engine::GameObject* o, const std::string& prefix, int index, nlo
         ui[path] = std::move(e);
     } else {
         e["position"] = vec3(o->world_position());
-        e["scale"] = vec3(o->local_scale);
+        e["scale"] = vec3(o->local_scale());
         objects[path] = std::move(e);
     }
     int i = 0;

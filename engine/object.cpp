@@ -116,6 +116,7 @@ void GameObject::detach_from_parent() {
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     parent_ = nullptr;
+    forget_world();
     hierarchy_changed();
 }
 
@@ -125,20 +126,21 @@ void GameObject::set_parent(GameObject* parent, bool keep_world) {
     bool was_active = active_in_hierarchy();
     glm::vec3 wp = world_position();
     glm::quat wr = world_rotation();
-    glm::vec3 ws = local_scale;
+    glm::vec3 ws = local_scale_;
     if (keep_world) {
         // Keep world scale approximately: divide out the scale of each parent chain (uniform-ish).
-        for (auto* p = parent_; p; p = p->parent_) ws *= p->local_scale;
+        for (auto* p = parent_; p; p = p->parent_) ws *= p->local_scale_;
     }
     detach_from_parent();
     parent_ = parent;
+    forget_world();  // another parent, another world
     hierarchy_changed();
     if (parent) parent->children_.push_back(this);
     if (keep_world) {
         glm::vec3 ps{1.f};
-        for (auto* p = parent_; p; p = p->parent_) ps *= p->local_scale;
-        local_scale =
-            glm::vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
+        for (auto* p = parent_; p; p = p->parent_) ps *= p->local_scale_;
+        set_local_scale(
+            glm::vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z));
         set_world_position(wp);
         set_world_rotation(wr);
     }
@@ -155,37 +157,63 @@ void GameObject::set_sibling_index(int index) {
 }
 
 glm::mat4 GameObject::local_matrix() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.f), local_position);
-    m *= glm::toMat4(local_rotation);
-    m = glm::scale(m, local_scale);
+    glm::mat4 m = glm::translate(glm::mat4(1.f), local_position_);
+    m *= glm::toMat4(local_rotation_);
+    m = glm::scale(m, local_scale_);
     return m;
 }
 
+void GameObject::forget_world() {
+    kept_ = 0;
+    if (!kept_below_) return;
+    kept_below_ = false;
+    for (GameObject* c : children_)
+        if (c->kept_ || c->kept_below_) c->forget_world();
+}
+
+void GameObject::keep(std::uint8_t what) const {
+    kept_ |= what;
+    // A parent marked already has its own parents marked.
+    for (const GameObject* o = parent_; o && !o->kept_below_; o = o->parent_) o->kept_below_ = true;
+}
+
 glm::mat4 GameObject::world_matrix() const {
-    return parent_ ? parent_->world_matrix() * local_matrix() : local_matrix();
+    if (!(kept_ & KEPT_MATRIX)) {
+        world_matrix_ = parent_ ? parent_->world_matrix() * local_matrix() : local_matrix();
+        keep(KEPT_MATRIX);
+    }
+    return world_matrix_;
 }
 
 glm::vec3 GameObject::world_position() const {
-    // The parents' translate-rotate-scale applied in turn: the same point as the world matrix
-    // gives, without building a matrix per level (IK asks for this many times a frame).
-    glm::vec3 p = local_position;
-    for (const GameObject* o = parent_; o; o = o->parent_)
-        p = o->local_position + o->local_rotation * (o->local_scale * p);
-    return p;
+    if (!(kept_ & KEPT_POSITION)) {
+        // The parents' translate-rotate-scale applied in turn: the same point as the world matrix
+        // gives, without building a matrix per level.
+        glm::vec3 p = local_position_;
+        for (const GameObject* o = parent_; o; o = o->parent_)
+            p = o->local_position_ + o->local_rotation_ * (o->local_scale_ * p);
+        world_position_ = p;
+        keep(KEPT_POSITION);
+    }
+    return world_position_;
 }
 
 void GameObject::set_world_position(glm::vec3 p) {
-    local_position = parent_ ? glm::vec3(glm::inverse(parent_->world_matrix()) * glm::vec4(p, 1.f)) : p;
+    set_local_position(parent_ ? glm::vec3(glm::inverse(parent_->world_matrix()) * glm::vec4(p, 1.f)) : p);
 }
 
 glm::quat GameObject::world_rotation() const {
-    glm::quat q = local_rotation;
-    for (const GameObject* o = parent_; o; o = o->parent_) q = o->local_rotation * q;
-    return q;
+    if (!(kept_ & KEPT_ROTATION)) {
+        glm::quat q = local_rotation_;
+        for (const GameObject* o = parent_; o; o = o->parent_) q = o->local_rotation_ * q;
+        world_rotation_ = q;
+        keep(KEPT_ROTATION);
+    }
+    return world_rotation_;
 }
 
 void GameObject::set_world_rotation(glm::quat q) {
-    local_rotation = parent_ ? glm::inverse(parent_->world_rotation()) * q : q;
+    set_local_rotation(parent_ ? glm::inverse(parent_->world_rotation()) * q : q);
 }
 
 glm::quat quat_from_euler_degrees(glm::vec3 d) {
@@ -219,8 +247,8 @@ glm::vec3 euler_degrees_from_quat(glm::quat q) {
 
 glm::vec3 GameObject::euler_angles() const { return euler_degrees_from_quat(world_rotation()); }
 void GameObject::set_euler_angles(glm::vec3 d) { set_world_rotation(quat_from_euler_degrees(d)); }
-glm::vec3 GameObject::local_euler_angles() const { return euler_degrees_from_quat(local_rotation); }
-void GameObject::set_local_euler_angles(glm::vec3 d) { local_rotation = quat_from_euler_degrees(d); }
+glm::vec3 GameObject::local_euler_angles() const { return euler_degrees_from_quat(local_rotation_); }
+void GameObject::set_local_euler_angles(glm::vec3 d) { set_local_rotation(quat_from_euler_degrees(d)); }
 
 Component* GameObject::add_component_ptr(std::unique_ptr<Component> c) {
     Component* raw = c.get();

@@ -2,6 +2,7 @@
 // Objects are owned by their scene; hold an ObjectRef, not a raw pointer, where the target may die.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -101,10 +102,16 @@ public:
     void set_sibling_index(int index);
     bool is_descendant_of(const GameObject* ancestor) const;
 
-    // Transform. Rotation angles are degrees, applied as yaw (y), pitch (x), roll (z).
-    glm::vec3 local_position{0.f};
-    glm::quat local_rotation{1.f, 0.f, 0.f, 0.f};
-    glm::vec3 local_scale{1.f};
+    // Transform. Rotation angles are degrees, applied as yaw (y), pitch (x), roll (z). The world
+    // transforms are kept once asked and stay until the object or a parent moves: IK and the pose
+    // pass ask for the same joints many times, most often with nothing moved between.
+    const glm::vec3& local_position() const { return local_position_; }
+    const glm::quat& local_rotation() const { return local_rotation_; }
+    const glm::vec3& local_scale() const { return local_scale_; }
+    // The same value again (the pose pass writes every joint each frame) moves nothing.
+    void set_local_position(const glm::vec3& p) { set_part(local_position_, p); }
+    void set_local_rotation(const glm::quat& q) { set_part(local_rotation_, q); }
+    void set_local_scale(const glm::vec3& s) { set_part(local_scale_, s); }
     glm::mat4 local_matrix() const;
     glm::mat4 world_matrix() const;
     glm::vec3 world_position() const;
@@ -137,6 +144,35 @@ private:
     static inline thread_local std::uint64_t hierarchy_generation_ = 1;
     mutable std::uint64_t cached_generation_ = 0;
     mutable bool cached_in_hierarchy_ = false;
+
+    // The kept world transforms of this object and its descendants go stale.
+    void moved() {
+        if (kept_ || kept_below_) forget_world();
+    }
+    void forget_world();
+    template <typename T>
+    void set_part(T& part, const T& v) {
+        // Bit for bit: -0 is not 0 here, and a NaN is the NaN it was.
+        if (std::memcmp(&part, &v, sizeof v) == 0) return;
+        part = v;
+        moved();
+    }
+    // Marks the parents as having a kept transform below them, so that a move of theirs reaches it.
+    void keep(std::uint8_t what) const;
+
+    glm::vec3 local_position_{0.f};
+    glm::quat local_rotation_{1.f, 0.f, 0.f, 0.f};
+    glm::vec3 local_scale_{1.f};
+    // Each is computed as it always was (position: each parent's translate-rotate-scale in turn;
+    // rotation: the parents' product; matrix: the parent's matrix times the local one), so a kept
+    // value is the value asked for, to the last bit.
+    mutable glm::vec3 world_position_{0.f};
+    mutable glm::quat world_rotation_{1.f, 0.f, 0.f, 0.f};
+    mutable glm::mat4 world_matrix_{1.f};
+    enum : std::uint8_t { KEPT_POSITION = 1, KEPT_ROTATION = 2, KEPT_MATRIX = 4 };
+    mutable std::uint8_t kept_ = 0;
+    // Whether some descendant may keep a transform (false: none does).
+    mutable bool kept_below_ = false;
 
     Scene* scene_;
     std::uint64_t id_;

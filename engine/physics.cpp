@@ -74,8 +74,8 @@ struct Entry {
     bool collides = false;
     // What the world last wrote into the object (or read from it): anything else is a move by code.
     bool synced = false;
-    glm::vec3 local_position{0.f};
-    glm::quat local_rotation{1.f, 0.f, 0.f, 0.f};
+    glm::vec3 synced_position{0.f};
+    glm::quat synced_rotation{1.f, 0.f, 0.f, 0.f};
     GameObject* parent = nullptr;
 };
 }  // namespace
@@ -268,8 +268,8 @@ struct PhysicsWorld::Impl {
     }
 
     void remember_transform(Entry& e) {
-        e.local_position = e.obj->local_position;
-        e.local_rotation = e.obj->local_rotation;
+        e.synced_position = e.obj->local_position();
+        e.synced_rotation = e.obj->local_rotation();
         e.parent = e.obj->parent();
         e.synced = true;
     }
@@ -277,7 +277,7 @@ struct PhysicsWorld::Impl {
     // Follows the object where code has moved it since the last step.
     void follow_object(Entry& e) {
         const GameObject& o = *e.obj;
-        if (e.synced && o.local_position == e.local_position && o.local_rotation == e.local_rotation &&
+        if (e.synced && o.local_position() == e.synced_position && o.local_rotation() == e.synced_rotation &&
             o.parent() == e.parent)
             return;
         btTransform t = world_transform(o);
@@ -325,8 +325,8 @@ struct PhysicsWorld::Impl {
         const glm::quat r(q.w(), q.x(), q.y(), q.z());
         if (const ParentInverse* pi = e.obj->parent() ? parent_inverse(e.obj->parent()) : nullptr) {
             // The same arithmetic as the object's own setters, with the parent's part done once.
-            e.obj->local_position = glm::vec3(pi->matrix * glm::vec4(p, 1.f));
-            e.obj->local_rotation = pi->rotation * r;
+            e.obj->set_local_position(glm::vec3(pi->matrix * glm::vec4(p, 1.f)));
+            e.obj->set_local_rotation(pi->rotation * r);
         } else {
             e.obj->set_world_position(p);
             e.obj->set_world_rotation(r);

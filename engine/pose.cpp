@@ -106,8 +106,8 @@ void PoseDriver::pose(std::string_view state, double phase) {
         for (std::size_t c = 0; c < keys.size(); ++c) {
             GameObject* o = bound_[i].objects[c].get();
             if (!o) continue;
-            o->local_rotation = keys[c].rotation;
-            if (clips_[i].channels[c].keys_position) o->local_position = keys[c].position;
+            o->set_local_rotation(keys[c].rotation);
+            if (clips_[i].channels[c].keys_position) o->set_local_position(keys[c].position);
         }
         return;
     }

@@ -190,9 +190,9 @@ GameObject* Scene::copy_rec(const GameObject* original, GameObject* parent, Copy
     if (!o->tag_.empty()) insert_ordered(by_tag_[o->tag_], o);
     o->active_ = original->active_;
     GameObject::hierarchy_changed();
-    o->local_position = original->local_position;
-    o->local_rotation = original->local_rotation;
-    o->local_scale = original->local_scale;
+    o->set_local_position(original->local_position());
+    o->set_local_rotation(original->local_rotation());
+    o->set_local_scale(original->local_scale());
     for (auto& c : original->components_) {
         auto cl = c->clone();
         if (!cl) continue;

@@ -74,16 +74,16 @@ HumanBone human_bone_parent(HumanBone bone) { return bone == NONE ? NONE : BONES
 void Skeleton::set_bones(const std::array<GameObject*, HUMAN_BONE_COUNT>& bones) {
     for (std::size_t i = 0; i < bones.size(); ++i) {
         bones_[i] = bones[i];
-        rest_position_[i] = bones[i] ? bones[i]->local_position : glm::vec3(0.f);
-        rest_rotation_[i] = bones[i] ? bones[i]->local_rotation : glm::quat(1.f, 0.f, 0.f, 0.f);
+        rest_position_[i] = bones[i] ? bones[i]->local_position() : glm::vec3(0.f);
+        rest_rotation_[i] = bones[i] ? bones[i]->local_rotation() : glm::quat(1.f, 0.f, 0.f, 0.f);
     }
 }
 
 void Skeleton::reset_pose() {
     for (std::size_t i = 0; i < bones_.size(); ++i)
         if (auto* b = bones_[i].get()) {
-            b->local_position = rest_position_[i];
-            b->local_rotation = rest_rotation_[i];
+            b->set_local_position(rest_position_[i]);
+            b->set_local_rotation(rest_rotation_[i]);
         }
 }
 
@@ -101,7 +101,7 @@ Skeleton& build_humanoid(Scene& scene, GameObject& character, float height) {
         const BoneDef& d = BONES[i];
         GameObject* parent = d.parent == NONE ? &character : bones[std::size_t(d.parent)];
         GameObject* b = scene.create(d.name, parent);
-        b->local_position = d.offset * k;
+        b->set_local_position(d.offset * k);
         bones[i] = b;
     }
     auto* s = character.add_component<Skeleton>();

@@ -565,8 +565,8 @@ void SceneRenderer::draw_world_text(const engine::Scene& scene, const glm::mat4&
         if (!t || !c->active_and_enabled() || !t->enabled_flag || t->text.empty()) continue;
         const engine::GameObject& o = c->game_object();
         if (engine::is_ui_element(&o)) continue;
-        glm::vec3 s = o.local_scale;
-        for (auto* p = o.parent(); p; p = p->parent()) s *= p->local_scale;
+        glm::vec3 s = o.local_scale();
+        for (auto* p = o.parent(); p; p = p->parent()) s *= p->local_scale();
         float scale = (std::abs(s.x) + std::abs(s.y)) * 0.5f;
         if (scale <= 1e-4f) continue;
         const int id = next_ink ? ++*next_ink : 0;

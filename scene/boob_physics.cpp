@@ -17,7 +17,7 @@ void boobPhysics::on_created() {
 }
 
 void boobPhysics::on_start() {
-    localPos = game_object().local_position;
+    localPos = game_object().local_position();
     frequency = frequencyBase / (2.f * breastMass + 1.f);
     auto* gm = core::game_manager::instance();
     if (!gm) {
@@ -36,8 +36,7 @@ void boobPhysics::on_update() {
     // The phase follows the game clock; it is taken in double so that hours of play keep it smooth.
     const double phase = game_time() * double(frequency);
     const float s = float(std::sin(phase)), c = float(std::cos(phase));
-    game_object().local_position =
-        localPos + glm::vec3(1.f, 0.f, 0.f) * s * amplitudeVCurrent + glm::vec3(0.f, 0.f, 1.f) * c * amplitudeHCurrent;
+    game_object().set_local_position(localPos + glm::vec3(1.f, 0.f, 0.f) * s * amplitudeVCurrent + glm::vec3(0.f, 0.f, 1.f) * c * amplitudeHCurrent);
     const float decay = 1.f + delta_time() / tau();
     amplitudeHCurrent /= decay;
     amplitudeVCurrent /= decay;

@@ -31,7 +31,7 @@ engine::Routine pickup::fly(float duration) {
     }
     const glm::vec3 start_pos = o.world_position();
     const glm::vec3 end_pos = anchor->world_position();  // read once: the anchor does not move
-    const glm::vec3 start_scale = o.local_scale;
+    const glm::vec3 start_scale = o.local_scale();
     let_go();
     const glm::vec3 rand_rotate = scene().random().on_unit_sphere() * 10000.f;  // degrees per second
     // Reduced motion: it fades where it is instead of flying (its own copies of the materials).
@@ -57,7 +57,7 @@ engine::Routine pickup::fly(float duration) {
         }
         o.set_world_position(start_pos + (end_pos - start_pos) * f);
         o.set_euler_angles(o.euler_angles() + rand_rotate * dt);
-        o.local_scale = start_scale * (1.f - 0.5f * f);
+        o.set_local_scale(start_scale * (1.f - 0.5f * f));
         co_await engine::next_frame();
     }
 }

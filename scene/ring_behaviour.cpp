@@ -50,15 +50,15 @@ engine::Routine ring_behaviour::spawn_routine_outline() {
 
 engine::Routine ring_behaviour::spawn_routine_size() {
     engine::GameObject& o = game_object();
-    const glm::vec3 full = o.local_scale;
+    const glm::vec3 full = o.local_scale();
     float timer = 0.f;
     const float duration = SPAWN_SECONDS;
     do {
         timer += delta_time();
-        o.local_scale = full * engine::ease_out_elastic(0.3f, 1.f, timer / duration);
+        o.set_local_scale(full * engine::ease_out_elastic(0.3f, 1.f, timer / duration));
         co_await engine::next_frame();
     } while (timer < duration);
-    o.local_scale = full;
+    o.set_local_scale(full);
 }
 
 void ring_behaviour::moveToTarget() { start_routine(Move()); }

@@ -8,7 +8,7 @@ void rotate_me::on_update() {
     if (step == glm::vec3(0.f)) return;
     engine::GameObject& o = game_object();
     // About the object's own axes: the step's rotation goes on the right.
-    o.local_rotation = glm::normalize(o.local_rotation * engine::quat_from_euler_degrees(step));
+    o.set_local_rotation(glm::normalize(o.local_rotation() * engine::quat_from_euler_degrees(step)));
 }
 
 }  // namespace scene

@@ -20,7 +20,7 @@ struct Ik : ::testing::Test {
 };
 
 TEST_F(Ik, ArmReachesAReachableGoalAndPointsAtAnUnreachableOne) {
-    character->local_position = {0.3f, 0.f, -0.2f};  // away from the origin, turned
+    character->set_local_position({0.3f, 0.f, -0.2f});  // away from the origin, turned
     character->set_euler_angles({0.f, 30.f, 0.f});
     const float upper = length(HumanBone::right_upper_arm, HumanBone::right_forearm);
     const float lower = length(HumanBone::right_forearm, HumanBone::right_hand);
@@ -87,7 +87,7 @@ TEST_F(Ik, RigLooksAtTheTargetWithinItsClampAndPlacesTheHands) {
     EXPECT_GT(glm::dot(fwd, glm::normalize(glm::vec3(1.f, 0.5f, 1.f))), 0.9999f);
     EXPECT_NEAR(glm::length(at(HumanBone::left_hand) - grip), 0.f, 1e-4f);
     EXPECT_GT(std::abs(glm::dot(bone(HumanBone::left_hand).world_rotation(), palm)), 0.99999f);
-    EXPECT_EQ(bone(HumanBone::right_forearm).local_rotation, glm::quat(1, 0, 0, 0));  // untouched limbs stay
+    EXPECT_EQ(bone(HumanBone::right_forearm).local_rotation(), glm::quat(1, 0, 0, 0));  // untouched limbs stay
 
     // Right behind the head: clamp 0.5 lets it turn 90 degrees at most.
     sk.reset_pose();

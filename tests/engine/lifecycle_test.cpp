@@ -1,5 +1,6 @@
 // The engine's contract with the game: lifecycle order, routines, events, messages, lookups.
 #include <gtest/gtest.h>
+#include <glm/gtc/quaternion.hpp>
 #include <functional>
 #include <string>
 #include <vector>
@@ -178,11 +179,11 @@ TEST_F(Lifecycle, CopyDuplicatesTheSubtreeWithItsComponents) {
         int value = 0;
     };
     auto* tmpl = scene.create("tmpl");
-    tmpl->local_position = {1, 2, 3};
+    tmpl->set_local_position({1, 2, 3});
     tmpl->add_component<Tagged>()->value = 7;
     scene.create("part", tmpl)->set_active(false);
     auto* pool = scene.create("pool");
-    pool->local_position = {10, 0, 0};
+    pool->set_local_position({10, 0, 0});
     auto* c = scene.copy(tmpl, pool);
     EXPECT_EQ(c->parent(), pool);
     EXPECT_EQ(c->world_position(), glm::vec3(1, 2, 3));  // the world position is kept
@@ -192,6 +193,74 @@ TEST_F(Lifecycle, CopyDuplicatesTheSubtreeWithItsComponents) {
     ASSERT_NE(t, nullptr);
     EXPECT_NE(t, tmpl->get_component<Tagged>());
     EXPECT_EQ(t->value, 7);
+}
+
+// Kept world transforms are what a twin never asked before gives, to the bit, after each kind of
+// change: the object moved, a parent or grandparent moved, turned or scaled, the same value written
+// again, a reparent keeping the world or not, a detach, a copy.
+TEST_F(Lifecycle, KeptWorldTransformsFollowEveryMove) {
+    struct Chain {
+        GameObject *root, *mid, *leaf, *other;
+    };
+    auto build = [&](const char* prefix) {
+        const std::string p = prefix;
+        Chain c{scene.create(p + "root"), nullptr, nullptr, scene.create(p + "other")};
+        c.mid = scene.create(p + "mid", c.root);
+        c.leaf = scene.create(p + "leaf", c.mid);
+        c.root->set_local_position({1.f, 2.f, 3.f});
+        c.root->set_local_rotation(glm::angleAxis(0.3f, glm::normalize(glm::vec3(1.f, 2.f, 0.5f))));
+        c.mid->set_local_position({0.1f, 0.7f, -0.2f});
+        c.mid->set_local_scale({1.5f, 0.5f, 2.f});
+        c.leaf->set_local_position({0.3f, -0.1f, 0.9f});
+        c.leaf->set_local_rotation(glm::angleAxis(1.1f, glm::vec3(0.f, 0.f, 1.f)));
+        c.other->set_local_position({-4.f, 0.f, 1.f});
+        c.other->set_local_rotation(glm::angleAxis(-0.7f, glm::vec3(0.f, 1.f, 0.f)));
+        return c;
+    };
+    auto bits = [](const auto& v) { return std::vector<unsigned char>((const unsigned char*)&v, (const unsigned char*)&v + sizeof v); };
+    struct Change {
+        const char* what;
+        std::function<void(Chain&)> apply;
+    };
+    const Change changes[] = {
+        {"leaf moved", [](Chain& c) { c.leaf->set_local_position({2.f, 0.f, 0.f}); }},
+        {"mid turned", [](Chain& c) { c.mid->set_local_rotation(glm::angleAxis(0.4f, glm::vec3(1.f, 0.f, 0.f))); }},
+        {"root scaled", [](Chain& c) { c.root->set_local_scale({2.f, 2.f, 2.f}); }},
+        {"root moved", [](Chain& c) { c.root->set_local_position({0.f, -1.f, 5.f}); }},
+        {"the same again", [](Chain& c) { c.mid->set_local_position(c.mid->local_position()); }},
+        {"world position set", [](Chain& c) { c.mid->set_world_position({3.f, 3.f, 3.f}); }},
+        {"world rotation set", [](Chain& c) { c.leaf->set_world_rotation(glm::angleAxis(0.2f, glm::vec3(0.f, 1.f, 0.f))); }},
+        {"reparented, world kept", [](Chain& c) { c.mid->set_parent(c.other, true); }},
+        {"reparented, local kept", [](Chain& c) { c.mid->set_parent(c.other, false); }},
+        {"detached", [](Chain& c) { c.mid->set_parent(nullptr, false); }},
+        {"a root put under another", [](Chain& c) { c.root->set_parent(c.other, false); }},
+        {"euler angles set", [](Chain& c) { c.root->set_local_euler_angles({10.f, 20.f, 30.f}); }},
+    };
+    int n = 0;
+    for (const Change& ch : changes) {
+        const std::string k = std::to_string(n++);
+        Chain asked = build(("a" + k).c_str()), fresh = build(("f" + k).c_str());
+        for (GameObject* o : {asked.root, asked.mid, asked.leaf, asked.other}) {
+            o->world_position();  // kept now
+            o->world_rotation();
+            o->world_matrix();
+        }
+        ch.apply(asked);
+        ch.apply(fresh);
+        GameObject* pairs[][2] = {{asked.root, fresh.root}, {asked.mid, fresh.mid}, {asked.leaf, fresh.leaf}};
+        for (auto& [a, f] : pairs) {
+            EXPECT_EQ(bits(a->world_position()), bits(f->world_position())) << ch.what << ": " << a->name();
+            EXPECT_EQ(bits(a->world_rotation()), bits(f->world_rotation())) << ch.what << ": " << a->name();
+            EXPECT_EQ(bits(a->world_matrix()), bits(f->world_matrix())) << ch.what << ": " << a->name();
+        }
+    }
+    // A copy asked at once sees its new parent's world.
+    Chain c = build("copy");
+    c.leaf->world_position();
+    GameObject* copy = scene.copy(c.mid, c.other);
+    Chain twin = build("twin");
+    GameObject* twin_copy = scene.copy(twin.mid, twin.other);
+    EXPECT_EQ(bits(copy->child(0)->world_position()), bits(twin_copy->child(0)->world_position()));
 }
 
 // The frame calls only the started components that are enabled on active objects, in creation

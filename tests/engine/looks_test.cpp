@@ -97,11 +97,11 @@ TEST_F(Looks, SkinFollowsBonesAndACopiedCharacterFollowsItsOwnBones) {
     for (std::size_t i = 0; i < rest.size(); ++i) ASSERT_NEAR(glm::length(rest[i] - mesh->positions[i]), 0.f, 1e-5f);
 
     auto* copy = scene.copy(character);
-    copy->local_position = {2.f, 0.f, 0.f};
+    copy->set_local_position({2.f, 0.f, 0.f});
     auto* copy_sm = copy->find_child("body")->get_component<SkinnedMesh>();
     auto* copy_sk = copy->get_component<Skeleton>();
     ASSERT_NE(copy_sk->bone(HumanBone::head), sk.bone(HumanBone::head));
-    copy_sk->bone(HumanBone::left_upper_arm)->local_rotation = glm::angleAxis(glm::radians(90.f), glm::vec3(0, 0, 1));
+    copy_sk->bone(HumanBone::left_upper_arm)->set_local_rotation(glm::angleAxis(glm::radians(90.f), glm::vec3(0, 0, 1)));
 
     // The original does not move; the copy's left arm does, its right arm does not.
     EXPECT_EQ(sm->posed_positions(), rest);

@@ -12,7 +12,7 @@ namespace {
 
 GameObject* floor_at(Scene& s, float y = 0.f) {
     auto* f = s.create("floor");
-    f->local_position.y = y;
+    f->set_local_position({f->local_position().x, y, f->local_position().z});
     f->add_component<Collider>()->shape = Collider::Shape::plane;
     return f;
 }
@@ -31,7 +31,7 @@ GameObject* ring(Scene& s, glm::vec3 at, GameObject* parent = nullptr) {
 
 GameObject* ball(Scene& s, glm::vec3 at, float radius = 0.5f, float mass = 1.f) {
     auto* o = s.create("ball");
-    o->local_position = at;
+    o->set_local_position(at);
     o->add_component<RigidBody>()->mass = mass;
     auto* c = o->add_component<Collider>();
     c->shape = Collider::Shape::sphere;
@@ -119,7 +119,7 @@ TEST_F(Physics, CopiedBodyIsIndependentOfItsOriginal) {
 TEST_F(Physics, RemovedBodyAndDisabledColliderLeaveTheSimulation) {
     floor_at(scene);
     auto* shelf = scene.create("shelf");
-    shelf->local_position = {0.f, 1.f, 0.f};
+    shelf->set_local_position({0.f, 1.f, 0.f});
     auto* shelf_col = shelf->add_component<Collider>();
     shelf_col->size = {2.f, 0.2f, 2.f};
     auto* falling = ball(scene, {0.f, 2.f, 0.f}, 0.2f);
@@ -178,10 +178,10 @@ TEST_F(Physics, CodeMovesWakeASleepingBodyAndItFallsFromThere) {
 TEST_F(Physics, ObjectScaleScalesTheCollider) {
     floor_at(scene, 1.f);  // a floor at another height, too
     auto* b = ball(scene, {0.f, 3.f, 0.f}, 0.5f);
-    b->local_scale = glm::vec3(0.5f);
+    b->set_local_scale(glm::vec3(0.5f));
     run(90);
     EXPECT_NEAR(b->world_position().y, 1.25f, 0.01f);
-    b->local_scale = glm::vec3(2.f);
+    b->set_local_scale(glm::vec3(2.f));
     run(60);
     EXPECT_NEAR(b->world_position().y, 2.f, 0.02f);
 }
@@ -251,7 +251,7 @@ TEST(PhysicsAtRest, WakesToTheSameMotionAsAWorldThatSteppedAllAlong) {
         settle();
         burst();  // woken by forces
         settle();
-        rings[2]->local_position.y += 0.5f;  // woken by a move
+        rings[2]->set_local_position(rings[2]->local_position() + glm::vec3(0.f, 0.5f, 0.f));  // woken by a move
         settle();
         rings.push_back(ring(scene, {0.f, 1.f, -1.5f}));  // a new body beside sleeping ones
         settle();

@@ -21,8 +21,8 @@ struct Text : Bare {
     const glm::vec3 start{0.f, 2.f, 0.5f};
     void SetUp() override {
         words = scene.create("words");
-        words->local_position = start;
-        words->local_scale = glm::vec3(0.f);
+        words->set_local_position(start);
+        words->set_local_scale(glm::vec3(0.f));
         text = words->add_component<scene::text_behaviour>();
         frames(1);
     }
@@ -30,11 +30,11 @@ struct Text : Bare {
 
 TEST_F(Text, PopsHoldsShrinksAndRisesThenSnapsBackHidden) {
     text->animate();
-    std::vector<float> scale{words->local_scale.x}, rise{words->local_position.y - start.y};
+    std::vector<float> scale{words->local_scale().x}, rise{words->local_position().y - start.y};
     for (int f = 0; f < 95; ++f) {
         frames(1);
-        scale.push_back(words->local_scale.x);
-        rise.push_back(words->local_position.y - start.y);
+        scale.push_back(words->local_scale().x);
+        rise.push_back(words->local_position().y - start.y);
     }
     // Grow (0.75 s = 23 writes at 1/30 s, the last a hair past 1): an elastic overshoot, then ~1.
     float peak = 0.f;
@@ -49,24 +49,24 @@ TEST_F(Text, PopsHoldsShrinksAndRisesThenSnapsBackHidden) {
     // Rise 0.33 units a second all the while...
     EXPECT_NEAR(rise[60], 0.33f * 61.f / 30.f, 1e-4f);
     // ...and after 3 s back where it started, at scale 0.
-    EXPECT_EQ(words->local_position, start);
-    EXPECT_EQ(words->local_scale, glm::vec3(0.f));
+    EXPECT_EQ(words->local_position(), start);
+    EXPECT_EQ(words->local_scale(), glm::vec3(0.f));
     EXPECT_EQ(scene.routine_count(), 0u);
 }
 
 TEST_F(Text, ASecondAnimationClimbsTwiceAsFastAndRestsHigher) {
     text->animate();
     frames(30);
-    const float risen = words->local_position.y - start.y;  // one second's rise
+    const float risen = words->local_position().y - start.y;  // one second's rise
     EXPECT_NEAR(risen, 0.33f, 0.012f);
-    const float y0 = words->local_position.y;
+    const float y0 = words->local_position().y;
     text->animate();  // both rises take their first step at once
     frames(10);
-    EXPECT_NEAR(words->local_position.y - y0, 0.33f / 30.f + 2.f * 0.33f * 10.f / 30.f, 1e-4f);
+    EXPECT_NEAR(words->local_position().y - y0, 0.33f / 30.f + 2.f * 0.33f * 10.f / 30.f, 1e-4f);
     frames(150);
     // The first rise put it back at `start`; the second, later, at its own higher start.
-    EXPECT_NEAR(words->local_position.y, y0, 1e-6f);
-    EXPECT_EQ(words->local_scale, glm::vec3(0.f));
+    EXPECT_NEAR(words->local_position().y, y0, 1e-6f);
+    EXPECT_EQ(words->local_scale(), glm::vec3(0.f));
 }
 
 TEST_F(Bare, SpinRateIsDegreesPerSecondAboutTheObjectsOwnAxes) {
@@ -81,14 +81,14 @@ TEST_F(Bare, SpinRateIsDegreesPerSecondAboutTheObjectsOwnAxes) {
          {Case{{0, 1, 0}, 90.f, 30.0, 90.f}, Case{{0, 1, 0}, 90.f, 60.0, 90.f}, Case{{0, 2, 0}, 45.f, 30.0, 90.f},
           Case{{0, 1, 0}, 0.f, 30.0, 0.f}, Case{{0, 0, 0}, 90.f, 30.0, 0.f}}) {
         auto* o = scene.create("prop");
-        o->local_rotation = tilt;
+        o->set_local_rotation(tilt);
         auto* r = o->add_component<scene::rotate_me>();
         r->rotateVector = c.vector;
         r->rotateSpeed = c.speed;
         frames(1, 1.0 / c.fps);  // its start frame already turns it
         frames(int(c.fps) - 1, 1.0 / c.fps);
         const glm::quat want = tilt * glm::angleAxis(glm::radians(c.degrees_about_own_y), glm::vec3(0, 1, 0));
-        EXPECT_GT(std::abs(glm::dot(o->local_rotation, want)), 1.f - 1e-6f) << c.speed << " at " << c.fps << " fps";
+        EXPECT_GT(std::abs(glm::dot(o->local_rotation(), want)), 1.f - 1e-6f) << c.speed << " at " << c.fps << " fps";
         scene.destroy(o);
     }
 }

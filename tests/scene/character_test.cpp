@@ -109,13 +109,13 @@ TEST_F(Characters, ChestSpringKicksDecayWithTheirTimeConstant) {
     for (int i = 0; i < 33; ++i) {
         frame();
         const float swing = float(std::sin(eng.time().clock * double(s.angular_frequency()))) * amp;
-        EXPECT_NEAR(sk->bone(HumanBone::left_breast)->local_position.x, rest.x + swing, 1e-6f);
+        EXPECT_NEAR(sk->bone(HumanBone::left_breast)->local_position().x, rest.x + swing, 1e-6f);
         EXPECT_LE(std::abs(swing), 0.0245f);
         amp /= 1.f + dt / 1.1f;
     }
     EXPECT_NEAR(s.amplitude_v() / s.kick_v(), 0.373f, 0.001f) << "about 1/e after 1.1 s";
     EXPECT_FLOAT_EQ(s.amplitude_h(), 0.f);
-    EXPECT_EQ(sk->bone(HumanBone::left_breast)->local_position.z, rest.z);
+    EXPECT_EQ(sk->bone(HumanBone::left_breast)->local_position().z, rest.z);
 
     // Horizontal: no sign before the first horizontal kick; `ping` becomes a kick with a fresh sign.
     s.ShakeHContinuous();

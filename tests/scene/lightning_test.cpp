@@ -25,7 +25,7 @@ struct Lightning : ::testing::Test {
         chain->speedVariation = engine::FloatCurve::constant(1.f);
         for (int i = 0; i < points; ++i) {
             auto* p = scene.create("point", host);
-            p->local_position = {float(i), 2.f, -float(i) * 0.5f};
+            p->set_local_position({float(i), 2.f, -float(i) * 0.5f});
             chain->chainPoints.push_back(p);
         }
     }
@@ -123,7 +123,7 @@ TEST_F(Lightning, SeventeenPointsFillTheFirstRowAndOnePixelOfTheNext) {
     EXPECT_EQ(tex->pixel(1, 1), glm::vec4(0.f));
     EXPECT_EQ(prop<int>("ChainCountHIDDEN"), 16);
     // The points are followed as they move.
-    chain->chainPoints[16]->local_position.y = 5.f;
+    chain->chainPoints[16]->set_local_position(chain->chainPoints[16]->local_position() * glm::vec3(1.f, 0.f, 1.f) + glm::vec3(0.f, 5.f, 0.f));
     frames(1);
     EXPECT_EQ(tex->pixel(0, 1).y, 5.f);
     EXPECT_EQ(graph->get<std::shared_ptr<engine::FloatTexture>>("ChainPositionsTextureHIDDEN")->get(), tex.get());

@@ -134,9 +134,9 @@ TEST_F(Pickups, TenCupsAtAWinTenMoreOnTheDoubledPrizeAllCollected) {
     frames(30);
     ASSERT_EQ(cups->child_count(), 20);
     for (auto* c : cups->children()) {
-        EXPECT_GE(c->local_scale.x, 0.5f);
-        EXPECT_LE(c->local_scale.x, 1.f);
-        EXPECT_EQ(c->local_scale.x, c->local_scale.z);
+        EXPECT_GE(c->local_scale().x, 0.5f);
+        EXPECT_LE(c->local_scale().x, 1.f);
+        EXPECT_EQ(c->local_scale().x, c->local_scale().z);
     }
     gm().start_routine(sm().challenge_collect_cups(1.5f));
     frames(44);

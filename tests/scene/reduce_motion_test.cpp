@@ -53,10 +53,10 @@ TEST_F(ReduceMotion, NothingTravelsButEverythingStillComesAndGoes) {
         for (int i = 0; i < 400 && gm().current_level < 1.0; ++i) rep();
         ASSERT_GE(gm().current_level, 1.0);
         engine::GameObject* words = named("3d.text.effect");
-        const glm::vec3 start = words->local_position;
+        const glm::vec3 start = words->local_position();
         frames(45);
-        EXPECT_EQ(glm::length(words->local_position - start) > 1e-3f, !reduced) << "the words rise";
+        EXPECT_EQ(glm::length(words->local_position() - start) > 1e-3f, !reduced) << "the words rise";
         frames(120);
-        EXPECT_EQ(words->local_scale, glm::vec3(0.f)) << "and are gone after three seconds";
+        EXPECT_EQ(words->local_scale(), glm::vec3(0.f)) << "and are gone after three seconds";
     }
 }

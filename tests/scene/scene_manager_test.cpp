@@ -120,14 +120,14 @@ TEST_F(SceneManager, ACompletedSetStrikesLightningAndFadesTheGlow) {
 TEST_F(SceneManager, ALevelUpPlaysTheBurstAndPopsTheWords) {
     auto& burst = on<engine::ParticleSystem>("levelup.effect.particles");
     auto* words = named("3d.text.effect");
-    EXPECT_EQ(words->local_scale, glm::vec3(0.f));
+    EXPECT_EQ(words->local_scale(), glm::vec3(0.f));
     for (int i = 0; i < 20; ++i) rep();  // two sets: level 0 to 1
     ASSERT_EQ(gm().current_level, 1.f);
     EXPECT_TRUE(burst.is_playing());
     frames(20);
-    EXPECT_GT(words->local_scale.x, 0.5f);
+    EXPECT_GT(words->local_scale().x, 0.5f);
     frames(100);
-    EXPECT_EQ(words->local_scale, glm::vec3(0.f));
+    EXPECT_EQ(words->local_scale(), glm::vec3(0.f));
 }
 
 TEST_F(SceneManager, TheDemoCycleStepsThroughTheLoadsAndSkipsTheFirst) {
