@@ -82,7 +82,8 @@ void main_hud(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
     Ui::image(back, {1, 1, 1, 0.2f}, Shape::rectangle, 17);
     Ui::image(ui.rect(level, "fill", {0.5f, 0}, {0, 40}, {320, 34}), XP, Shape::rectangle, 17)->fill = 0;
     // The "+N" after a set, with the picture of what it adds (the level's arrow, the coin).
-    auto* xp_toast = ui.rect(level, "toast", {0.5f, 0}, {20, -40}, {280, 60});
+    // Right of the settings button below it.
+    auto* xp_toast = ui.rect(level, "toast", {0.5f, 0}, {150, -40}, {280, 60});
     rimmed(Ui::text(xp_toast, "", 48, hud_manager::TRANSPARENT, engine::TextAlign::left));
     icon(ui, xp_toast, "icon", Icon::level, {0, 0.5f}, {-26, 0}, 44, 0.f);
 
@@ -194,7 +195,7 @@ GameObject* upgrade_panel(const Ui& ui, GameObject* canvas, engine::Ref<hud_mana
                  {0.8f, 0.8f, 0.9f, 1}, engine::TextAlign::left);
         Ui::text(ui.rect(row, "deets.txt", {0, 0}, {40, 40}, {620, 46}, {0, 0.5f}), "", 38, {0.75f, 0.9f, 1, 1},
                  engine::TextAlign::left);
-        auto* buy = ui.rect(row, "button", {1, 0.5f}, {-140, 0}, {240, 130});
+        auto* buy = ui.rect(row, "button", {1, 0.5f}, {-140, 0}, {240, 140});
         Ui::image(buy, GO_BUTTON, Shape::rectangle, 24);
         Ui::button(buy, on_hud(hud, [r](hud_manager& h) { h.press_upgrade(r); }))->on_refused =
             on_hud(hud, [r](hud_manager& h) { h.upgrade_refused(r); });
@@ -250,7 +251,7 @@ GameObject* challenge_panels(const Ui& ui, GameObject* canvas, engine::Ref<hud_m
     Ui::image(dbl, GO_BUTTON, Shape::rectangle, 30);
     Ui::button(dbl, on_hud(hud, [](hud_manager& h) { h.press_challenge_close(true); }));
     Ui::text(ui.fill_parent(dbl, "text"), "double", 64);
-    auto* no = ui.rect(end_screen, names::NO_BUTTON, {0.5f, 0}, {0, 120}, {420, 110});
+    auto* no = ui.rect(end_screen, names::NO_BUTTON, {0.5f, 0}, {0, 120}, {420, 132});
     Ui::image(no, BUTTON_ALT, Shape::rectangle, 26);
     Ui::button(no, on_hud(hud, [](hud_manager& h) { h.press_challenge_close(false); }));
     Ui::text(ui.fill_parent(no, "label"), "no thanks", 48);

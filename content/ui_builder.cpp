@@ -7,8 +7,8 @@ namespace content {
 using Shape = engine::ImageShape;
 
 engine::GameObject* Ui::close_button(engine::GameObject* panel, std::function<void()> fn) const {
-    auto* b = rect(panel, names::CLOSE_BUTTON, {1, 1}, {-70, -70}, {100, 100});
-    image(b, {0.8f, 0.2f, 0.2f, 1}, Shape::disc, 50);
+    auto* b = rect(panel, names::CLOSE_BUTTON, {1, 1}, {-74, -74}, {132, 132});
+    image(b, {0.8f, 0.2f, 0.2f, 1}, Shape::disc, 66);
     button(b, std::move(fn));
     text(fill_parent(b, "label"), "X", 56);
     return b;

@@ -1,9 +1,10 @@
 // Every screen a player meets, pressed and read as a player would. For each state of one table:
 // - the walk: the centre of every button the player can see is pressed through the one press
-//   path and must reach that button, and takes presses over at least 72 x 72 canvas units (24 CSS
-//   pixels on a phone) through its centre; every point of the screen where nothing but the 3D picture
-//   shows must be a tap; on a screen that holds the player (the consent dialog, a result screen,
-//   an ad), nothing behind it may take a press;
+//   path and must reach that button, and takes presses over at least 132 x 132 canvas units (44 CSS
+//   pixels on a phone) through its centre, its hit margin included; every point of the screen where
+//   nothing but the 3D picture shows must be a tap, or a press on the button whose hit margin holds
+//   it; on a screen that holds the player (the consent dialog, a result screen, an ad), nothing
+//   behind it may take a press;
 // - the readability check, on the drawn picture: every text that shows has its glyphs at a
 //   contrast of at least 3 : 1 against the pixels round them (relative luminance), on the picture
 //   as drawn and as seen with protanopia, deuteranopia and tritanopia (the same picture); no two texts
@@ -37,6 +38,7 @@
 #include "scene/rotate_me.h"
 #include "scene/text_behaviour.h"
 #include "services/ad_client.h"
+#include "ui/hit_margin.h"
 #include "ui/hud_manager.h"
 #include "ui/settings_manager.h"
 #include "ui/scene_names.h"
@@ -266,6 +268,7 @@ const Designed DESIGNED[] = {
     {"stamina.bar/value", "settings.menu", true, "the settings panel hides the stamina bar while it is open"},
     {"stamina.bar/value", "settings.menu/stats.button", false, "on the settings panel, which hides the bar"},
     {"stamina.bar/value", "settings.menu/saves.button", false, "on the settings panel, which hides the bar"},
+    {"stamina.bar/value", "saves.menu", true, "the saved game panel hides the stamina bar while it is open"},
 };
 
 // Joins the pieces of a message (g++ 12 misreads "..." + std::string as an overlapping copy).
@@ -500,9 +503,9 @@ struct Walk : ::testing::TestWithParam<State> {
     };
 
     // The span a press takes the button over, through its centre, across and up, on a 6-unit
-    // grid: never under 24 CSS pixels (72 canvas units on a 360-pixel-wide phone).
+    // grid: never under 44 CSS pixels (132 canvas units on a 360-pixel-wide phone) in portrait.
     void measure_target(const engine::Scene& scene, const engine::GameObject* o, glm::vec2 c) {
-        constexpr float GRID = 6.f, LEAST = 72.f;
+        constexpr float GRID = 6.f, LEAST = 132.f;
         std::vector<driver::Hit> hits;
         driver::build_hits(scene, hits);
         auto takes = [&](glm::vec2 p) {
@@ -519,7 +522,16 @@ struct Walk : ::testing::TestWithParam<State> {
         const float w = span({GRID, 0.f}), h = span({0.f, GRID});
         if (w < LEAST || h < LEAST)
             fault(cat("targets: ", quoted(engine::full_path(*o)), " takes presses over ", std::to_string(int(w)), " x ",
-                      std::to_string(int(h)), " canvas units (needs 72 x 72)"));
+                      std::to_string(int(h)), " canvas units (needs 132 x 132)"));
+    }
+
+    // Whether `p` lies in the hit margin the button declares, at most 24 units beyond its edges.
+    static bool in_margin(const engine::GameObject* b, glm::vec2 p) {
+        auto* m = b->get_component<ui::hit_margin>();
+        if (!m) return false;
+        const float u = std::min(m->units, ui::hit_margin::MOST);
+        const auto r = engine::ui_rect(b);
+        return p.x >= r.x - u && p.x <= r.x + r.w + u && p.y >= r.y - u && p.y <= r.y + r.h + u;
     }
 
     void walk(const Frame& f) {
@@ -595,6 +607,7 @@ struct Walk : ::testing::TestWithParam<State> {
                 if (!untouched) continue;
                 ++bare;
                 if (got == tap_area) ++taps;
+                else if (const auto* b = driver::route_press(scene, p).button; b && in_margin(b, p)) continue;
                 else
                     wrong.insert(cat("walk: the bare screen is pressed, but the press reaches ",
                                      got ? quoted(engine::full_path(*got)) : pointer.describe(p)));
