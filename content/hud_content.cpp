@@ -26,6 +26,14 @@ constexpr Color GOAL{1.f, 0.95f, 0.7f, 1.f};
 // (the full gold meter, the stamina bar, the coin glow): the text reads on anything.
 constexpr Color RIM{0.03f, 0.03f, 0.08f, 0.9f};
 constexpr float RIM_WIDTH = 5.f;
+// The dark track stands this far round a bar's fill, so that the fill meets only the track,
+// whatever the 3D picture behind the bar.
+constexpr float TRACK_RIM = 8.f;
+// Dark enough under any sky that each fill stands 3 : 1 from it, seen with any colour vision.
+constexpr Color TRACK{0.f, 0.f, 0.f, 0.82f};
+// The rim round a price button: white, apart from the green of a price within reach and from the
+// dimmed one out of reach alike.
+constexpr float PRICE_RIM = 6.f;
 
 engine::TextLabel* rimmed(engine::TextLabel* t) {
     t->outline = RIM;
@@ -111,8 +119,10 @@ void main_hud(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
     rimmed(Ui::text(ui.rect(canvas, "rage.text", {0.5f, 1}, {0, -498}, {700, 66}), "", 56, RAGE_WORD));
 
     auto* cbar = ui.rect(canvas, "challenge.bar", {0.5f, 1}, {0, -550}, {820, 44});
-    Ui::image(ui.rect(cbar, "back", {0.5f, 0.5f}, {0, 0}, {820, 44}), {0, 0, 0, 0.f}, Shape::rectangle,
-              22);  // no track outside a challenge
+    // The track shows only during a challenge (hud_manager fills it).
+    Ui::image(ui.rect(cbar, "back", {0.5f, 0.5f}, {0, 0}, {820 + 2 * TRACK_RIM, 44 + 2 * TRACK_RIM}), TRACK,
+              Shape::rectangle, 22 + TRACK_RIM)
+        ->fill = 0;
     Ui::image(ui.rect(cbar, "fill", {0.5f, 0.5f}, {0, 0}, {820, 44}), {1, 0.45f, 0.1f, 1}, Shape::rectangle, 22)->fill =
         0;
     Ui::text(ui.rect(cbar, "value", {0.5f, 0.5f}, {0, 0}, {820, 44}), "", 36);
@@ -133,15 +143,18 @@ void main_hud(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
     rimmed(Ui::text(ui.rect(gold, "label", {0.5f, 0.5f}, {0, 0}, {160, 110}), "GOLD", 38));
 
     auto* stamina = ui.rect(canvas, "stamina.bar", {0.5f, 0}, {0, 470}, {820, 60});
-    Ui::image(ui.rect(stamina, "back", {0.5f, 0.5f}, {0, 0}, {820, 60}), BAR_BACK, Shape::rectangle, 30);
+    Ui::image(ui.rect(stamina, "back", {0.5f, 0.5f}, {0, 0}, {820 + 2 * TRACK_RIM, 60 + 2 * TRACK_RIM}), TRACK,
+              Shape::rectangle, 30 + TRACK_RIM);
     Ui::image(ui.rect(stamina, "fill", {0.5f, 0.5f}, {0, 0}, {820, 60}), hud_manager::GREEN, Shape::rectangle, 30);
     rimmed(Ui::text(ui.rect(stamina, "value", {0.5f, 0.5f}, {0, 0}, {300, 60}), "100", 44));
     rimmed(Ui::text(ui.rect(stamina, "label", {0, 0.5f}, {24, 0}, {220, 60}, {0, 0.5f}), "stamina", 34, {1, 1, 1, 1},
                     engine::TextAlign::left));
     icon(ui, stamina, "icon", Icon::stamina, {0, 0.5f}, {-52, 0}, 60);
     auto* rage = ui.rect(canvas, "rage.bar", {0.5f, 0}, {0, 405}, {820, 34});
-    Ui::image(ui.rect(rage, "back", {0.5f, 0.5f}, {0, 0}, {820, 34}), BAR_BACK, Shape::rectangle, 17);
-    Ui::image(ui.rect(rage, "fill", {0.5f, 0.5f}, {0, 0}, {820, 34}), RAGE, Shape::rectangle, 17)->fill = 0;
+    Ui::image(ui.rect(rage, "back", {0.5f, 0.5f}, {0, 0}, {820 + 2 * TRACK_RIM, 34 + 2 * TRACK_RIM}), TRACK,
+              Shape::rectangle, 17 + TRACK_RIM);
+    // The light red of the rage word: the deep red of the flame is too near the track without red vision.
+    Ui::image(ui.rect(rage, "fill", {0.5f, 0.5f}, {0, 0}, {820, 34}), RAGE_WORD, Shape::rectangle, 17)->fill = 0;
     rimmed(Ui::text(ui.rect(rage, "label", {0, 0.5f}, {24, 0}, {220, 34}, {0, 0.5f}), "rage", 28, {1, 1, 1, 1},
                     engine::TextAlign::left));
     icon(ui, rage, "icon", Icon::rage, {0, 0.5f}, {-52, 0}, 52);
@@ -170,7 +183,9 @@ GameObject* menu_bar(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> 
         Ui::button(b, e.fn);
         Ui::text(ui.fill_parent(b, "label"), e.label, 46);
         if (e.dot) {
-            // A dot and its mark: the mark says it where red alone would not.
+            // A dot and its mark: the mark says it where red alone would not; a white rim parts the
+            // red from the button's blue.
+            Ui::image(ui.rect(b, "dot.rim", {1, 1}, {-22, -22}, {58, 58}), hud_manager::TRANSPARENT, Shape::disc, 29);
             auto* dot = ui.rect(b, "dot", {1, 1}, {-22, -22}, {46, 46});
             Ui::image(dot, hud_manager::TRANSPARENT, Shape::disc, 23);
             rimmed(Ui::text(ui.fill_parent(dot, "mark"), "", 38));
@@ -195,6 +210,10 @@ GameObject* upgrade_panel(const Ui& ui, GameObject* canvas, engine::Ref<hud_mana
                  {0.8f, 0.8f, 0.9f, 1}, engine::TextAlign::left);
         Ui::text(ui.rect(row, "deets.txt", {0, 0}, {40, 40}, {620, 46}, {0, 0.5f}), "", 38, {0.75f, 0.9f, 1, 1},
                  engine::TextAlign::left);
+        Ui::image(ui.rect(row, "price.rim", {1, 0.5f}, {-140, 0}, {240 + 2 * PRICE_RIM, 140 + 2 * PRICE_RIM}),
+                  {1, 1, 1, 1}, Shape::rectangle, 24 + PRICE_RIM);
+        // Under the button, so that a dimmed one shows dark within its rim.
+        Ui::image(ui.rect(row, "price.back", {1, 0.5f}, {-140, 0}, {240, 140}), PANEL, Shape::rectangle, 24);
         auto* buy = ui.rect(row, "button", {1, 0.5f}, {-140, 0}, {240, 140});
         Ui::image(buy, GO_BUTTON, Shape::rectangle, 24);
         Ui::button(buy, on_hud(hud, [r](hud_manager& h) { h.press_upgrade(r); }))->on_refused =

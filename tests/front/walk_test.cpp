@@ -271,6 +271,15 @@ const Designed DESIGNED[] = {
     {"stamina.bar/value", "saves.menu", true, "the saved game panel hides the stamina bar while it is open"},
 };
 
+// The elements whose colour tells a state (by the end of their path): each must stand at 3 : 1
+// against the colours next to it, as drawn and as seen with each deficiency.
+const char* const STATE_ELEMENTS[] = {
+    "stamina.bar/fill",    "rage.bar/fill",      "counter.bar/level/fill", "gold.button/fill", "challenge.bar/fill",
+    "upgrade.button/dot",  "load.button/dot",
+    // the price buttons of the upgrade rows
+    "power.row/button",    "stamina.row/button", "recovery.row/button",    "multiplier.row/button", "probability.row/button",
+};
+
 // Joins the pieces of a message (g++ 12 misreads "..." + std::string as an overlapping copy).
 template <typename... Parts>
 std::string cat(const Parts&... parts) {
@@ -650,7 +659,9 @@ struct Walk : ::testing::TestWithParam<State> {
             const Picture seen = seen_with(f.shown, d);
             keep_picture(seen, cat(".", d.name, ".png"));
             legible(seen, drawn, texts, glyphs, near_ink, cat("seen with ", d.name, ": "));
+            stands_apart(seen, drawn, near_ink, cat("seen with ", d.name, ": "));
         }
+        stands_apart(f.shown, drawn, near_ink, "");
         read_layout(drawn, texts, numbers);
     }
 
@@ -710,6 +721,62 @@ struct Walk : ::testing::TestWithParam<State> {
                 std::snprintf(buf, sizeof buf, "%.2f", double(worst));
                 fault(cat("read: ", seen, path_of(t), " ", quoted(t.text), " has a contrast of ", buf, " : 1 at '",
                           std::string(1, worst_char), "' (needs 3)"));
+            }
+        }
+    }
+
+    // Each element that tells a state against what surrounds it: the median of its own pixels
+    // (clear of its edges and of any text) against the ring of pixels just outside its shape, three
+    // quarters of which must stand 3 : 1 apart from it. What is drawn over it by others is left out.
+    void stands_apart(const Picture& shown, const std::vector<render::DrawnItem>& drawn,
+                      const std::vector<std::uint8_t>& near_ink, const std::string& seen) {
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            const auto& d = drawn[i];
+            if (!is_image(d) || !d.source || hidden(drawn, i)) continue;
+            const std::string path = path_of(d);
+            if (std::none_of(std::begin(STATE_ELEMENTS), std::end(STATE_ELEMENTS),
+                             [&](const char* e) { return ends_with(path, e); }))
+                continue;
+            auto* im = d.source->get_component<engine::Image>();
+            if (!im || !engine::draws(*im) || im->color.a < 0.05f) continue;
+            auto canvas = [](int x, int y) {
+                return glm::vec2((float(x) + 0.5f) * PX, engine::Canvas::HEIGHT - (float(y) + 0.5f) * PX);
+            };
+            auto on = [&](int x, int y) { return engine::on_image(d.source, *im, canvas(x, y)); };
+            // Pixels that something else, drawn after it, stands over.
+            auto over = [&](int x, int y) {
+                const glm::vec2 c = canvas(x, y);
+                for (std::size_t j = i + 1; j < drawn.size(); ++j)
+                    if (is_image(drawn[j]) && !within(drawn[j].source, d.source) && drawn[j].color.a > 0.05f &&
+                        drawn[j].rect.contains(c.x, c.y))
+                        return true;
+                return false;
+            };
+            const auto r = engine::ui_rect(d.source);
+            const int x0 = std::max(0, int(r.x / PX) - 4), x1 = std::min(W - 1, int((r.x + r.w) / PX) + 4);
+            const int y0 = std::max(0, int((engine::Canvas::HEIGHT - r.y - r.h) / PX) - 4),
+                      y1 = std::min(H - 1, int((engine::Canvas::HEIGHT - r.y) / PX) + 4);
+            std::vector<float> own, ring;
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x) {
+                    if (near_ink[std::size_t(y) * W + std::size_t(x)] || over(x, y)) continue;
+                    const bool in = on(x, y);
+                    if (in && on(x - 2, y) && on(x + 2, y) && on(x, y - 2) && on(x, y + 2))
+                        own.push_back(luminance(shown.at(x, y)));
+                    else if (!in && !on(x - 1, y) && !on(x + 1, y) && !on(x, y - 1) && !on(x, y + 1) &&
+                             (on(x - 3, y) || on(x + 3, y) || on(x, y - 3) || on(x, y + 3)))
+                        ring.push_back(luminance(shown.at(x, y)));
+                }
+            if (own.size() < 4 || ring.size() < 4) continue;
+            std::nth_element(own.begin(), own.begin() + std::ptrdiff_t(own.size() / 2), own.end());
+            const float l = own[own.size() / 2];
+            for (float& v : ring) v = contrast(l, v);
+            std::nth_element(ring.begin(), ring.begin() + std::ptrdiff_t(ring.size() / 4), ring.end());
+            const float c = ring[ring.size() / 4];
+            if (c < MIN_CONTRAST) {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "%.2f", double(c));
+                fault(cat("state: ", seen, path, " stands ", buf, " : 1 from what surrounds it (needs 3)"));
             }
         }
     }
