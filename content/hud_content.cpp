@@ -113,6 +113,7 @@ void main_hud(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
     rimmed(Ui::text(ui.rect(ui.rect(canvas, "reps.text", {0.5f, 1}, {0, -290}, {760, 120}), "value", {0.5f, 0.5f},
                             {0, 0}, {760, 120}),
                     "0/10 reps", 88));
+    Ui::room(canvas->find_child("reps.text")->find_child("value")->get_component<engine::TextLabel>(), 110);
     // The next step, always in sight (hud_manager writes it).
     rimmed(Ui::text(ui.rect(canvas, names::GOAL_TEXT, {0.5f, 1}, {0, -368}, {900, 56}), "", 40, GOAL));
     rimmed(Ui::text(ui.rect(canvas, "boost.text", {0.5f, 1}, {0, -432}, {700, 70}), "", 58, hud_manager::YELLOW));
@@ -126,7 +127,7 @@ void main_hud(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
     Ui::image(ui.rect(cbar, "fill", {0.5f, 0.5f}, {0, 0}, {820, 44}), {1, 0.45f, 0.1f, 1}, Shape::rectangle, 22)->fill =
         0;
     Ui::text(ui.rect(cbar, "value", {0.5f, 0.5f}, {0, 0}, {820, 44}), "", 36);
-    rimmed(Ui::text(ui.rect(canvas, "challenge.reps.text", {0.5f, 0.5f}, {0, 330}, {800, 220}), "", 170));
+    Ui::room(rimmed(Ui::text(ui.rect(canvas, "challenge.reps.text", {0.5f, 0.5f}, {0, 330}, {800, 220}), "", 170)), 212);
     // Its green fades in over the character's shirt.
     rimmed(Ui::text(ui.rect(canvas, "resting.txt", {0.5f, 0.5f}, {0, 170}, {700, 80}), "resting...", 60,
                     hud_manager::TRANSPARENT));
@@ -181,7 +182,7 @@ GameObject* menu_bar(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> 
         auto* b = ui.rect(menus, e.name, {0.5f, 0.5f}, {e.x, 0}, {320, 170});
         Ui::image(b, BUTTON, Shape::rectangle, 28);
         Ui::button(b, e.fn);
-        Ui::text(ui.fill_parent(b, "label"), e.label, 46);
+        Ui::room(Ui::text(ui.fill_parent(b, "label"), e.label, 46), 48);  // "CHALLENGE" fills its button at 48
         if (e.dot) {
             // A dot and its mark: the mark says it where red alone would not; a white rim parts the
             // red from the button's blue.
@@ -204,10 +205,13 @@ GameObject* upgrade_panel(const Ui& ui, GameObject* canvas, engine::Ref<hud_mana
     for (int r = 1; r <= 5; ++r) {
         auto* row = ui.rect(list, rows[r - 1], {0.5f, 1}, {0, -60.f - 190.f * float(r) + 80.f}, {940, 175});
         Ui::image(row, {1, 1, 1, 0.07f}, Shape::rectangle, 22);
-        Ui::text(ui.rect(row, "title.txt", {0, 1}, {40, -34}, {620, 50}, {0, 0.5f}), "", 42, {1, 1, 1, 1},
-                 engine::TextAlign::left);
-        Ui::text(ui.rect(row, "what.txt", {0, 0.5f}, {40, 4}, {620, 40}, {0, 0.5f}), core::UPGRADE_ROWS[r - 1].what, 32,
-                 {0.8f, 0.8f, 0.9f, 1}, engine::TextAlign::left);
+        // Three lines in the height of the row, beside its price: the longest title fills its width.
+        Ui::room(Ui::text(ui.rect(row, "title.txt", {0, 1}, {40, -34}, {620, 50}, {0, 0.5f}), "", 42, {1, 1, 1, 1},
+                          engine::TextAlign::left),
+                 44);
+        Ui::room(Ui::text(ui.rect(row, "what.txt", {0, 0.5f}, {40, 4}, {620, 40}, {0, 0.5f}),
+                          core::UPGRADE_ROWS[r - 1].what, 32, {0.8f, 0.8f, 0.9f, 1}, engine::TextAlign::left),
+                 40);
         Ui::text(ui.rect(row, "deets.txt", {0, 0}, {40, 40}, {620, 46}, {0, 0.5f}), "", 38, {0.75f, 0.9f, 1, 1},
                  engine::TextAlign::left);
         Ui::image(ui.rect(row, "price.rim", {1, 0.5f}, {-140, 0}, {240 + 2 * PRICE_RIM, 140 + 2 * PRICE_RIM}),

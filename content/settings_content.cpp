@@ -40,7 +40,8 @@ GameObject* labelled_button(const Ui& ui, GameObject* parent, const char* name, 
     auto* b = ui.rect(parent, name, anchor, pos, size);
     Ui::image(b, color, Shape::rectangle, 24);
     Ui::button(b, std::move(fn));
-    Ui::text(ui.fill_parent(b, "label"), label, font);
+    // A word on a button grows while it keeps a margin inside it.
+    Ui::room(Ui::text(ui.fill_parent(b, "label"), label, font), font * 1.25f);
     return b;
 }
 
@@ -49,8 +50,10 @@ GameObject* row(const Ui& ui, GameObject* panel, const char* name, int k, const 
                 float top = 200.f) {
     auto* r = ui.rect(panel, name, {0.5f, 1}, {0, -top - h * float(k)}, {920, h - 12});
     Ui::image(r, {1, 1, 1, 0.07f}, Shape::rectangle, 22);
-    Ui::text(ui.rect(r, "name", {0, 0.5f}, {30, 0}, {520, 70}, {0, 0.5f}), label, 46, {1, 1, 1, 1},
-             engine::TextAlign::left);
+    // One line beside the row's buttons.
+    Ui::room(Ui::text(ui.rect(r, "name", {0, 0.5f}, {30, 0}, {520, 70}, {0, 0.5f}), label, 46, {1, 1, 1, 1},
+                      engine::TextAlign::left),
+             57);
     return r;
 }
 
@@ -61,7 +64,7 @@ void stepper(const Ui& ui, GameObject* r, const char* value, engine::Ref<setting
     Ui::image(minus, BUTTON, Shape::disc, TARGET / 2);
     Ui::button(minus, on_settings(s, [step](settings_manager& m) { (m.*step)(-1); }));
     Ui::text(ui.fill_parent(minus, "label"), "-", 72);
-    Ui::text(ui.rect(r, "value", {1, 0.5f}, {-215, 0}, {130, 70}), value, 44);
+    Ui::room(Ui::text(ui.rect(r, "value", {1, 0.5f}, {-215, 0}, {130, 70}), value, 44), 50);  // between its buttons
     auto* plus = ui.rect(r, names::PLUS_BUTTON, {1, 0.5f}, {-80, 0}, {TARGET, TARGET});
     Ui::image(plus, BUTTON, Shape::disc, TARGET / 2);
     Ui::button(plus, on_settings(s, [step](settings_manager& m) { (m.*step)(1); }));
@@ -92,10 +95,10 @@ void main_buttons(const Ui& ui, GameObject* canvas, engine::Ref<settings_manager
 GameObject* settings_panel(const Ui& ui, GameObject* canvas, engine::Ref<settings_manager> s) {
     using services::Pref;
     using services::pref_decl;
-    // Its rows as tall as their buttons: from under the corner buttons down to the banner, over
-    // the menu bar.
-    auto* p = ui.panel(canvas, names::SETTINGS_MENU, "SETTINGS", {1000, 1390});
-    p->get_component<engine::RectLayout>()->position.y = 855.f - engine::Canvas::HEIGHT / 2;
+    // Its rows as tall as their buttons: from under the counter bar down to the banner, over the
+    // HUD's lines and the menu bar.
+    auto* p = ui.panel(canvas, names::SETTINGS_MENU, "SETTINGS", {1000, 1530});
+    p->get_component<engine::RectLayout>()->position.y = 925.f - engine::Canvas::HEIGHT / 2;
     ui.close_button(p, on_settings(s, [](settings_manager& m) { m.show_settings(false); }));
     struct Toggle {
         const char* row;
@@ -106,17 +109,18 @@ GameObject* settings_panel(const Ui& ui, GameObject* canvas, engine::Ref<setting
         {names::SOUND_ROW, pref_decl(Pref::sound).label, &settings_manager::toggle_sound},
         {names::FLASHING_ROW, pref_decl(Pref::reduce_flashing).label, &settings_manager::toggle_reduce_flashing},
         {names::MOTION_ROW, pref_decl(Pref::reduce_motion).label, &settings_manager::toggle_reduce_motion},
+        {names::TEXT_SIZE_ROW, pref_decl(Pref::text_size).label, &settings_manager::next_text_size},
         {names::NUMBERS_ROW, pref_decl(Pref::number_format).label, &settings_manager::next_number_format},
         {names::AUTO_TAP_ROW, pref_decl(Pref::auto_tap).label, &settings_manager::next_auto_tap},
         // Last: a page has no quit row, and leaves no gap.
         {names::QUIT_ROW, pref_decl(Pref::quit_asks_first).label, &settings_manager::toggle_quit_asks_first},
     };
-    const int at[] = {0, 2, 3, 4, 5, 6};
-    for (int i = 0; i < 6; ++i) {
+    const int at[] = {0, 2, 3, 4, 5, 6, 7};
+    for (int i = 0; i < 7; ++i) {
         auto* r = row(ui, p, toggles[i].row, at[i], toggles[i].label, SETTINGS_ROW_H, SETTINGS_TOP);
         auto op = toggles[i].op;
         const bool rated = toggles[i].row == names::AUTO_TAP_ROW;  // left of its rate
-        labelled_button(ui, r, names::ROW_BUTTON, {1, 0.5f}, {rated ? -555.f : -150.f, 0}, {rated ? 220.f : 240.f, TARGET},
+        labelled_button(ui, r, names::ROW_BUTTON, {1, 0.5f}, {rated ? -545.f : -150.f, 0}, {rated ? 200.f : 240.f, TARGET},
                         "", 44, BUTTON,
                         on_settings(s, [op](settings_manager& m) { (m.*op)(); }));
     }
@@ -124,7 +128,9 @@ GameObject* settings_panel(const Ui& ui, GameObject* canvas, engine::Ref<setting
             &settings_manager::change_volume);
     // Auto-tap's rate beside its choice: the value says what it is ("4/s").
     stepper(ui, p->find_child(names::AUTO_TAP_ROW), "4/s", s, &settings_manager::change_auto_tap_rate);
-    auto* report = row(ui, p, names::REPORT_ROW, 7, "report a problem", SETTINGS_ROW_H, SETTINGS_TOP);
+    // Its choice stands close to its name.
+    Ui::room(p->find_child(names::AUTO_TAP_ROW)->find_child("name")->get_component<engine::TextLabel>(), 50);
+    auto* report = row(ui, p, names::REPORT_ROW, 8, "report a problem", SETTINGS_ROW_H, SETTINGS_TOP);
     labelled_button(ui, report, names::ROW_BUTTON, {1, 0.5f}, {-150, 0}, {240, TARGET}, "write", 44, BUTTON,
                     on_settings(s, [](settings_manager& m) { m.press_report(); }));
     labelled_button(ui, p, names::STATS_BUTTON, {0.5f, 0}, {-230, 82}, {420, TARGET}, "statistics", 48, GO_BUTTON,
@@ -146,7 +152,7 @@ GameObject* saves_panel(const Ui& ui, GameObject* canvas, engine::Ref<settings_m
     labelled_button(ui, p, names::RESET_BUTTON, {0.5f, 1}, {0, -365}, {520, TARGET}, "reset the game", 44, BUTTON_ALT,
                     on_settings(s, [](settings_manager& m) { m.press_reset(); }));
     // Below the buttons, clear of the spinning prop behind the panel's upper left.
-    Ui::text(ui.rect(p, "message", {0.5f, 1}, {0, -480}, {920, 100}), "", 36);
+    Ui::room(Ui::text(ui.rect(p, "message", {0.5f, 1}, {0, -480}, {920, 100}), "", 36), 45);
     auto* list = ui.rect(p, "backups", {0.5f, 1}, {0, -535}, {920, 650}, {0.5f, 1});
     Ui::text(ui.rect(list, "title", {0.5f, 1}, {0, -30}, {900, 60}), "backups", 44, SOFT);
     Ui::text(ui.rect(list, "none", {0.5f, 1}, {0, -110}, {900, 60}), "", 40);
@@ -188,17 +194,19 @@ GameObject* stats_panel(const Ui& ui, GameObject* canvas, engine::Ref<settings_m
 }
 
 GameObject* help_panel(const Ui& ui, GameObject* canvas, engine::Ref<settings_manager> s) {
-    auto* p = ui.panel(canvas, names::HELP_MENU, "KEYS", {1000, 1040});
+    // As tall as the settings panel: room for each line to take two at a larger text size.
+    auto* p = ui.panel(canvas, names::HELP_MENU, "KEYS", {1000, 1530});
+    p->get_component<engine::RectLayout>()->position.y = 925.f - engine::Canvas::HEIGHT / 2;
     ui.close_button(p, on_settings(s, [](settings_manager& m) { m.show_help(false); }));
-    float y = -190;
+    float y = -200;
     int k = 0;
     for (const KeyHelp& line : key_bindings().help()) {
-        auto* r = ui.rect(p, "key" + std::to_string(k++), {0.5f, 1}, {0, y}, {920, 80});
+        auto* r = ui.rect(p, "key" + std::to_string(k++), {0.5f, 1}, {0, y}, {920, 120});
         Ui::text(ui.rect(r, "keys", {0, 0.5f}, {20, 0}, {330, 64}, {0, 0.5f}), line.keys, 42, GOLD_TEXT,
                  engine::TextAlign::left);
         Ui::text(ui.rect(r, "what", {0, 0.5f}, {370, 0}, {540, 64}, {0, 0.5f}), line.what, 40, {1, 1, 1, 1},
                  engine::TextAlign::left);
-        y -= 84;
+        y -= 128;
     }
     return p;
 }
@@ -206,9 +214,10 @@ GameObject* help_panel(const Ui& ui, GameObject* canvas, engine::Ref<settings_ma
 GameObject* welcome_card(const Ui& ui, GameObject* canvas, engine::Ref<settings_manager> s) {
     auto* c = ui.card(canvas, names::WELCOME_CARD, {1000, 760});
     Ui::text(ui.rect(c, "title.text", {0.5f, 1}, {0, -110}, {900, 100}), "welcome back", 76);
-    Ui::text(ui.rect(c, "away.text", {0.5f, 1}, {0, -240}, {920, 70}), "", 48);
-    Ui::text(ui.rect(c, "gold.text", {0.5f, 1}, {0, -330}, {920, 70}), "", 48);
-    Ui::text(ui.rect(c, "ready.text", {0.5f, 1}, {0, -420}, {920, 70}), "", 48, GOLD_TEXT);
+    // One line each, 90 apart.
+    Ui::room(Ui::text(ui.rect(c, "away.text", {0.5f, 1}, {0, -240}, {920, 70}), "", 48), 60);
+    Ui::room(Ui::text(ui.rect(c, "gold.text", {0.5f, 1}, {0, -330}, {920, 70}), "", 48), 60);
+    Ui::room(Ui::text(ui.rect(c, "ready.text", {0.5f, 1}, {0, -420}, {920, 70}), "", 48, GOLD_TEXT), 60);
     labelled_button(ui, c, names::OK_BUTTON, {0.5f, 0}, {0, 130}, {420, 140}, "OK", 64, GO_BUTTON,
                     on_settings(s, [](settings_manager& m) { m.close_welcome(); }));
     return c;
@@ -219,8 +228,9 @@ GameObject* question_card(const Ui& ui, GameObject* canvas, const char* name, co
                           const char* go, const char* stay, engine::Ref<settings_manager> s,
                           void (settings_manager::*answer)(bool)) {
     auto* c = ui.card(canvas, name, {1000, 600});
-    Ui::text(ui.rect(c, "title.text", {0.5f, 1}, {0, -120}, {900, 100}), question, 68);
-    Ui::text(ui.rect(c, "note.text", {0.5f, 1}, {0, -220}, {900, 70}), note, 40, SOFT);
+    // Room below the question for it to take two lines at a larger text size.
+    Ui::text(ui.rect(c, "title.text", {0.5f, 1}, {0, -110}, {900, 100}), question, 68);
+    Ui::text(ui.rect(c, "note.text", {0.5f, 1}, {0, -270}, {900, 70}), note, 40, SOFT);
     labelled_button(ui, c, names::STAY_BUTTON, {0.5f, 0}, {-230, 150}, {420, 140}, stay, 52, GO_BUTTON,
                     on_settings(s, [answer](settings_manager& m) { (m.*answer)(false); }));
     labelled_button(ui, c, names::QUIT_BUTTON, {0.5f, 0}, {230, 150}, {420, 140}, go, 52, BUTTON_ALT,

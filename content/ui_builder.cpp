@@ -1,10 +1,16 @@
 // The pieces every panel and card of the game is made of (ui_builder.h).
 #include "content/ui_builder.h"
 #include "ui/scene_names.h"
+#include "ui/text_room.h"
 
 namespace content {
 
 using Shape = engine::ImageShape;
+
+engine::TextLabel* Ui::room(engine::TextLabel* t, float most) {
+    t->game_object().add_component<ui::text_room>()->most_size = most;
+    return t;
+}
 
 engine::GameObject* Ui::close_button(engine::GameObject* panel, std::function<void()> fn) const {
     auto* b = rect(panel, names::CLOSE_BUTTON, {1, 1}, {-74, -74}, {132, 132});

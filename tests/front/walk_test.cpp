@@ -38,6 +38,7 @@
 #include "scene/rotate_me.h"
 #include "scene/text_behaviour.h"
 #include "services/ad_client.h"
+#include "services/preferences.h"
 #include "ui/hit_margin.h"
 #include "ui/hud_manager.h"
 #include "ui/settings_manager.h"
@@ -79,6 +80,8 @@ struct State {
     bool gate = false;                                // no consent stored: the consent dialog
     const char* modal = nullptr;                      // what holds the screen: an element's path, or "ad"
     std::function<void(driver::GameApp&)> last = {};  // a last touch before the picture
+    std::string name_at_size{};                       // the name with its text size, if not 100 %
+    int text_size = 0;                                // the setting's choice: 100, 125 or 150 %
 };
 
 const char* const DONE_TUTORIAL = R"("hud_manager":{"did_tutorial":true})";
@@ -236,7 +239,21 @@ const State STATES[] = {
          }},
 };
 
-void PrintTo(const State& s, std::ostream* os) { *os << s.name; }
+// Every state at each text size.
+std::vector<State> at_every_text_size() {
+    std::vector<State> all;
+    for (int k = 0; k < int(services::TEXT_SIZES.size()); ++k)
+        for (const State& s : STATES) {
+            State t = s;
+            t.text_size = k;
+            t.name_at_size = s.name;
+            if (k) t.name_at_size.append(1, '_').append(std::to_string(services::TEXT_SIZES[std::size_t(k)]));
+            all.push_back(std::move(t));
+        }
+    return all;
+}
+
+void PrintTo(const State& s, std::ostream* os) { *os << s.name_at_size; }
 
 // Overlaps the layout means to have: what is covered, what stands over it, and why. A pattern
 // matches the end of an element's full path. A cover marked `whole` must hold all of what it
@@ -263,9 +280,12 @@ const Designed DESIGNED[] = {
     {"", "upgrades.menu", true,
      "the upgrade menu needs the height of five rows: while it is open it hides the lines between the counter bar and "
      "the menu bar, whole"},
-    // The settings panel's sixth row ("report a problem") takes it down over the stamina bar, which
-    // the panel hides while it is open; its two buttons stand on the panel there.
-    {"stamina.bar/value", "settings.menu", true, "the settings panel hides the stamina bar while it is open"},
+    {"", "settings.menu", true,
+     "the settings panel needs the height of nine rows as tall as their buttons: while it is open it hides the HUD "
+     "between the counter bar and the banner, whole"},
+    {"", "help.menu", true,
+     "the keys panel is as tall as the settings panel: while it is open it hides the HUD between the counter bar and "
+     "the banner, whole"},
     {"stamina.bar/value", "settings.menu/stats.button", false, "on the settings panel, which hides the bar"},
     {"stamina.bar/value", "settings.menu/saves.button", false, "on the settings panel, which hides the bar"},
     {"stamina.bar/value", "saves.menu", true, "the saved game panel hides the stamina bar while it is open"},
@@ -477,6 +497,7 @@ struct Walk : ::testing::TestWithParam<State> {
         fs::remove_all(dir);
         fs::create_directories(dir);
         if (!s.save.empty()) std::ofstream(dir / "save.json") << "{\"format\":1,\"components\":{" << s.save << "}}";
+        if (s.text_size) std::ofstream(dir / "prefs.json") << nlohmann::json{{"text_size", s.text_size}}.dump();
         auto parsed = driver::parse_script(s.script);
         ASSERT_EQ(parsed.error, "") << s.script;
         driver::Options o;
@@ -830,8 +851,8 @@ TEST_P(Walk, PressesReachWhatIsSeenAndWhatIsShownCanBeRead) {
     walk(f);
     std::string all;
     for (const auto& x : faults) all += cat("\n  ", x);
-    EXPECT_TRUE(faults.empty()) << GetParam().name << ":" << all;
+    EXPECT_TRUE(faults.empty()) << GetParam().name_at_size << ":" << all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, Walk, ::testing::ValuesIn(STATES),
-                         [](const ::testing::TestParamInfo<State>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screens, Walk, ::testing::ValuesIn(at_every_text_size()),
+                         [](const ::testing::TestParamInfo<State>& i) { return i.param.name_at_size; });
