@@ -171,6 +171,15 @@ void settings_manager::change_auto_tap_rate(int steps) {
     refresh_settings();
 }
 
+void settings_manager::next_text_size() {
+    const auto at = std::find(services::TEXT_SIZES.begin(), services::TEXT_SIZES.end(), text_size);
+    const std::size_t next = (std::size_t(at - services::TEXT_SIZES.begin()) + 1) % services::TEXT_SIZES.size();
+    text_size = services::TEXT_SIZES[next];
+    store(services::Pref::text_size, int(next));
+    apply_text_size();
+    refresh_settings();
+}
+
 // --- panels ---
 
 namespace {
@@ -224,15 +233,6 @@ void settings_manager::show_help(bool show) {
 }
 
 // --- refresh ---
-
-void settings_manager::next_text_size() {
-    const auto at = std::find(services::TEXT_SIZES.begin(), services::TEXT_SIZES.end(), text_size);
-    const std::size_t next = (std::size_t(at - services::TEXT_SIZES.begin()) + 1) % services::TEXT_SIZES.size();
-    text_size = services::TEXT_SIZES[next];
-    store(services::Pref::text_size, int(next));
-    apply_text_size();
-    refresh_settings();
-}
 
 void settings_manager::on_start() { apply_text_size(); }
 
