@@ -48,11 +48,11 @@ void build_gate_scene(engine::Scene& scene) {
                           {names::COOKIES_BUTTON, "Cookies", &ConsentManager::ButtonCookies}};
     float y = 80;
     for (const auto& l : links) {
-        auto* b = ui.rect(canvas, l.name, {0.5f, 0.5f}, {0, y}, {700, 110});
+        auto* b = ui.rect(canvas, l.name, {0.5f, 0.5f}, {0, y}, {700, 132});
         Ui::image(b, {0.22f, 0.25f, 0.36f, 1.f}, Shape::rectangle, 24);
         Ui::button(b, bind(l.op));
         Ui::text(ui.fill_parent(b, "label"), l.label, 44, {0.6f, 0.8f, 1, 1});
-        y -= 140;
+        y -= 150;
     }
     auto* accept = ui.rect(canvas, names::ACCEPT_BUTTON, {0.5f, 0.5f}, {0, -420}, {620, 150});
     Ui::image(accept, GO_BUTTON, Shape::rectangle, 32);

@@ -26,6 +26,14 @@ constexpr Color GOAL{1.f, 0.95f, 0.7f, 1.f};
 // (the full gold meter, the stamina bar, the coin glow): the text reads on anything.
 constexpr Color RIM{0.03f, 0.03f, 0.08f, 0.9f};
 constexpr float RIM_WIDTH = 5.f;
+// The dark track stands this far round a bar's fill, so that the fill meets only the track,
+// whatever the 3D picture behind the bar.
+constexpr float TRACK_RIM = 8.f;
+// Dark enough under any sky that each fill stands 3 : 1 from it, seen with any colour vision.
+constexpr Color TRACK{0.f, 0.f, 0.f, 0.82f};
+// The rim round a price button: white, apart from the green of a price within reach and from the
+// dimmed one out of reach alike.
+constexpr float PRICE_RIM = 6.f;
 
 engine::TextLabel* rimmed(engine::TextLabel* t) {
     t->outline = RIM;
@@ -82,7 +90,8 @@ void main_hud(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
     Ui::image(back, {1, 1, 1, 0.2f}, Shape::rectangle, 17);
     Ui::image(ui.rect(level, "fill", {0.5f, 0}, {0, 40}, {320, 34}), XP, Shape::rectangle, 17)->fill = 0;
     // The "+N" after a set, with the picture of what it adds (the level's arrow, the coin).
-    auto* xp_toast = ui.rect(level, "toast", {0.5f, 0}, {20, -40}, {280, 60});
+    // Right of the settings button below it.
+    auto* xp_toast = ui.rect(level, "toast", {0.5f, 0}, {150, -40}, {280, 60});
     rimmed(Ui::text(xp_toast, "", 48, hud_manager::TRANSPARENT, engine::TextAlign::left));
     icon(ui, xp_toast, "icon", Icon::level, {0, 0.5f}, {-26, 0}, 44, 0.f);
 
@@ -104,18 +113,21 @@ void main_hud(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
     rimmed(Ui::text(ui.rect(ui.rect(canvas, "reps.text", {0.5f, 1}, {0, -290}, {760, 120}), "value", {0.5f, 0.5f},
                             {0, 0}, {760, 120}),
                     "0/10 reps", 88));
+    Ui::room(canvas->find_child("reps.text")->find_child("value")->get_component<engine::TextLabel>(), 110);
     // The next step, always in sight (hud_manager writes it).
     rimmed(Ui::text(ui.rect(canvas, names::GOAL_TEXT, {0.5f, 1}, {0, -368}, {900, 56}), "", 40, GOAL));
     rimmed(Ui::text(ui.rect(canvas, "boost.text", {0.5f, 1}, {0, -432}, {700, 70}), "", 58, hud_manager::YELLOW));
     rimmed(Ui::text(ui.rect(canvas, "rage.text", {0.5f, 1}, {0, -498}, {700, 66}), "", 56, RAGE_WORD));
 
     auto* cbar = ui.rect(canvas, "challenge.bar", {0.5f, 1}, {0, -550}, {820, 44});
-    Ui::image(ui.rect(cbar, "back", {0.5f, 0.5f}, {0, 0}, {820, 44}), {0, 0, 0, 0.f}, Shape::rectangle,
-              22);  // no track outside a challenge
+    // The track shows only during a challenge (hud_manager fills it).
+    Ui::image(ui.rect(cbar, "back", {0.5f, 0.5f}, {0, 0}, {820 + 2 * TRACK_RIM, 44 + 2 * TRACK_RIM}), TRACK,
+              Shape::rectangle, 22 + TRACK_RIM)
+        ->fill = 0;
     Ui::image(ui.rect(cbar, "fill", {0.5f, 0.5f}, {0, 0}, {820, 44}), {1, 0.45f, 0.1f, 1}, Shape::rectangle, 22)->fill =
         0;
     Ui::text(ui.rect(cbar, "value", {0.5f, 0.5f}, {0, 0}, {820, 44}), "", 36);
-    rimmed(Ui::text(ui.rect(canvas, "challenge.reps.text", {0.5f, 0.5f}, {0, 330}, {800, 220}), "", 170));
+    Ui::room(rimmed(Ui::text(ui.rect(canvas, "challenge.reps.text", {0.5f, 0.5f}, {0, 330}, {800, 220}), "", 170)), 212);
     // Its green fades in over the character's shirt.
     rimmed(Ui::text(ui.rect(canvas, "resting.txt", {0.5f, 0.5f}, {0, 170}, {700, 80}), "resting...", 60,
                     hud_manager::TRANSPARENT));
@@ -132,15 +144,18 @@ void main_hud(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> hud) {
     rimmed(Ui::text(ui.rect(gold, "label", {0.5f, 0.5f}, {0, 0}, {160, 110}), "GOLD", 38));
 
     auto* stamina = ui.rect(canvas, "stamina.bar", {0.5f, 0}, {0, 470}, {820, 60});
-    Ui::image(ui.rect(stamina, "back", {0.5f, 0.5f}, {0, 0}, {820, 60}), BAR_BACK, Shape::rectangle, 30);
+    Ui::image(ui.rect(stamina, "back", {0.5f, 0.5f}, {0, 0}, {820 + 2 * TRACK_RIM, 60 + 2 * TRACK_RIM}), TRACK,
+              Shape::rectangle, 30 + TRACK_RIM);
     Ui::image(ui.rect(stamina, "fill", {0.5f, 0.5f}, {0, 0}, {820, 60}), hud_manager::GREEN, Shape::rectangle, 30);
     rimmed(Ui::text(ui.rect(stamina, "value", {0.5f, 0.5f}, {0, 0}, {300, 60}), "100", 44));
     rimmed(Ui::text(ui.rect(stamina, "label", {0, 0.5f}, {24, 0}, {220, 60}, {0, 0.5f}), "stamina", 34, {1, 1, 1, 1},
                     engine::TextAlign::left));
     icon(ui, stamina, "icon", Icon::stamina, {0, 0.5f}, {-52, 0}, 60);
     auto* rage = ui.rect(canvas, "rage.bar", {0.5f, 0}, {0, 405}, {820, 34});
-    Ui::image(ui.rect(rage, "back", {0.5f, 0.5f}, {0, 0}, {820, 34}), BAR_BACK, Shape::rectangle, 17);
-    Ui::image(ui.rect(rage, "fill", {0.5f, 0.5f}, {0, 0}, {820, 34}), RAGE, Shape::rectangle, 17)->fill = 0;
+    Ui::image(ui.rect(rage, "back", {0.5f, 0.5f}, {0, 0}, {820 + 2 * TRACK_RIM, 34 + 2 * TRACK_RIM}), TRACK,
+              Shape::rectangle, 17 + TRACK_RIM);
+    // The light red of the rage word: the deep red of the flame is too near the track without red vision.
+    Ui::image(ui.rect(rage, "fill", {0.5f, 0.5f}, {0, 0}, {820, 34}), RAGE_WORD, Shape::rectangle, 17)->fill = 0;
     rimmed(Ui::text(ui.rect(rage, "label", {0, 0.5f}, {24, 0}, {220, 34}, {0, 0.5f}), "rage", 28, {1, 1, 1, 1},
                     engine::TextAlign::left));
     icon(ui, rage, "icon", Icon::rage, {0, 0.5f}, {-52, 0}, 52);
@@ -167,9 +182,11 @@ GameObject* menu_bar(const Ui& ui, GameObject* canvas, engine::Ref<hud_manager> 
         auto* b = ui.rect(menus, e.name, {0.5f, 0.5f}, {e.x, 0}, {320, 170});
         Ui::image(b, BUTTON, Shape::rectangle, 28);
         Ui::button(b, e.fn);
-        Ui::text(ui.fill_parent(b, "label"), e.label, 46);
+        Ui::room(Ui::text(ui.fill_parent(b, "label"), e.label, 46), 48);  // "CHALLENGE" fills its button at 48
         if (e.dot) {
-            // A dot and its mark: the mark says it where red alone would not.
+            // A dot and its mark: the mark says it where red alone would not; a white rim parts the
+            // red from the button's blue.
+            Ui::image(ui.rect(b, "dot.rim", {1, 1}, {-22, -22}, {58, 58}), hud_manager::TRANSPARENT, Shape::disc, 29);
             auto* dot = ui.rect(b, "dot", {1, 1}, {-22, -22}, {46, 46});
             Ui::image(dot, hud_manager::TRANSPARENT, Shape::disc, 23);
             rimmed(Ui::text(ui.fill_parent(dot, "mark"), "", 38));
@@ -188,13 +205,20 @@ GameObject* upgrade_panel(const Ui& ui, GameObject* canvas, engine::Ref<hud_mana
     for (int r = 1; r <= 5; ++r) {
         auto* row = ui.rect(list, rows[r - 1], {0.5f, 1}, {0, -60.f - 190.f * float(r) + 80.f}, {940, 175});
         Ui::image(row, {1, 1, 1, 0.07f}, Shape::rectangle, 22);
-        Ui::text(ui.rect(row, "title.txt", {0, 1}, {40, -34}, {620, 50}, {0, 0.5f}), "", 42, {1, 1, 1, 1},
-                 engine::TextAlign::left);
-        Ui::text(ui.rect(row, "what.txt", {0, 0.5f}, {40, 4}, {620, 40}, {0, 0.5f}), core::UPGRADE_ROWS[r - 1].what, 32,
-                 {0.8f, 0.8f, 0.9f, 1}, engine::TextAlign::left);
+        // Three lines in the height of the row, beside its price: the longest title fills its width.
+        Ui::room(Ui::text(ui.rect(row, "title.txt", {0, 1}, {40, -34}, {620, 50}, {0, 0.5f}), "", 42, {1, 1, 1, 1},
+                          engine::TextAlign::left),
+                 44);
+        Ui::room(Ui::text(ui.rect(row, "what.txt", {0, 0.5f}, {40, 4}, {620, 40}, {0, 0.5f}),
+                          core::UPGRADE_ROWS[r - 1].what, 32, {0.8f, 0.8f, 0.9f, 1}, engine::TextAlign::left),
+                 40);
         Ui::text(ui.rect(row, "deets.txt", {0, 0}, {40, 40}, {620, 46}, {0, 0.5f}), "", 38, {0.75f, 0.9f, 1, 1},
                  engine::TextAlign::left);
-        auto* buy = ui.rect(row, "button", {1, 0.5f}, {-140, 0}, {240, 130});
+        Ui::image(ui.rect(row, "price.rim", {1, 0.5f}, {-140, 0}, {240 + 2 * PRICE_RIM, 140 + 2 * PRICE_RIM}),
+                  {1, 1, 1, 1}, Shape::rectangle, 24 + PRICE_RIM);
+        // Under the button, so that a dimmed one shows dark within its rim.
+        Ui::image(ui.rect(row, "price.back", {1, 0.5f}, {-140, 0}, {240, 140}), PANEL, Shape::rectangle, 24);
+        auto* buy = ui.rect(row, "button", {1, 0.5f}, {-140, 0}, {240, 140});
         Ui::image(buy, GO_BUTTON, Shape::rectangle, 24);
         Ui::button(buy, on_hud(hud, [r](hud_manager& h) { h.press_upgrade(r); }))->on_refused =
             on_hud(hud, [r](hud_manager& h) { h.upgrade_refused(r); });
@@ -250,7 +274,7 @@ GameObject* challenge_panels(const Ui& ui, GameObject* canvas, engine::Ref<hud_m
     Ui::image(dbl, GO_BUTTON, Shape::rectangle, 30);
     Ui::button(dbl, on_hud(hud, [](hud_manager& h) { h.press_challenge_close(true); }));
     Ui::text(ui.fill_parent(dbl, "text"), "double", 64);
-    auto* no = ui.rect(end_screen, names::NO_BUTTON, {0.5f, 0}, {0, 120}, {420, 110});
+    auto* no = ui.rect(end_screen, names::NO_BUTTON, {0.5f, 0}, {0, 120}, {420, 132});
     Ui::image(no, BUTTON_ALT, Shape::rectangle, 26);
     Ui::button(no, on_hud(hud, [](hud_manager& h) { h.press_challenge_close(false); }));
     Ui::text(ui.fill_parent(no, "label"), "no thanks", 48);

@@ -5,6 +5,7 @@
 #include "content/scenes.h"
 #include "content/ui_builder.h"
 #include "core/statistics.h"
+#include "ui/hit_margin.h"
 #include "ui/scene_names.h"
 #include "ui/settings_manager.h"
 
@@ -19,8 +20,12 @@ using ui::settings_manager;
 constexpr engine::Color SOFT{0.8f, 0.8f, 0.9f, 1};
 constexpr engine::Color GOLD_TEXT{1.f, 0.82f, 0.2f, 1};
 constexpr float ROW_H = 140.f;
-// The settings panel has two rows more than the other lists in the same height.
-constexpr float SETTINGS_ROW_H = 110.f;
+// The settings panel's rows: each as tall as its buttons (a fingertip's 132 units) and a little.
+constexpr float SETTINGS_ROW_H = 138.f;
+// Every button of a panel is at least this tall and wide: 44 CSS pixels on a 360-pixel-wide phone.
+constexpr float TARGET = 132.f;
+// From the settings panel's top to the middle of its first row.
+constexpr float SETTINGS_TOP = 205.f;
 
 template <typename F>
 std::function<void()> on_settings(engine::Ref<settings_manager> s, F f) {
@@ -35,29 +40,33 @@ GameObject* labelled_button(const Ui& ui, GameObject* parent, const char* name, 
     auto* b = ui.rect(parent, name, anchor, pos, size);
     Ui::image(b, color, Shape::rectangle, 24);
     Ui::button(b, std::move(fn));
-    Ui::text(ui.fill_parent(b, "label"), label, font);
+    // A word on a button grows while it keeps a margin inside it.
+    Ui::room(Ui::text(ui.fill_parent(b, "label"), label, font), font * 1.25f);
     return b;
 }
 
 // A row of a panel's list: its name on the left; `k` counts rows from the top.
-GameObject* row(const Ui& ui, GameObject* panel, const char* name, int k, const char* label, float h = ROW_H) {
-    auto* r = ui.rect(panel, name, {0.5f, 1}, {0, -200.f - h * float(k)}, {920, h - 16});
+GameObject* row(const Ui& ui, GameObject* panel, const char* name, int k, const char* label, float h = ROW_H,
+                float top = 200.f) {
+    auto* r = ui.rect(panel, name, {0.5f, 1}, {0, -top - h * float(k)}, {920, h - 12});
     Ui::image(r, {1, 1, 1, 0.07f}, Shape::rectangle, 22);
-    Ui::text(ui.rect(r, "name", {0, 0.5f}, {30, 0}, {520, 70}, {0, 0.5f}), label, 46, {1, 1, 1, 1},
-             engine::TextAlign::left);
+    // One line beside the row's buttons.
+    Ui::room(Ui::text(ui.rect(r, "name", {0, 0.5f}, {30, 0}, {520, 70}, {0, 0.5f}), label, 46, {1, 1, 1, 1},
+                      engine::TextAlign::left),
+             57);
     return r;
 }
 
 // At the right of row `r`, a value between a "-" and a "+" button, each calling `step` with -1 or 1.
 void stepper(const Ui& ui, GameObject* r, const char* value, engine::Ref<settings_manager> s,
              void (settings_manager::*step)(int)) {
-    auto* minus = ui.rect(r, names::MINUS_BUTTON, {1, 0.5f}, {-330, 0}, {100, 100});
-    Ui::image(minus, BUTTON, Shape::disc, 50);
+    auto* minus = ui.rect(r, names::MINUS_BUTTON, {1, 0.5f}, {-350, 0}, {TARGET, TARGET});
+    Ui::image(minus, BUTTON, Shape::disc, TARGET / 2);
     Ui::button(minus, on_settings(s, [step](settings_manager& m) { (m.*step)(-1); }));
     Ui::text(ui.fill_parent(minus, "label"), "-", 72);
-    Ui::text(ui.rect(r, "value", {1, 0.5f}, {-205, 0}, {140, 70}), value, 44);
-    auto* plus = ui.rect(r, names::PLUS_BUTTON, {1, 0.5f}, {-80, 0}, {100, 100});
-    Ui::image(plus, BUTTON, Shape::disc, 50);
+    Ui::room(Ui::text(ui.rect(r, "value", {1, 0.5f}, {-215, 0}, {130, 70}), value, 44), 50);  // between its buttons
+    auto* plus = ui.rect(r, names::PLUS_BUTTON, {1, 0.5f}, {-80, 0}, {TARGET, TARGET});
+    Ui::image(plus, BUTTON, Shape::disc, TARGET / 2);
     Ui::button(plus, on_settings(s, [step](settings_manager& m) { (m.*step)(1); }));
     Ui::text(ui.fill_parent(plus, "label"), "+", 72);
 }
@@ -66,10 +75,14 @@ void main_buttons(const Ui& ui, GameObject* canvas, engine::Ref<settings_manager
     // In the corners under the counter bar, either side of the repetition line, clear of the
     // challenge count, the level-up words and the resting notice; within the panels' width, so
     // that an open panel hides them whole.
-    auto* settings = labelled_button(ui, canvas, names::SETTINGS_BUTTON, {0, 1}, {130, -290}, {160, 96}, "settings", 30,
+    // Between the counter bar and the goal line there is room for 120 high: a margin of bare screen
+    // round each takes the presses that a fingertip's 132 would.
+    auto* settings = labelled_button(ui, canvas, names::SETTINGS_BUTTON, {0, 1}, {130, -284}, {180, 120}, "settings", 36,
                                      BUTTON_ALT, on_settings(s, [](settings_manager& m) { m.show_settings(true); }));
-    auto* help = ui.rect(canvas, names::HELP_BUTTON, {1, 1}, {-130, -290}, {96, 96});
-    Ui::image(help, BUTTON_ALT, Shape::disc, 48);
+    auto* help = ui.rect(canvas, names::HELP_BUTTON, {1, 1}, {-130, -284}, {120, 120});
+    Ui::image(help, BUTTON_ALT, Shape::disc, 60);
+    settings->add_component<ui::hit_margin>();
+    help->add_component<ui::hit_margin>();
     Ui::button(help, on_settings(s, [](settings_manager& m) { m.show_help(true); }));
     Ui::text(ui.fill_parent(help, "label"), "?", 60);
     // Among the HUD, under the panels and cards drawn after it.
@@ -82,9 +95,10 @@ void main_buttons(const Ui& ui, GameObject* canvas, engine::Ref<settings_manager
 GameObject* settings_panel(const Ui& ui, GameObject* canvas, engine::Ref<settings_manager> s) {
     using services::Pref;
     using services::pref_decl;
-    // One row taller than the other panels, and as much lower, so its top stays under the corner buttons.
-    auto* p = ui.panel(canvas, names::SETTINGS_MENU, "SETTINGS", {1000, 1180});
-    p->get_component<engine::RectLayout>()->position.y -= 70;
+    // Its rows as tall as their buttons: from under the counter bar down to the banner, over the
+    // HUD's lines and the menu bar.
+    auto* p = ui.panel(canvas, names::SETTINGS_MENU, "SETTINGS", {1000, 1530});
+    p->get_component<engine::RectLayout>()->position.y = 925.f - engine::Canvas::HEIGHT / 2;
     ui.close_button(p, on_settings(s, [](settings_manager& m) { m.show_settings(false); }));
     struct Toggle {
         const char* row;
@@ -95,58 +109,64 @@ GameObject* settings_panel(const Ui& ui, GameObject* canvas, engine::Ref<setting
         {names::SOUND_ROW, pref_decl(Pref::sound).label, &settings_manager::toggle_sound},
         {names::FLASHING_ROW, pref_decl(Pref::reduce_flashing).label, &settings_manager::toggle_reduce_flashing},
         {names::MOTION_ROW, pref_decl(Pref::reduce_motion).label, &settings_manager::toggle_reduce_motion},
+        {names::TEXT_SIZE_ROW, pref_decl(Pref::text_size).label, &settings_manager::next_text_size},
         {names::NUMBERS_ROW, pref_decl(Pref::number_format).label, &settings_manager::next_number_format},
         {names::AUTO_TAP_ROW, pref_decl(Pref::auto_tap).label, &settings_manager::next_auto_tap},
         // Last: a page has no quit row, and leaves no gap.
         {names::QUIT_ROW, pref_decl(Pref::quit_asks_first).label, &settings_manager::toggle_quit_asks_first},
     };
-    const int at[] = {0, 2, 3, 4, 5, 6};
-    for (int i = 0; i < 6; ++i) {
-        auto* r = row(ui, p, toggles[i].row, at[i], toggles[i].label, SETTINGS_ROW_H);
+    const int at[] = {0, 2, 3, 4, 5, 6, 7};
+    for (int i = 0; i < 7; ++i) {
+        auto* r = row(ui, p, toggles[i].row, at[i], toggles[i].label, SETTINGS_ROW_H, SETTINGS_TOP);
         auto op = toggles[i].op;
-        const float x = toggles[i].row == names::AUTO_TAP_ROW ? -530.f : -150.f;  // left of its rate
-        labelled_button(ui, r, names::ROW_BUTTON, {1, 0.5f}, {x, 0}, {240, 100}, "", 44, BUTTON,
+        const bool rated = toggles[i].row == names::AUTO_TAP_ROW;  // left of its rate
+        labelled_button(ui, r, names::ROW_BUTTON, {1, 0.5f}, {rated ? -545.f : -150.f, 0}, {rated ? 200.f : 240.f, TARGET},
+                        "", 44, BUTTON,
                         on_settings(s, [op](settings_manager& m) { (m.*op)(); }));
     }
-    stepper(ui, row(ui, p, names::VOLUME_ROW, 1, pref_decl(Pref::volume).label, SETTINGS_ROW_H), "80%", s,
+    stepper(ui, row(ui, p, names::VOLUME_ROW, 1, pref_decl(Pref::volume).label, SETTINGS_ROW_H, SETTINGS_TOP), "80%", s,
             &settings_manager::change_volume);
     // Auto-tap's rate beside its choice: the value says what it is ("4/s").
     stepper(ui, p->find_child(names::AUTO_TAP_ROW), "4/s", s, &settings_manager::change_auto_tap_rate);
-    auto* report = row(ui, p, names::REPORT_ROW, 7, "report a problem", SETTINGS_ROW_H);
-    labelled_button(ui, report, names::ROW_BUTTON, {1, 0.5f}, {-150, 0}, {240, 100}, "write", 44, BUTTON,
+    // Its choice stands close to its name.
+    Ui::room(p->find_child(names::AUTO_TAP_ROW)->find_child("name")->get_component<engine::TextLabel>(), 50);
+    auto* report = row(ui, p, names::REPORT_ROW, 8, "report a problem", SETTINGS_ROW_H, SETTINGS_TOP);
+    labelled_button(ui, report, names::ROW_BUTTON, {1, 0.5f}, {-150, 0}, {240, TARGET}, "write", 44, BUTTON,
                     on_settings(s, [](settings_manager& m) { m.press_report(); }));
-    labelled_button(ui, p, names::STATS_BUTTON, {0.5f, 0}, {-230, 70}, {420, 100}, "statistics", 48, GO_BUTTON,
+    labelled_button(ui, p, names::STATS_BUTTON, {0.5f, 0}, {-230, 82}, {420, TARGET}, "statistics", 48, GO_BUTTON,
                     on_settings(s, [](settings_manager& m) { m.show_stats(true); }));
-    labelled_button(ui, p, names::SAVES_BUTTON, {0.5f, 0}, {230, 70}, {420, 100}, "saved game", 48, GO_BUTTON,
+    labelled_button(ui, p, names::SAVES_BUTTON, {0.5f, 0}, {230, 82}, {420, TARGET}, "saved game", 48, GO_BUTTON,
                     on_settings(s, [](settings_manager& m) { m.show_saves(true); }));
     return p;
 }
 
 GameObject* saves_panel(const Ui& ui, GameObject* canvas, engine::Ref<settings_manager> s) {
-    auto* p = ui.panel(canvas, names::SAVES_MENU, "SAVED GAME", {1000, 1040});
+    // As low as the menu bar's top, for backup rows as tall as their Restore.
+    auto* p = ui.panel(canvas, names::SAVES_MENU, "SAVED GAME", {1000, 1190});
+    p->get_component<engine::RectLayout>()->position.y = 965.f - engine::Canvas::HEIGHT / 2;
     ui.close_button(p, on_settings(s, [](settings_manager& m) { m.show_saves(false); }));
-    labelled_button(ui, p, names::EXPORT_BUTTON, {0.5f, 1}, {-230, -210}, {420, 110}, "export", 48, BUTTON,
+    labelled_button(ui, p, names::EXPORT_BUTTON, {0.5f, 1}, {-230, -215}, {420, TARGET}, "export", 48, BUTTON,
                     on_settings(s, [](settings_manager& m) { m.press_export(); }));
-    labelled_button(ui, p, names::PASTE_BUTTON, {0.5f, 1}, {230, -210}, {420, 110}, "paste a code", 48, BUTTON,
+    labelled_button(ui, p, names::PASTE_BUTTON, {0.5f, 1}, {230, -215}, {420, TARGET}, "paste a code", 48, BUTTON,
                     on_settings(s, [](settings_manager& m) { m.press_paste(); }));
-    labelled_button(ui, p, names::RESET_BUTTON, {0.5f, 1}, {0, -340}, {520, 100}, "reset the game", 44, BUTTON_ALT,
+    labelled_button(ui, p, names::RESET_BUTTON, {0.5f, 1}, {0, -365}, {520, TARGET}, "reset the game", 44, BUTTON_ALT,
                     on_settings(s, [](settings_manager& m) { m.press_reset(); }));
     // Below the buttons, clear of the spinning prop behind the panel's upper left.
-    Ui::text(ui.rect(p, "message", {0.5f, 1}, {0, -460}, {920, 110}), "", 36);
-    auto* list = ui.rect(p, "backups", {0.5f, 1}, {0, -530}, {920, 460}, {0.5f, 1});
+    Ui::room(Ui::text(ui.rect(p, "message", {0.5f, 1}, {0, -480}, {920, 100}), "", 36), 45);
+    auto* list = ui.rect(p, "backups", {0.5f, 1}, {0, -535}, {920, 650}, {0.5f, 1});
     Ui::text(ui.rect(list, "title", {0.5f, 1}, {0, -30}, {900, 60}), "backups", 44, SOFT);
     Ui::text(ui.rect(list, "none", {0.5f, 1}, {0, -110}, {900, 60}), "", 40);
     for (int k = 0; k < settings_manager::BACKUP_ROWS; ++k) {
-        auto* r = ui.rect(list, "backup" + std::to_string(k), {0.5f, 1}, {0, -110.f - 92.f * float(k)}, {920, 84});
+        auto* r = ui.rect(list, "backup" + std::to_string(k), {0.5f, 1}, {0, -130.f - 136.f * float(k)}, {920, 128});
         Ui::image(r, {1, 1, 1, 0.07f}, Shape::rectangle, 18);
         Ui::text(ui.rect(r, "when", {0, 0.5f}, {24, 0}, {620, 60}, {0, 0.5f}), "", 38, {1, 1, 1, 1},
                  engine::TextAlign::left);
-        labelled_button(ui, r, names::RESTORE_BUTTON, {1, 0.5f}, {-125, 0}, {230, 72}, "restore", 38, GO_BUTTON,
+        labelled_button(ui, r, names::RESTORE_BUTTON, {1, 0.5f}, {-125, 0}, {230, TARGET}, "restore", 38, GO_BUTTON,
                         on_settings(s, [k](settings_manager& m) { m.press_restore(k); }));
         r->set_active(false);
     }
     // How many older backups there are beyond the rows.
-    Ui::text(ui.rect(list, "more", {0.5f, 1}, {0, -445}, {900, 40}), "", 34, SOFT);
+    Ui::text(ui.rect(list, "more", {0.5f, 1}, {0, -625}, {900, 40}), "", 34, SOFT);
     return p;
 }
 
@@ -174,17 +194,19 @@ GameObject* stats_panel(const Ui& ui, GameObject* canvas, engine::Ref<settings_m
 }
 
 GameObject* help_panel(const Ui& ui, GameObject* canvas, engine::Ref<settings_manager> s) {
-    auto* p = ui.panel(canvas, names::HELP_MENU, "KEYS", {1000, 1040});
+    // As tall as the settings panel: room for each line to take two at a larger text size.
+    auto* p = ui.panel(canvas, names::HELP_MENU, "KEYS", {1000, 1530});
+    p->get_component<engine::RectLayout>()->position.y = 925.f - engine::Canvas::HEIGHT / 2;
     ui.close_button(p, on_settings(s, [](settings_manager& m) { m.show_help(false); }));
-    float y = -190;
+    float y = -200;
     int k = 0;
     for (const KeyHelp& line : key_bindings().help()) {
-        auto* r = ui.rect(p, "key" + std::to_string(k++), {0.5f, 1}, {0, y}, {920, 80});
+        auto* r = ui.rect(p, "key" + std::to_string(k++), {0.5f, 1}, {0, y}, {920, 120});
         Ui::text(ui.rect(r, "keys", {0, 0.5f}, {20, 0}, {330, 64}, {0, 0.5f}), line.keys, 42, GOLD_TEXT,
                  engine::TextAlign::left);
         Ui::text(ui.rect(r, "what", {0, 0.5f}, {370, 0}, {540, 64}, {0, 0.5f}), line.what, 40, {1, 1, 1, 1},
                  engine::TextAlign::left);
-        y -= 84;
+        y -= 128;
     }
     return p;
 }
@@ -192,9 +214,10 @@ GameObject* help_panel(const Ui& ui, GameObject* canvas, engine::Ref<settings_ma
 GameObject* welcome_card(const Ui& ui, GameObject* canvas, engine::Ref<settings_manager> s) {
     auto* c = ui.card(canvas, names::WELCOME_CARD, {1000, 760});
     Ui::text(ui.rect(c, "title.text", {0.5f, 1}, {0, -110}, {900, 100}), "welcome back", 76);
-    Ui::text(ui.rect(c, "away.text", {0.5f, 1}, {0, -240}, {920, 70}), "", 48);
-    Ui::text(ui.rect(c, "gold.text", {0.5f, 1}, {0, -330}, {920, 70}), "", 48);
-    Ui::text(ui.rect(c, "ready.text", {0.5f, 1}, {0, -420}, {920, 70}), "", 48, GOLD_TEXT);
+    // One line each, 90 apart.
+    Ui::room(Ui::text(ui.rect(c, "away.text", {0.5f, 1}, {0, -240}, {920, 70}), "", 48), 60);
+    Ui::room(Ui::text(ui.rect(c, "gold.text", {0.5f, 1}, {0, -330}, {920, 70}), "", 48), 60);
+    Ui::room(Ui::text(ui.rect(c, "ready.text", {0.5f, 1}, {0, -420}, {920, 70}), "", 48, GOLD_TEXT), 60);
     labelled_button(ui, c, names::OK_BUTTON, {0.5f, 0}, {0, 130}, {420, 140}, "OK", 64, GO_BUTTON,
                     on_settings(s, [](settings_manager& m) { m.close_welcome(); }));
     return c;
@@ -205,8 +228,9 @@ GameObject* question_card(const Ui& ui, GameObject* canvas, const char* name, co
                           const char* go, const char* stay, engine::Ref<settings_manager> s,
                           void (settings_manager::*answer)(bool)) {
     auto* c = ui.card(canvas, name, {1000, 600});
-    Ui::text(ui.rect(c, "title.text", {0.5f, 1}, {0, -120}, {900, 100}), question, 68);
-    Ui::text(ui.rect(c, "note.text", {0.5f, 1}, {0, -220}, {900, 70}), note, 40, SOFT);
+    // Room below the question for it to take two lines at a larger text size.
+    Ui::text(ui.rect(c, "title.text", {0.5f, 1}, {0, -110}, {900, 100}), question, 68);
+    Ui::text(ui.rect(c, "note.text", {0.5f, 1}, {0, -270}, {900, 70}), note, 40, SOFT);
     labelled_button(ui, c, names::STAY_BUTTON, {0.5f, 0}, {-230, 150}, {420, 140}, stay, 52, GO_BUTTON,
                     on_settings(s, [answer](settings_manager& m) { (m.*answer)(false); }));
     labelled_button(ui, c, names::QUIT_BUTTON, {0.5f, 0}, {230, 150}, {420, 140}, go, 52, BUTTON_ALT,

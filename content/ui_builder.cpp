@@ -1,14 +1,20 @@
 // The pieces every panel and card of the game is made of (ui_builder.h).
 #include "content/ui_builder.h"
 #include "ui/scene_names.h"
+#include "ui/text_room.h"
 
 namespace content {
 
 using Shape = engine::ImageShape;
 
+engine::TextLabel* Ui::room(engine::TextLabel* t, float most) {
+    t->game_object().add_component<ui::text_room>()->most_size = most;
+    return t;
+}
+
 engine::GameObject* Ui::close_button(engine::GameObject* panel, std::function<void()> fn) const {
-    auto* b = rect(panel, names::CLOSE_BUTTON, {1, 1}, {-70, -70}, {100, 100});
-    image(b, {0.8f, 0.2f, 0.2f, 1}, Shape::disc, 50);
+    auto* b = rect(panel, names::CLOSE_BUTTON, {1, 1}, {-74, -74}, {132, 132});
+    image(b, {0.8f, 0.2f, 0.2f, 1}, Shape::disc, 66);
     button(b, std::move(fn));
     text(fill_parent(b, "label"), "X", 56);
     return b;

@@ -59,6 +59,10 @@ struct Ui {
         return b;
     }
 
+    // A text that grows with the player's text size only up to `most` canvas units: where the
+    // layout has no more room for it (ui::text_room).
+    static engine::TextLabel* room(engine::TextLabel* t, float most);
+
     // The panels' red round close button, top right.
     engine::GameObject* close_button(engine::GameObject* panel, std::function<void()> fn) const;
     // A menu panel centred over the middle of the screen, with its title; made hidden.

@@ -2,6 +2,7 @@
 #include <string>
 #include "engine/log.h"
 #include "engine/ui.h"
+#include "ui/hit_margin.h"
 
 namespace driver {
 namespace {
@@ -27,6 +28,7 @@ void walk(const engine::GameObject* o, const std::string& prefix, int index, nlo
             e["fill"] = im->fill;
         }
         if (auto* b = o->get_component<engine::Button>()) e["interactable"] = b->interactable;
+        if (auto* m = o->get_component<ui::hit_margin>()) e["hit_margin"] = m->units;
         ui[path] = std::move(e);
     } else {
         e["position"] = vec3(o->world_position());

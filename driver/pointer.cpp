@@ -1,7 +1,9 @@
 #include "driver/pointer.h"
+#include <algorithm>
 #include "driver/house_ads.h"
 #include "engine/log.h"
 #include "engine/ui.h"
+#include "ui/hit_margin.h"
 #include "ui/hud_manager.h"
 #include "ui/scene_names.h"
 #include "ui/settings_manager.h"
@@ -43,18 +45,56 @@ void build_hits(const engine::Scene& scene, std::vector<Hit>& out) {
         if (!button && !im->blocks_pointer) continue;
         out.push_back({o, im, engine::ui_rect(o), button});
     }
+    const std::size_t faces = out.size();
+    for (engine::GameObject* o : drawn) {
+        if (auto* t = o->get_component<engine::TextLabel>();
+            t && t->enabled_flag && t->color.a > 0.f && !t->text.empty())
+            out.push_back({o, nullptr, engine::ui_rect(o), nullptr, Hit::Kind::text});
+    }
+    // A margin only round a button the player sees: one that a press at its centre reaches.
+    for (engine::GameObject* o : drawn) {
+        auto* m = o->get_component<ui::hit_margin>();
+        auto* im = o->get_component<engine::Image>();
+        if (!m || !im || !o->get_component<engine::Button>() || !engine::draws(*im)) continue;
+        const engine::UiRect r = engine::ui_rect(o);
+        const glm::vec2 c{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+        const Hit* top = nullptr;
+        for (std::size_t i = 0; i < faces && !top; ++i)
+            if (engine::on_image(out[i].rect, *out[i].image, c)) top = &out[i];
+        if (!top || top->button != o) continue;
+        out.push_back({o, im, r, o, Hit::Kind::margin, std::clamp(m->units, 0.f, ui::hit_margin::MOST)});
+    }
 }
 
 PressTarget route_press(const engine::Scene& scene, const std::vector<Hit>& hits, glm::vec2 p) {
     PressTarget t;
     for (const Hit& h : hits) {
-        if (!engine::on_image(h.rect, *h.image, p)) continue;
+        if (h.kind != Hit::Kind::face || !engine::on_image(h.rect, *h.image, p)) continue;
         t.element = h.element;
         t.button = h.button;
         return t;
     }
     engine::GameObject* tap_area = scene.find(names::TAP_AREA);
     t.tap = tap_area && tap_area->active_in_hierarchy() && engine::ui_rect(tap_area).contains(p.x, p.y);
+    if (!t.tap || p.x < 0.f || p.y < 0.f || p.x > engine::Canvas::WIDTH || p.y > engine::Canvas::HEIGHT) return t;
+    // Bare screen: a text there keeps it a tap; else the nearest margin that holds it takes it.
+    const Hit* nearest = nullptr;
+    float best = 0.f;
+    for (const Hit& h : hits) {
+        if (h.kind == Hit::Kind::text && h.rect.contains(p.x, p.y)) return t;
+        if (h.kind != Hit::Kind::margin) continue;
+        const float dx = std::max({h.rect.x - p.x, 0.f, p.x - (h.rect.x + h.rect.w)});
+        const float dy = std::max({h.rect.y - p.y, 0.f, p.y - (h.rect.y + h.rect.h)});
+        const float d = std::max(dx, dy);
+        if (d > h.margin || (nearest && d >= best)) continue;
+        nearest = &h;
+        best = d;
+    }
+    if (nearest) {
+        t.tap = false;
+        t.element = nearest->element;
+        t.button = nearest->button;
+    }
     return t;
 }
 

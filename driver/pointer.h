@@ -24,13 +24,18 @@ struct PressTarget {
     bool tap = false;                       // the press reaches the tap control
 };
 
-// What may take a press, topmost first: each element drawn with a picture that is a button's face
-// or blocks the pointer, with its rectangle. Valid while nothing changes what is drawn where.
+// What may take a press: first, topmost first, each element drawn with a picture that is a
+// button's face or blocks the pointer, with its rectangle; then the texts that show and the hit
+// margins of the buttons that declare one (ui::hit_margin), each margin's rectangle grown by it.
+// Valid while nothing changes what is drawn where.
 struct Hit {
+    enum class Kind { face, text, margin };
     engine::GameObject* element;
     const engine::Image* image;  // read at each press: its fill and colour say whether it draws
     engine::UiRect rect;
     engine::GameObject* button;  // the button the element is a face of, if any
+    Kind kind = Kind::face;
+    float margin = 0.f;  // a margin's width beyond `rect`, the button's own rectangle
 };
 void build_hits(const engine::Scene& scene, std::vector<Hit>& out);
 PressTarget route_press(const engine::Scene& scene, const std::vector<Hit>& hits, glm::vec2 p);

@@ -17,6 +17,7 @@ enum class Pref : int {
     auto_tap,
     auto_tap_rate,
     reduce_motion,
+    text_size,
 };
 
 enum PrefFlags : unsigned {
@@ -34,7 +35,7 @@ struct PrefDecl {
     unsigned flags;
 };
 
-inline constexpr std::array<PrefDecl, 8> PREFERENCES{{
+inline constexpr std::array<PrefDecl, 9> PREFERENCES{{
     {Pref::sound, "sound", 1, 0, 1, "sound", "sound effects and the quiet loop of a rage or a gold rush", ON_OFF},
     {Pref::volume, "volume", 80, 0, 100, "volume", "the loudness of every sound, in percent", 0},
     {Pref::reduce_flashing, "reduce_flashing", 0, 0, 1, "reduce flashing",
@@ -55,7 +56,12 @@ inline constexpr std::array<PrefDecl, 8> PREFERENCES{{
      "the notices drop in without a bounce, the level-up words stand still, coins fade where they are "
      "instead of flying to the counter",
      ON_OFF},
+    {Pref::text_size, "text_size", 0, 0, 2, "text size",
+     "the size of every text of the HUD, the panels and the cards: 100 %, 125 % or 150 %", CHOICE},
 }};
+
+// The text size setting's choices, as stored, in percent.
+inline constexpr std::array<int, 3> TEXT_SIZES{100, 125, 150};
 
 // The auto-tap setting's choices, as stored.
 enum class AutoTapMode : int { off = 0, while_held = 1, on_off = 2 };

@@ -79,6 +79,8 @@ std::string HudElements::find(engine::Scene& scene, engine::GameObject* game_men
                     f.button(help_button)};
     upgrade_dot = f.image(f.child(upgrade_button, "dot", names::UPGRADE_BUTTON));
     load_dot = f.image(f.child(load_button, "dot", names::LOAD_BUTTON));
+    upgrade_dot_rim = f.image(f.child(upgrade_button, "dot.rim", names::UPGRADE_BUTTON));
+    load_dot_rim = f.image(f.child(load_button, "dot.rim", names::LOAD_BUTTON));
     upgrade_mark = f.text(f.child(f.child(upgrade_button, "dot", names::UPGRADE_BUTTON), "mark", "dot"));
     load_mark = f.text(f.child(f.child(load_button, "dot", names::LOAD_BUTTON), "mark", "dot"));
     gold = top(names::GOLD_BUTTON);
@@ -90,6 +92,7 @@ std::string HudElements::find(engine::Scene& scene, engine::GameObject* game_men
     challenge_reps_text = f.text(challenge_reps);
     challenge_bar = top("challenge.bar");
     challenge_fill = f.image(f.child(challenge_bar, "fill", "challenge.bar"));
+    challenge_back = f.image(f.child(challenge_bar, "back", "challenge.bar"));
     challenge_value = f.text(f.child(challenge_bar, "value", "challenge.bar"));
 
     auto* lp = f.child(f.note(load_menu, "the load menu"), names::LOAD_PANEL, names::LOAD_MENU);

@@ -34,6 +34,9 @@ struct HudElements {
     // The game menu's three buttons, then settings and help: dimmed while a challenge runs.
     std::array<engine::Button*, 5> held_buttons{};
     engine::Image *upgrade_dot = nullptr, *load_dot = nullptr;
+    // The white round each dot: red alone stands too near the button's blue without red vision.
+    engine::Image* challenge_back = nullptr;  // the challenge bar's track, shown during a challenge
+    engine::Image *upgrade_dot_rim = nullptr, *load_dot_rim = nullptr;
     engine::TextLabel *upgrade_mark = nullptr, *load_mark = nullptr;  // "!" on a dot that shows
     // The load panel.
     engine::TextLabel *load_value = nullptr, *load_pay = nullptr;

@@ -67,11 +67,13 @@ bool hud_manager::update_upgrades_canvas() {
     if (!panel(game_menu, "game_menu")) return false;
     any_affordable_ = any_affordable;
     e.upgrade_dot->color = any_affordable ? RED : TRANSPARENT;
+    e.upgrade_dot_rim->color = any_affordable ? WHITE : TRANSPARENT;
     // As counts of one character: g++ 12 misreads a ternary of two literals as an overlapping copy.
     e.upgrade_mark->text.assign(any_affordable ? 1u : 0u, '!');
     // A heavier load unlocked and not chosen; past the last load there is none.
     const bool heavier = std::min(gm->challenges_completed, core::LAST_LOAD) > il->current_load_level;
     e.load_dot->color = heavier ? RED : TRANSPARENT;
+    e.load_dot_rim->color = heavier ? WHITE : TRANSPARENT;
     e.load_mark->text.assign(heavier ? 1u : 0u, '!');
     for (const core::UpgradeRow& u : core::UPGRADE_ROWS)
         if (u.gated) e.rows[std::size_t(u.row - 1)].row->set_active(u.shown_at(gm->current_level));

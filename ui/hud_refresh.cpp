@@ -104,6 +104,7 @@ bool hud_manager::update_game_canvas() {
     if (!gm->challenge_mode) {
         challenge_reps->text = "";
         e.challenge_fill->fill = 0.f;
+        e.challenge_back->fill = 0.f;
         e.challenge_value->text = "";
         return true;
     }
@@ -111,6 +112,7 @@ bool hud_manager::update_game_canvas() {
     else if (gm->challenge_reps == 0) challenge_reps->text = "GO!";
     else challenge_reps->text = std::to_string(gm->challenge_reps);
     e.challenge_fill->fill = gm->challenge_timer / game_manager::CHALLENGE_SECONDS;
+    e.challenge_back->fill = 1.f;
     reps_value->text = fixed2(gm->challenge_timer) + " s";
     return true;
 }

@@ -19,6 +19,7 @@
 #include "engine/ui.h"
 #include "ui/hud_manager.h"
 #include "ui/scene_names.h"
+#include "ui/text_room.h"
 
 namespace ui {
 
@@ -98,6 +99,7 @@ void settings_manager::load() {
     quit_asks_first = services::read_pref(p, Pref::quit_asks_first) != 0;
     auto_tap = services::AutoTapMode(services::read_pref(p, Pref::auto_tap));
     auto_tap_rate = services::read_pref(p, Pref::auto_tap_rate);
+    text_size = services::TEXT_SIZES[std::size_t(services::read_pref(p, Pref::text_size))];
     apply_sound();
     publish();
 }
@@ -169,6 +171,15 @@ void settings_manager::change_auto_tap_rate(int steps) {
     refresh_settings();
 }
 
+void settings_manager::next_text_size() {
+    const auto at = std::find(services::TEXT_SIZES.begin(), services::TEXT_SIZES.end(), text_size);
+    const std::size_t next = (std::size_t(at - services::TEXT_SIZES.begin()) + 1) % services::TEXT_SIZES.size();
+    text_size = services::TEXT_SIZES[next];
+    store(services::Pref::text_size, int(next));
+    apply_text_size();
+    refresh_settings();
+}
+
 // --- panels ---
 
 namespace {
@@ -223,6 +234,23 @@ void settings_manager::show_help(bool show) {
 
 // --- refresh ---
 
+void settings_manager::on_start() { apply_text_size(); }
+
+void settings_manager::apply_text_size() {
+    // The sizes as built, taken once: the scene's UI is all made by now.
+    if (text_bases_.empty())
+        for (auto* o : scene().objects())
+            if (auto* t = o->get_component<engine::TextLabel>(); t && engine::is_ui_element(o))
+                text_bases_.push_back({engine::ObjectRef(o), t->font_size});
+    const float k = float(text_size) / 100.f;
+    for (auto& [ref, base] : text_bases_)
+        if (auto* o = ref.get())
+            if (auto* t = o->get_component<engine::TextLabel>()) {
+                const auto* room = o->get_component<text_room>();
+                t->font_size = room ? std::min(base * k, std::max(base, room->most_size)) : base * k;
+            }
+}
+
 void settings_manager::on_update() {
     open_card_if_away();
     // A challenge that ended while the question stood (its time ran out) leaves nothing to give up.
@@ -244,7 +272,8 @@ bool settings_manager::refresh_settings() {
            set_text(m, {names::NUMBERS_ROW, "button", "label"}, format_label(number_format)) &&
            set_text(m, {names::QUIT_ROW, "button", "label"}, on_off(quit_asks_first)) &&
            set_text(m, {names::AUTO_TAP_ROW, "button", "label"}, auto_tap_label(auto_tap)) &&
-           set_text(m, {names::AUTO_TAP_ROW, "value"}, std::to_string(auto_tap_rate) + "/s");
+           set_text(m, {names::AUTO_TAP_ROW, "value"}, std::to_string(auto_tap_rate) + "/s") &&
+           set_text(m, {names::TEXT_SIZE_ROW, "button", "label"}, std::to_string(text_size) + "%");
 }
 
 std::string settings_manager::away_text(double seconds) {

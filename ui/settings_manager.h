@@ -42,6 +42,7 @@ public:
     bool quit_asks_first = services::pref_decl(services::Pref::quit_asks_first).default_value != 0;
     services::AutoTapMode auto_tap = services::AutoTapMode(services::pref_decl(services::Pref::auto_tap).default_value);
     std::int32_t auto_tap_rate = services::pref_decl(services::Pref::auto_tap_rate).default_value;  // taps a second
+    std::int32_t text_size = services::TEXT_SIZES[std::size_t(services::pref_decl(services::Pref::text_size).default_value)];  // percent
     bool can_quit = true;  // false on a web page, which cannot close itself: no quit row, no card
 
     // --- the panels, set by content ---
@@ -81,6 +82,7 @@ public:
     void toggle_quit_asks_first();
     void next_auto_tap();
     void change_auto_tap_rate(int steps);
+    void next_text_size();
     void show_settings(bool show);
     void show_stats(bool show);
     void show_help(bool show);
@@ -111,6 +113,7 @@ public:
     static std::string away_text(double seconds);
 
     void on_created() override;
+    void on_start() override;
     void on_update() override;
     const char* kind() const override { return KIND; }
     void write_fields(nlohmann::json& out) const override;
@@ -121,6 +124,9 @@ private:
     // The choices the scene reads, handed to this game's services.
     void publish() const;
     void apply_sound();
+    // Every text of the game's canvas at the text size: its own size as built, times the setting.
+    void apply_text_size();
+    std::vector<std::pair<engine::ObjectRef, float>> text_bases_;  // each text and its size as built
     bool refresh_settings();
     bool refresh_stats();
     void open_card_if_away();
@@ -145,6 +151,7 @@ public:
         services::dumped("reduce_motion", &settings_manager::reduce_motion),
         services::dumped("quit_asks_first", &settings_manager::quit_asks_first),
         services::dumped("auto_tap_rate", &settings_manager::auto_tap_rate),
+        services::dumped("text_size", &settings_manager::text_size),
         services::dumped("can_quit", &settings_manager::can_quit),
         services::dumped("saves_message", &settings_manager::saves_message),
     };

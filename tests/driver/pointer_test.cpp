@@ -3,15 +3,23 @@
 #include "driver/pointer.h"
 #include "content/ui_builder.h"
 #include "engine/engine.h"
+#include "ui/hit_margin.h"
 #include "ui/scene_names.h"
+
+namespace {
+engine::GameObject* full_canvas(engine::Scene& s) {
+    auto* canvas = s.create("canvas");
+    canvas->add_component<engine::Canvas>();
+    canvas->add_component<engine::RectLayout>()->size = {engine::Canvas::WIDTH, engine::Canvas::HEIGHT};
+    return canvas;
+}
+}  // namespace
 
 TEST(Pointer, PressesGoToTheTopmostElementThatDrawsThere) {
     engine::Engine e;
     engine::Scene& s = e.make_test_scene();
     content::Ui ui{s};
-    auto* canvas = s.create("canvas");
-    canvas->add_component<engine::Canvas>();
-    canvas->add_component<engine::RectLayout>()->size = {engine::Canvas::WIDTH, engine::Canvas::HEIGHT};
+    auto* canvas = full_canvas(s);
     auto* tap = ui.fill_parent(canvas, names::TAP_AREA);
     content::Ui::button(tap, nullptr);
     auto* label = ui.rect(canvas, "label", {0.5f, 1}, {0, -100}, {600, 100});  // text only: not in the way
@@ -57,6 +65,66 @@ TEST(Pointer, PressesGoToTheTopmostElementThatDrawsThere) {
     }
     panel->set_active(false);
     EXPECT_TRUE(driver::route_press(s, {540, 960}).tap);  // a closed panel is not in the way
+}
+
+// A small button's hit margin takes a press only from bare screen inside the canvas, and only as
+// far as it reaches.
+TEST(Pointer, AHitMarginTakesOnlyBareScreenBesideItsButton) {
+    engine::Engine e;
+    engine::Scene& s = e.make_test_scene();
+    content::Ui ui{s};
+    auto* canvas = full_canvas(s);
+    // Wider than the canvas, as the window's bars would be if the tap control reached them.
+    auto* tap = ui.rect(canvas, names::TAP_AREA, {0.5f, 0.5f}, {0, 0}, {1400, engine::Canvas::HEIGHT});
+    content::Ui::button(tap, nullptr);
+    auto button = [&](const char* name, glm::vec2 at, float margin) {
+        auto* b = ui.rect(canvas, name, {0, 0}, at, {100, 100});
+        content::Ui::image(b, {1, 1, 1, 1});
+        content::Ui::button(b, nullptr);
+        if (margin > 0.f) b->add_component<ui::hit_margin>()->units = margin;
+        return b;
+    };
+    auto* small = button("small", {300, 1000}, 24);
+    auto* wide = button("wide", {50, 1500}, 500);  // asks for more than a margin may take
+    auto* near = button("near", {440, 1000}, 24);  // 40 units right of "small": the margins meet
+    button("plain", {300, 500}, 0);
+    auto* panel = ui.rect(canvas, "panel", {0, 0}, {300, 880}, {300, 100});
+    content::Ui::image(panel, {0, 0, 0, 1});
+    content::Ui::text(ui.rect(canvas, "words", {0, 0}, {230, 1000}, {40, 40}), "3", 30);
+    button("hidden", {800, 1000}, 24);
+    auto* cover = ui.rect(canvas, "cover", {0, 0}, {800, 1000}, {110, 110});
+    content::Ui::image(cover, {0, 0, 0, 1});
+
+    struct Case {
+        glm::vec2 p;
+        engine::GameObject* button;
+        bool tap;
+    };
+    const Case cases[] = {
+        {{300, 1070}, small, false},     // 20 units above its edge
+        {{300, 1076}, nullptr, true},    // 26 above: past the margin
+        {{366, 1060}, small, false},     // in the corner of the grown rectangle
+        {{385, 1000}, near, false},      // between two margins: the nearer button's
+        {{365, 1000}, small, false},
+        {{300, 928}, nullptr, false},    // a panel under the margin keeps its press
+        {{235, 1000}, nullptr, true},    // a text in the margin stays a tap
+        {{50, 1576}, nullptr, true},     // a margin is never wider than 24
+        {{50, 1570}, wide, false},
+        {{-10, 1500}, nullptr, true},    // off the canvas: the bars are no margin
+        {{300, 440}, nullptr, true},     // a button without a margin takes only its face
+        {{800, 1070}, nullptr, true},    // a covered button has no margin
+    };
+    for (const auto& c : cases) {
+        auto t = driver::route_press(s, c.p);
+        EXPECT_EQ(t.button, c.button) << c.p.x << "," << c.p.y;
+        EXPECT_EQ(t.tap, c.tap) << c.p.x << "," << c.p.y;
+    }
+    // Through the pointer, a press in the margin acts on the button as a press on its face does.
+    int pressed = 0;
+    small->get_component<engine::Button>()->on_click = [&] { ++pressed; };
+    driver::Pointer pointer(e);
+    EXPECT_TRUE(pointer.press({300, 1070}));
+    EXPECT_EQ(pressed, 1);
 }
 
 // The one press path on the whole game, as the headless driver and the window use it.

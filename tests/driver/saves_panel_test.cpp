@@ -26,7 +26,10 @@ struct SavesPanel : GameFixture {
     }
     void open_panel() {
         frames(12);  // a toast dropping from under the counter bar passes over the settings button
-        ASSERT_TRUE(game->click(path::SETTINGS_BUTTON));
+        // The settings panel, when it is open already, stands over its own button.
+        if (!engine::find_path(*game->engine().scene(), names::SETTINGS_MENU)) {
+            ASSERT_TRUE(game->click(path::SETTINGS_BUTTON));
+        }
         ASSERT_TRUE(game->click(path::SETTINGS_SAVES));
     }
     std::string clipboard() {

@@ -43,7 +43,7 @@ WANT = {
     "consent": (270, 690, "green"),   # the accept button
     "hud": (30, 850, "blue"),         # the upgrade menu's button, beside its label
     "menu": (385, 340, "green"),      # the second upgrade's price button, clear of the pictures' toast
-    "settings": (380, 631, "blue"),   # the settings panel's "report a problem" button, beside its label
+    "settings": (380, 750, "blue"),   # the settings panel's "report a problem" button, beside its label
 }
 
 

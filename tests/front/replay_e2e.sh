@@ -47,7 +47,7 @@ sleep 0.2
 for i in 1 2 3 4 5; do click 60 500; sleep 0.0$i; done
 click 65 145                        # settings
 wait_for settings
-click 425 665                       # report a problem
+click 425 770                       # report a problem
 xdotool key --window "$win" Escape  # asks first
 sleep 0.4
 click 385 515                       # "quit"

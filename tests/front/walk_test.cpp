@@ -1,9 +1,10 @@
 // Every screen a player meets, pressed and read as a player would. For each state of one table:
 // - the walk: the centre of every button the player can see is pressed through the one press
-//   path and must reach that button, and takes presses over at least 72 x 72 canvas units (24 CSS
-//   pixels on a phone) through its centre; every point of the screen where nothing but the 3D picture
-//   shows must be a tap; on a screen that holds the player (the consent dialog, a result screen,
-//   an ad), nothing behind it may take a press;
+//   path and must reach that button, and takes presses over at least 132 x 132 canvas units (44 CSS
+//   pixels on a phone) through its centre, its hit margin included; every point of the screen where
+//   nothing but the 3D picture shows must be a tap, or a press on the button whose hit margin holds
+//   it; on a screen that holds the player (the consent dialog, a result screen, an ad), nothing
+//   behind it may take a press;
 // - the readability check, on the drawn picture: every text that shows has its glyphs at a
 //   contrast of at least 3 : 1 against the pixels round them (relative luminance), on the picture
 //   as drawn and as seen with protanopia, deuteranopia and tritanopia (the same picture); no two texts
@@ -37,6 +38,8 @@
 #include "scene/rotate_me.h"
 #include "scene/text_behaviour.h"
 #include "services/ad_client.h"
+#include "services/preferences.h"
+#include "ui/hit_margin.h"
 #include "ui/hud_manager.h"
 #include "ui/settings_manager.h"
 #include "ui/scene_names.h"
@@ -77,6 +80,8 @@ struct State {
     bool gate = false;                                // no consent stored: the consent dialog
     const char* modal = nullptr;                      // what holds the screen: an element's path, or "ad"
     std::function<void(driver::GameApp&)> last = {};  // a last touch before the picture
+    std::string name_at_size{};                       // the name with its text size, if not 100 %
+    int text_size = 0;                                // the setting's choice: 100, 125 or 150 %
 };
 
 const char* const DONE_TUTORIAL = R"("hud_manager":{"did_tutorial":true})";
@@ -234,7 +239,21 @@ const State STATES[] = {
          }},
 };
 
-void PrintTo(const State& s, std::ostream* os) { *os << s.name; }
+// Every state at each text size.
+std::vector<State> at_every_text_size() {
+    std::vector<State> all;
+    for (int k = 0; k < int(services::TEXT_SIZES.size()); ++k)
+        for (const State& s : STATES) {
+            State t = s;
+            t.text_size = k;
+            t.name_at_size = s.name;
+            if (k) t.name_at_size.append(1, '_').append(std::to_string(services::TEXT_SIZES[std::size_t(k)]));
+            all.push_back(std::move(t));
+        }
+    return all;
+}
+
+void PrintTo(const State& s, std::ostream* os) { *os << s.name_at_size; }
 
 // Overlaps the layout means to have: what is covered, what stands over it, and why. A pattern
 // matches the end of an element's full path. A cover marked `whole` must hold all of what it
@@ -261,11 +280,24 @@ const Designed DESIGNED[] = {
     {"", "upgrades.menu", true,
      "the upgrade menu needs the height of five rows: while it is open it hides the lines between the counter bar and "
      "the menu bar, whole"},
-    // The settings panel's sixth row ("report a problem") takes it down over the stamina bar, which
-    // the panel hides while it is open; its two buttons stand on the panel there.
-    {"stamina.bar/value", "settings.menu", true, "the settings panel hides the stamina bar while it is open"},
+    {"", "settings.menu", true,
+     "the settings panel needs the height of nine rows as tall as their buttons: while it is open it hides the HUD "
+     "between the counter bar and the banner, whole"},
+    {"", "help.menu", true,
+     "the keys panel is as tall as the settings panel: while it is open it hides the HUD between the counter bar and "
+     "the banner, whole"},
     {"stamina.bar/value", "settings.menu/stats.button", false, "on the settings panel, which hides the bar"},
     {"stamina.bar/value", "settings.menu/saves.button", false, "on the settings panel, which hides the bar"},
+    {"stamina.bar/value", "saves.menu", true, "the saved game panel hides the stamina bar while it is open"},
+};
+
+// The elements whose colour tells a state (by the end of their path): each must stand at 3 : 1
+// against the colours next to it, as drawn and as seen with each deficiency.
+const char* const STATE_ELEMENTS[] = {
+    "stamina.bar/fill",    "rage.bar/fill",      "counter.bar/level/fill", "gold.button/fill", "challenge.bar/fill",
+    "upgrade.button/dot",  "load.button/dot",
+    // the price buttons of the upgrade rows
+    "power.row/button",    "stamina.row/button", "recovery.row/button",    "multiplier.row/button", "probability.row/button",
 };
 
 // Joins the pieces of a message (g++ 12 misreads "..." + std::string as an overlapping copy).
@@ -465,6 +497,7 @@ struct Walk : ::testing::TestWithParam<State> {
         fs::remove_all(dir);
         fs::create_directories(dir);
         if (!s.save.empty()) std::ofstream(dir / "save.json") << "{\"format\":1,\"components\":{" << s.save << "}}";
+        if (s.text_size) std::ofstream(dir / "prefs.json") << nlohmann::json{{"text_size", s.text_size}}.dump();
         auto parsed = driver::parse_script(s.script);
         ASSERT_EQ(parsed.error, "") << s.script;
         driver::Options o;
@@ -500,9 +533,9 @@ struct Walk : ::testing::TestWithParam<State> {
     };
 
     // The span a press takes the button over, through its centre, across and up, on a 6-unit
-    // grid: never under 24 CSS pixels (72 canvas units on a 360-pixel-wide phone).
+    // grid: never under 44 CSS pixels (132 canvas units on a 360-pixel-wide phone) in portrait.
     void measure_target(const engine::Scene& scene, const engine::GameObject* o, glm::vec2 c) {
-        constexpr float GRID = 6.f, LEAST = 72.f;
+        constexpr float GRID = 6.f, LEAST = 132.f;
         std::vector<driver::Hit> hits;
         driver::build_hits(scene, hits);
         auto takes = [&](glm::vec2 p) {
@@ -519,7 +552,16 @@ struct Walk : ::testing::TestWithParam<State> {
         const float w = span({GRID, 0.f}), h = span({0.f, GRID});
         if (w < LEAST || h < LEAST)
             fault(cat("targets: ", quoted(engine::full_path(*o)), " takes presses over ", std::to_string(int(w)), " x ",
-                      std::to_string(int(h)), " canvas units (needs 72 x 72)"));
+                      std::to_string(int(h)), " canvas units (needs 132 x 132)"));
+    }
+
+    // Whether `p` lies in the hit margin the button declares, at most 24 units beyond its edges.
+    static bool in_margin(const engine::GameObject* b, glm::vec2 p) {
+        auto* m = b->get_component<ui::hit_margin>();
+        if (!m) return false;
+        const float u = std::min(m->units, ui::hit_margin::MOST);
+        const auto r = engine::ui_rect(b);
+        return p.x >= r.x - u && p.x <= r.x + r.w + u && p.y >= r.y - u && p.y <= r.y + r.h + u;
     }
 
     void walk(const Frame& f) {
@@ -595,6 +637,7 @@ struct Walk : ::testing::TestWithParam<State> {
                 if (!untouched) continue;
                 ++bare;
                 if (got == tap_area) ++taps;
+                else if (const auto* b = driver::route_press(scene, p).button; b && in_margin(b, p)) continue;
                 else
                     wrong.insert(cat("walk: the bare screen is pressed, but the press reaches ",
                                      got ? quoted(engine::full_path(*got)) : pointer.describe(p)));
@@ -637,7 +680,9 @@ struct Walk : ::testing::TestWithParam<State> {
             const Picture seen = seen_with(f.shown, d);
             keep_picture(seen, cat(".", d.name, ".png"));
             legible(seen, drawn, texts, glyphs, near_ink, cat("seen with ", d.name, ": "));
+            stands_apart(seen, drawn, near_ink, cat("seen with ", d.name, ": "));
         }
+        stands_apart(f.shown, drawn, near_ink, "");
         read_layout(drawn, texts, numbers);
     }
 
@@ -701,6 +746,62 @@ struct Walk : ::testing::TestWithParam<State> {
         }
     }
 
+    // Each element that tells a state against what surrounds it: the median of its own pixels
+    // (clear of its edges and of any text) against the ring of pixels just outside its shape, three
+    // quarters of which must stand 3 : 1 apart from it. What is drawn over it by others is left out.
+    void stands_apart(const Picture& shown, const std::vector<render::DrawnItem>& drawn,
+                      const std::vector<std::uint8_t>& near_ink, const std::string& seen) {
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            const auto& d = drawn[i];
+            if (!is_image(d) || !d.source || hidden(drawn, i)) continue;
+            const std::string path = path_of(d);
+            if (std::none_of(std::begin(STATE_ELEMENTS), std::end(STATE_ELEMENTS),
+                             [&](const char* e) { return ends_with(path, e); }))
+                continue;
+            auto* im = d.source->get_component<engine::Image>();
+            if (!im || !engine::draws(*im) || im->color.a < 0.05f) continue;
+            auto canvas = [](int x, int y) {
+                return glm::vec2((float(x) + 0.5f) * PX, engine::Canvas::HEIGHT - (float(y) + 0.5f) * PX);
+            };
+            auto on = [&](int x, int y) { return engine::on_image(d.source, *im, canvas(x, y)); };
+            // Pixels that something else, drawn after it, stands over.
+            auto over = [&](int x, int y) {
+                const glm::vec2 c = canvas(x, y);
+                for (std::size_t j = i + 1; j < drawn.size(); ++j)
+                    if (is_image(drawn[j]) && !within(drawn[j].source, d.source) && drawn[j].color.a > 0.05f &&
+                        drawn[j].rect.contains(c.x, c.y))
+                        return true;
+                return false;
+            };
+            const auto r = engine::ui_rect(d.source);
+            const int x0 = std::max(0, int(r.x / PX) - 4), x1 = std::min(W - 1, int((r.x + r.w) / PX) + 4);
+            const int y0 = std::max(0, int((engine::Canvas::HEIGHT - r.y - r.h) / PX) - 4),
+                      y1 = std::min(H - 1, int((engine::Canvas::HEIGHT - r.y) / PX) + 4);
+            std::vector<float> own, ring;
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x) {
+                    if (near_ink[std::size_t(y) * W + std::size_t(x)] || over(x, y)) continue;
+                    const bool in = on(x, y);
+                    if (in && on(x - 2, y) && on(x + 2, y) && on(x, y - 2) && on(x, y + 2))
+                        own.push_back(luminance(shown.at(x, y)));
+                    else if (!in && !on(x - 1, y) && !on(x + 1, y) && !on(x, y - 1) && !on(x, y + 1) &&
+                             (on(x - 3, y) || on(x + 3, y) || on(x, y - 3) || on(x, y + 3)))
+                        ring.push_back(luminance(shown.at(x, y)));
+                }
+            if (own.size() < 4 || ring.size() < 4) continue;
+            std::nth_element(own.begin(), own.begin() + std::ptrdiff_t(own.size() / 2), own.end());
+            const float l = own[own.size() / 2];
+            for (float& v : ring) v = contrast(l, v);
+            std::nth_element(ring.begin(), ring.begin() + std::ptrdiff_t(ring.size() / 4), ring.end());
+            const float c = ring[ring.size() / 4];
+            if (c < MIN_CONTRAST) {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "%.2f", double(c));
+                fault(cat("state: ", seen, path, " stands ", buf, " : 1 from what surrounds it (needs 3)"));
+            }
+        }
+    }
+
     void read_layout(const std::vector<render::DrawnItem>& drawn, const std::vector<std::size_t>& texts,
                      const std::vector<std::size_t>& numbers) {
 
@@ -750,8 +851,8 @@ TEST_P(Walk, PressesReachWhatIsSeenAndWhatIsShownCanBeRead) {
     walk(f);
     std::string all;
     for (const auto& x : faults) all += cat("\n  ", x);
-    EXPECT_TRUE(faults.empty()) << GetParam().name << ":" << all;
+    EXPECT_TRUE(faults.empty()) << GetParam().name_at_size << ":" << all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, Walk, ::testing::ValuesIn(STATES),
-                         [](const ::testing::TestParamInfo<State>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screens, Walk, ::testing::ValuesIn(at_every_text_size()),
+                         [](const ::testing::TestParamInfo<State>& i) { return i.param.name_at_size; });

@@ -340,6 +340,7 @@ TEST_F(Settings, TheNumberFormatReachesCountersPricesAndToasts) {
     frames(1);
     EXPECT_EQ(text("counter.bar/rings/text"), "1.50e6");
     il().lvl_power = 60;
+    click(path::SETTINGS_CLOSE);  // the settings panel stands over the menu bar
     click(path::UPGRADE_BUTTON);
     frames(1);
     const std::string price = text("upgrades.menu/upgrades.list/power.row/price.txt");
