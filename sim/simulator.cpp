@@ -18,6 +18,8 @@
 #include "driver/headless.h"
 #include "engine/files.h"
 #include "engine/log.h"
+#include "content/scenes.h"
+#include "engine/scene.h"
 #include "sim/compare.h"
 #include "sim/plot.h"
 #include "sim/sweep.h"
@@ -335,6 +337,9 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
         ->check(CLI::ExistingFile)
         ->type_name("FILE");
     cli.add_flag("--list-tuning", a.list_tuning, "print the tuning keys with their defaults and allowed values");
+    cli.add_flag("--full", a.full,
+                 "run what only draws too (ring and pickup physics, IK, springs, particles, lightning, weather), "
+                 "which the simulator leaves out by default; the rules play the same either way");
     cli.add_option("--against", a.against,
                    "play the same simulations under the tuning of FILE too, and compare them with --tuning's, "
                    "milestone by milestone and seed by seed")
@@ -453,7 +458,8 @@ nlohmann::json BotRun::summary() const {
 }
 
 BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedule& schedule, std::uint64_t seed,
-               const std::function<void(const Row&)>& on_row) {
+               const std::function<void(const Row&)>& on_row, Drawing drawing,
+               const std::function<void(long frame)>& on_frame) {
     // With TZ unset the C library looks at /etc/localtime again on every read of the local time (a
     // file system call each frame); named, the same zone is read once. Once per process, before
     // any simulation's game is made, as the environment is no place to write beside other threads.
@@ -508,11 +514,19 @@ BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedu
         ++run.starts;
         run.start_seeds.push_back(game.engine().seed());
         bot.attach(game, double(done) * dt);
+        // Lean: the game scene, each time it is built, loses what only draws before its first frame;
+        // its copies made later (thrown rings, pickups) are born without it.
+        if (drawing == Drawing::lean)
+            game.engine().register_scene(content::GAME_SCENE, [](engine::Scene& s) {
+                content::build_game_scene(s);
+                leave_out_drawing(s);
+            });
         driver::FrameHooks hooks;
         hooks.before = [&](long f) { bot.before_frame(f, dt); };
         hooks.after = [&](long) {
             bot.after_frame(dt);
             ++done;
+            if (on_frame) on_frame(done);
             const Row now = take_row(minute_of(done), bot.tally());
             run.milestones.see(now);
             if (done == rate_from) earned_at_rate_from = now.earned;
@@ -580,12 +594,15 @@ std::optional<nlohmann::json> play_job(const driver::Options& base, const Job& j
     const long every = TABLE_EVERY;
     const double end = minute_of(frames_of(a.minutes));
     BotRun run =
-        run_bot(base, *find_profile(job.bot), Schedule(a.minutes, a.session, a.away), job.seed, [&](const Row& r) {
-            if (std::lround(r.minute) % every != 0 && r.minute != end) return;
-            std::ostringstream line;
-            print_table_row(line, r);
-            table.put(line.str());
-        });
+        run_bot(
+            base, *find_profile(job.bot), Schedule(a.minutes, a.session, a.away), job.seed,
+            [&](const Row& r) {
+                if (std::lround(r.minute) % every != 0 && r.minute != end) return;
+                std::ostringstream line;
+                print_table_row(line, r);
+                table.put(line.str());
+            },
+            a.full ? Drawing::full : Drawing::lean);
     if (run.rows.empty()) return std::nullopt;
     const Tally& t = run.tally;
     table.put(

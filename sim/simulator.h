@@ -15,6 +15,7 @@
 #include "core/upgrades_manager.h"
 #include "driver/options.h"
 #include "sim/bot.h"
+#include "sim/lean.h"
 
 namespace CLI {
 class App;
@@ -56,6 +57,7 @@ struct SimArgs {
     nlohmann::json against_values = nlohmann::json::object();  // what that file holds, checked
     std::string slurm;               // --slurm DIR: write a job array and its merge step there, run nothing
     unsigned slurm_shares = 0;       // --slurm-shares N: the array's tasks (0: one per 10 simulations)
+    bool full = false;               // --full: the games draw too (lean leaves out what only draws)
 };
 
 struct ArgsResult {
@@ -124,9 +126,11 @@ struct BotRun {
 };
 
 // Runs one bot. `base` carries the program's settings; the data directory, consent, ads, clock,
-// frame rate and seed are the simulator's. `on_row` sees each row as it is taken.
+// frame rate and seed are the simulator's. `on_row` sees each row as it is taken; `on_frame` is
+// called after every frame of play, with that game current (frames counted over all starts).
 BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedule& schedule, std::uint64_t seed,
-               const std::function<void(const Row&)>& on_row = {});
+               const std::function<void(const Row&)>& on_row = {}, Drawing drawing = Drawing::lean,
+               const std::function<void(long frame)>& on_frame = {});
 
 // Numbers written as short as they can be and still read back as the same number (a double to
 // twelve significant digits first).
