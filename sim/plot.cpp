@@ -38,16 +38,6 @@ std::string seeds_text(const Results& r) {
                                        : "seeds " + std::to_string(r.seed_first) + ".." + std::to_string(r.seed_last);
 }
 
-Milestones milestones_from_json(const nlohmann::json& j) {
-    Milestones m;
-    const auto& kinds = milestone_kinds();
-    for (std::size_t i = 0; i < kinds.size(); ++i) {
-        if (!j.contains(kinds[i].name)) continue;
-        for (const auto& [n, minute] : j[kinds[i].name].items()) m.reached[i][std::stoi(n)] = minute.get<double>();
-    }
-    return m;
-}
-
 double field_of(const Row& r, const std::string& field) {
     if (field == "level") return double(r.level);
     if (field == "load") return r.load;
@@ -86,12 +76,7 @@ std::vector<MilestoneId> reached_by_any(const std::vector<const Series*>& series
     return ids;
 }
 
-std::string milestone_label(MilestoneId id) {
-    const auto& k = milestone_kinds()[id.kind];
-    return k.first == k.last ? std::string(k.label) : std::string(k.label) + " " + std::to_string(id.number);
-}
 
-std::string minute_cell(double m) { return std::isinf(m) ? "-" : format("%.2f", m); }
 
 }  // namespace
 
@@ -113,6 +98,10 @@ Results gather(const std::vector<nlohmann::json>& entries, const std::vector<Com
     r.minutes = args.minutes;
     r.seed_first = args.seed_first;
     r.seed_last = args.seed_last;
+    if (!args.milestones.empty()) {
+        std::string error;
+        parse_milestones(args.milestones, r.chosen, error);  // checked when the arguments were read
+    }
     for (std::size_t c = 0; c < combinations.size(); ++c)
         for (const auto& bot : args.bots) {
             Series s;
@@ -153,32 +142,68 @@ Band band_of(const Series& s, const std::string& field) {
     return b;
 }
 
+std::vector<MilestonePick> shown_milestones(const Results& r, const std::vector<const Series*>& series) {
+    if (!r.chosen.empty()) return r.chosen;
+    std::vector<const Milestones*> runs;
+    for (const Series* s : series)
+        for (const auto& m : s->milestones) runs.push_back(&m);
+    return default_milestones(runs);
+}
+
+double average_cash_per_hour(const std::vector<Row>& run) {
+    if (run.empty() || !(run.back().minute > 0.0)) return 0.0;
+    return double(run.back().earned) / run.back().minute * 60.0;
+}
+
+namespace {
+
+std::vector<double> minutes_of(const Series& s, const MilestonePick& p) {
+    std::vector<double> v;
+    for (const auto& m : s.milestones) v.push_back(minute_of(m, p));
+    return v;
+}
+
+double median_average(const Series& s) {
+    std::vector<double> v;
+    for (const auto& run : s.runs) v.push_back(average_cash_per_hour(run));
+    return median(v);
+}
+
+}  // namespace
+
 std::string milestone_tables_text(const Results& r) {
     std::ostringstream out;
+    const bool several = r.seed_first != r.seed_last;
     for (const auto& bot : r.bots) {
         std::vector<const Series*> cols;
         for (const auto& s : r.series)
             if (s.bot == bot) cols.push_back(&s);
         std::vector<std::string> heads;
-        std::size_t width = 6;
+        std::size_t width = several ? 22 : 6;
         for (const Series* s : cols) {
             std::string h = combination_text(r.combinations[s->combination]);
             heads.push_back(h.empty() ? "minute" : h);
             width = std::max(width, heads.back().size());
         }
-        out << bot << ": minutes of play to each milestone (" << (r.seed_first == r.seed_last ? "" : "median of ")
-            << seeds_text(r) << ", " << clean(r.minutes) << " minutes)\n";
-        out << format("%-22s", "milestone");
+        const std::vector<MilestonePick> rows = shown_milestones(r, cols);
+        std::size_t label = 38;  // "cash per hour over the last 10 minutes"
+        for (const auto& p : rows) label = std::max(label, milestone_name(p).size());
+        out << bot << ": minutes of play to each milestone ("
+            << (several ? "median (p10 .. p90) of " : "") << seeds_text(r) << ", " << clean(r.minutes)
+            << " minutes; - not reached)\n";
+        out << format("%-*s", int(label), "milestone");
         for (const auto& h : heads) out << "  " << format("%*s", int(width), h.c_str());
         out << "\n";
-        for (MilestoneId id : reached_by_any(cols)) {
-            out << format("%-22s", milestone_label(id).c_str());
+        for (const MilestonePick& id : rows) {
+            out << format("%-*s", int(label), milestone_name(id).c_str());
             for (const Series* s : cols)
-                out << "  " << format("%*s", int(width), minute_cell(median_minute(*s, id)).c_str());
+                out << "  " << format("%*s", int(width), spread_cell(minutes_of(*s, id)).c_str());
             out << "\n";
         }
-        out << format("%-22s", "cash per hour at end");
+        out << format("%-*s", int(label), "cash per hour over the last 10 minutes");
         for (const Series* s : cols) out << "  " << format("%*.0f", int(width), median(s->cash_per_hour));
+        out << "\n" << format("%-*s", int(label), "cash per hour over the whole run");
+        for (const Series* s : cols) out << "  " << format("%*.0f", int(width), median_average(*s));
         out << "\n\n";
     }
     return out.str();
@@ -385,13 +410,13 @@ std::string html_page(const Results& r) {
       << escape(title) << "</h1>\n";
     h << plot_svg(r);
 
+    const bool several = r.seed_first != r.seed_last;
     h << "<h2>Milestones</h2>\n<p>Minutes of play at which each was first reached"
-      << (r.seed_first == r.seed_last ? "" : " (median of the seeds)")
-      << "; - not reached.</p>\n<div class=\"tables\">\n";
+      << (several ? " (the median, and p10 .. p90, of the seeds)" : "") << "; - not reached.</p>\n<div class=\"tables\">\n";
     // The same rows in every table, so that they read across.
     std::vector<const Series*> every;
     for (const auto& s : r.series) every.push_back(&s);
-    const std::vector<MilestoneId> rows = reached_by_any(every);
+    const std::vector<MilestonePick> rows = shown_milestones(r, every);
     for (std::size_t c = 0; c < r.combinations.size(); ++c) {
         std::vector<const Series*> cols;
         for (const auto& s : r.series)
@@ -401,13 +426,15 @@ std::string html_page(const Results& r) {
           << "</caption>\n<tr><th>milestone</th>";
         for (const Series* s : cols) h << "<th>" << escape(s->bot) << "</th>";
         h << "</tr>\n";
-        for (MilestoneId id : rows) {
-            h << "<tr><td>" << escape(milestone_label(id)) << "</td>";
-            for (const Series* s : cols) h << "<td>" << minute_cell(median_minute(*s, id)) << "</td>";
+        for (const MilestonePick& id : rows) {
+            h << "<tr><td>" << escape(milestone_name(id)) << "</td>";
+            for (const Series* s : cols) h << "<td>" << spread_cell(minutes_of(*s, id)) << "</td>";
             h << "</tr>\n";
         }
-        h << "<tr><td>cash per hour at the end</td>";
+        h << "<tr><td>cash per hour over the last 10 minutes</td>";
         for (const Series* s : cols) h << "<td>" << format("%.0f", median(s->cash_per_hour)) << "</td>";
+        h << "</tr>\n<tr><td>cash per hour over the whole run</td>";
+        for (const Series* s : cols) h << "<td>" << format("%.0f", median_average(*s)) << "</td>";
         h << "</tr>\n</table>\n";
     }
     h << "</div>\n";

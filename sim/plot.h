@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+#include "sim/milestone_names.h"
 #include "sim/simulator.h"
 #include "sim/sweep.h"
 
@@ -32,6 +33,7 @@ struct Results {
     std::string tuning_file;  // "" for none
     double minutes = 0.0;
     std::uint64_t seed_first = 1, seed_last = 1;
+    std::vector<MilestonePick> chosen;  // --milestones; none: the short default set
 };
 
 // Groups the report's entries (as sim::run makes them) into series.
@@ -42,8 +44,9 @@ Results gather(const std::vector<nlohmann::json>& entries, const std::vector<Com
 // the middle is missing.
 double median(std::vector<double> values);
 
-// For each bot, a table of the minutes at which each milestone was reached (median over seeds),
-// one column per combination.
+// For each bot, a table of the minutes at which each chosen milestone was reached (the median with
+// p10 .. p90 over seeds), one column per combination, and its cash per hour over the last 10
+// minutes beside the whole run's average.
 std::string milestone_tables_text(const Results& r);
 // The same medians for the report: [{bot, tuning, milestones: {kind: {number: minute}}, cash_per_hour}].
 nlohmann::json medians_json(const Results& r);
@@ -54,6 +57,11 @@ struct Band {
     std::vector<double> minute, median, lo, hi;
 };
 Band band_of(const Series& s, const std::string& field);
+
+// The milestones the tables show: those chosen, else the short default set of the series' runs.
+std::vector<MilestonePick> shown_milestones(const Results& r, const std::vector<const Series*>& series);
+// A run's cash earned per hour over all of it.
+double average_cash_per_hour(const std::vector<Row>& run);
 
 std::string plot_svg(const Results& r);
 std::string html_page(const Results& r);

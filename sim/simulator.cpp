@@ -21,6 +21,7 @@
 #include "content/scenes.h"
 #include "engine/scene.h"
 #include "sim/compare.h"
+#include "sim/milestone_names.h"
 #include "sim/plot.h"
 #include "sim/sweep.h"
 #include "sim/tuning.h"
@@ -337,6 +338,11 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
         ->check(CLI::ExistingFile)
         ->type_name("FILE");
     cli.add_flag("--list-tuning", a.list_tuning, "print the tuning keys with their defaults and allowed values");
+    cli.add_option("--milestones", a.milestones,
+                   "the milestones the tables show, in this order, e.g. \"first purchase,level 10,challenge 3,"
+                   "load 30Kg plates,POWER 2,first gold rush\" (default: the first purchase, levels 5, 10 "
+                   "and 20, each challenge won and the first gold rush)")
+        ->type_name("NAMES");
     cli.add_flag("--full", a.full,
                  "run what only draws too (ring and pickup physics, IK, springs, particles, lightning, weather), "
                  "which the simulator leaves out by default; the rules play the same either way");
@@ -385,6 +391,10 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
         for (double v : k.values)
             if (auto why = tuning_value_error(k.key, v); !why.empty()) return fail("--sweep", why);
         a.sweep.push_back(std::move(k));
+    }
+    if (!a.milestones.empty()) {
+        std::vector<MilestonePick> picks;
+        if (!parse_milestones(a.milestones, picks, error)) return fail("--milestones", error);
     }
     if (!a.tuning.empty()) {
         auto values = read_tuning_file(a.tuning, error);
@@ -607,10 +617,10 @@ std::optional<nlohmann::json> play_job(const driver::Options& base, const Job& j
     const Tally& t = run.tally;
     table.put(
         format("  earned %.0f, taps %ld, purchases %ld (spent %.0f), exhausted %.1f min, gold rush pay %.0f, "
-               "challenges won %d of %d, cash per hour at the end %.0f%s\n\n",
+               "challenges won %d of %d, cash per hour over the last 10 minutes %.0f (over the whole run %.0f)%s\n\n",
                double(run.rows.back().earned), t.taps, t.purchases, double(t.spent), t.exhausted_seconds / 60.0,
                double(t.gold_cash), run.rows.back().challenges, t.challenges_started, double(run.cash_per_hour),
-               run.starts > 1 ? (", started " + std::to_string(run.starts) + " times").c_str() : ""));
+               average_cash_per_hour(run.rows), run.starts > 1 ? (", started " + std::to_string(run.starts) + " times").c_str() : ""));
     nlohmann::json entry = run.summary();
     entry["seed"] = job.seed;
     if (!combination.empty()) {
@@ -678,7 +688,7 @@ nlohmann::json report_json(const std::vector<nlohmann::json>& entries, const Res
 int write_outputs(const std::vector<nlohmann::json>& entries, const std::vector<Combination>& combos, const SimArgs& a,
                   bool tables) {
     const Results results = gather(entries, combos, a);
-    if (!tables) std::cout << milestone_tables_text(results);
+    if (!tables || !a.milestones.empty()) std::cout << milestone_tables_text(results);
     if (!a.csv.empty() && !engine::write_output(a.csv, csv_text(entries, a.sweep), "SIM")) return 1;
     if (!a.report.empty() && !engine::write_output(a.report, report_json(entries, results, a).dump(2) + "\n", "SIM"))
         return 1;
@@ -1001,7 +1011,7 @@ int run(const driver::Options& options) {
     const nlohmann::json ra = report_json(entries, gather(entries, combos, a), a);
     const nlohmann::json rb = report_json(*played_b, gather(*played_b, combos, b), b);
     std::cout << "\nA: " << (a.tuning.empty() ? "the build's tuning" : a.tuning) << ", B: " << b.tuning << "\n"
-              << compare_reports(ra, rb, false, error);
+              << compare_reports(ra, rb, false, error, gather(entries, combos, a).chosen);
     return 0;
 }
 

@@ -57,6 +57,7 @@ struct SimArgs {
     nlohmann::json against_values = nlohmann::json::object();  // what that file holds, checked
     std::string slurm;               // --slurm DIR: write a job array and its merge step there, run nothing
     unsigned slurm_shares = 0;       // --slurm-shares N: the array's tasks (0: one per 10 simulations)
+    std::string milestones;          // --milestones NAMES: what the tables show ("": the short default)
     bool full = false;               // --full: the games draw too (lean leaves out what only draws)
 };
 

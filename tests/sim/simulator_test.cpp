@@ -455,7 +455,7 @@ TEST(Simulator, TheDiffOfTwoReportsIsTakenSeedBySeed) {
         return std::string(buf);
     };
     int checked = 0, missed = 0;
-    for (const auto& [label, kind, n] : {std::tuple{"level 3", "level", "3"}, {"power 2", "power", "2"},
+    for (const auto& [label, kind, n] : {std::tuple{"level 3", "level", "3"}, {"POWER 2", "power", "2"},
                                           {"level 4", "level", "4"}}) {
         ASSERT_TRUE(rows.count(label)) << label << "\n" << out.out;
         std::vector<double> diff;
@@ -698,4 +698,71 @@ TEST(Simulator, EachRestartDrawsOtherNumbers) {
     for (auto s : run.start_seeds) first_draws.insert(engine::Random(s).value());
     EXPECT_EQ(first_draws.size(), 3u);
     EXPECT_EQ(play("casual", sim::Schedule(0.3, 0.1, 1), 5).start_seeds, run.start_seeds);
+}
+
+// Milestones are read by the names a designer uses, in the order asked for, each with the median
+// and p10 .. p90 over the seeds as the report's own minutes give them (its keys unchanged); without
+// --milestones the short default set shows, and a name that is no milestone is refused.
+TEST(Simulator, MilestonesByNameWithTheirSpreadOverSeeds) {
+    Folder dir;
+    const std::string names = "challenge 2,first purchase,load 10Kg plates,POWER 2,level 40";
+    const auto out = run_captured({"sim", "--bot", "challenger", "--minutes", "6", "--seeds", "1..3", "--milestones",
+                                   names, "--report", dir / "r.json"});
+    ASSERT_EQ(out.code, 0) << out.err;
+    const auto entries = nlohmann::json::parse(*engine::read_file(dir / "r.json"))["bots"];
+    ASSERT_EQ(entries.size(), 3u);
+    // The report's minutes of each named milestone, seed by seed (NaN: never reached).
+    auto minutes = [&](const std::function<double(const nlohmann::json&)>& of) {
+        std::vector<double> v;
+        for (const auto& e : entries) v.push_back(of(e["milestones"]));
+        return v;
+    };
+    auto key = [](const char* kind, const char* n) {
+        return [=](const nlohmann::json& m) {
+            return m[kind].contains(n) ? m[kind][n].get<double>() : std::nan("");
+        };
+    };
+    auto first_purchase = [](const nlohmann::json& m) {
+        double first = std::nan("");
+        for (const char* row : {"power", "stamina", "stamina_recovery", "lock_in_multiplier", "lock_in_probability"})
+            if (m[row].contains("2") && !(m[row]["2"].get<double>() >= first)) first = m[row]["2"].get<double>();
+        return first;
+    };
+    const std::vector<std::pair<std::string, std::vector<double>>> rows = {
+        {"challenge 2", minutes(key("challenge", "2"))},
+        {"first purchase", minutes(first_purchase)},
+        {"load 10Kg plates", minutes(key("load", "1"))},
+        {"POWER 2", minutes(key("power", "2"))},
+        {"level 40", minutes(key("level", "40"))},
+    };
+    std::size_t at = 0;
+    for (const auto& [name, v] : rows) {
+        const std::string cell = sim::spread_cell(v);
+        const std::regex line("\n" + name + " +" + std::regex_replace(cell, std::regex(R"([.()])"), R"(\$&)") + "\n");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(out.out.cbegin() + long(at), out.out.cend(), m, line)) << name << "\n" << out.out;
+        at += std::size_t(m.position(0)) + 1;  // the rows come in the order asked for
+    }
+    EXPECT_EQ(sim::spread_cell(rows[1].second).find('('), 5u) << "several seeds give a spread";
+    EXPECT_EQ(sim::spread_cell({std::nan(""), std::nan("")}), "-");
+    EXPECT_EQ(sim::spread_cell({1.0, 2.0, std::nan("")}), "2.00 (1.20 .. -)");
+    EXPECT_EQ(sim::spread_cell({1.0, std::nan(""), std::nan("")}), "not reached (2 of 3)");
+    EXPECT_NE(out.out.find("cash per hour over the last 10 minutes"), std::string::npos);
+    EXPECT_NE(out.out.find("cash per hour over the whole run"), std::string::npos);
+    for (const char* kind : {"level", "load", "power", "challenge", "gold_rush"})
+        EXPECT_TRUE(entries[0]["milestones"].contains(kind)) << "the report keeps its keys";
+
+    // The default set: no upgrade levels, no loads.
+    const auto plain = run_captured({"sim", "--bot", "challenger", "--minutes", "6", "--seeds", "1..3"});
+    ASSERT_EQ(plain.code, 0);
+    EXPECT_NE(plain.out.find("\nfirst purchase "), std::string::npos) << plain.out;
+    EXPECT_NE(plain.out.find("\nchallenge 1 "), std::string::npos) << plain.out;
+    EXPECT_EQ(plain.out.find("POWER"), std::string::npos) << plain.out;
+    EXPECT_EQ(plain.out.find("\nload "), std::string::npos) << plain.out;
+
+    for (const char* bad : {"level 0", "load 5Kg", "POWER 1", "first purchase,,level 2", "everything"}) {
+        const auto refused = run_captured({"sim", "--bot", "casual", "--minutes", "1", "--milestones", bad});
+        EXPECT_EQ(refused.code, 2) << bad;
+        EXPECT_NE(refused.err.find("names no milestone"), std::string::npos) << refused.err;
+    }
 }
