@@ -126,11 +126,25 @@ bool Bot::shop() {
     return row && buy(row);
 }
 
+void Bot::note(GameEvent e) {
+    if (keep_events_) tally_.events.push_back(std::move(e));
+}
+
+void Bot::stamp_events(double minute) {
+    for (; stamped_ < tally_.events.size(); ++stamped_)
+        if (tally_.events[stamped_].minute < 0.0) tally_.events[stamped_].minute = minute;
+}
+
 bool Bot::buy(int row) {
     const double cash = game_manager::instance()->current_cash;
     if (!press(names::upgrade_buy_button(row))) return false;
     ++tally_.purchases;
-    tally_.spent += cash - game_manager::instance()->current_cash;
+    const double price = cash - game_manager::instance()->current_cash;
+    tally_.spent += price;
+    if (keep_events_) {
+        const auto& u = core::UPGRADE_ROWS[std::size_t(row - 1)];
+        note({-1.0, "purchase", u.name, double(incremental_logic::instance()->*u.level), price});
+    }
     tally_.last_purchase_seconds = now();
     retry_needs_upgrade_ = false;
     paces_tried_.clear();  // stronger now: every pace is worth another try
@@ -164,7 +178,12 @@ void Bot::decide(double now) {
     auto* hud = hud_manager::instance();
     if (!gm || !il || !hud || !upgrades_manager::instance() || !tap_manager::instance()) return;  // still at the gate
     if (!subscribed_) {
-        gm->trigger_set.add([this] { ++tally_.sets; });
+        gm->trigger_set.add([this] {
+            ++tally_.sets;
+            if (keep_events_)
+                note({-1.0, "set", core::load_name(incremental_logic::instance()->current_load_level),
+                      double(tally_.sets)});
+        });
         subscribed_ = true;
     }
     if (services::AdClient::current().showing()) return;  // the ad has the screen until it ends
@@ -320,10 +339,18 @@ void Bot::after_frame(double dt) {
         gm->current_stamina >=
             incremental_logic::instance()->get_stamina_max(incremental_logic::instance()->lvl_stamina))
         recovering_ = false;
-    if (gm->gold_mode && !was_gold_) ++tally_.gold_rushes;
-    if (!gm->gold_mode && was_gold_) tally_.gold_cash += gm->current_cash - cash_before_;  // the rush's pay
+    if (gm->gold_mode && !was_gold_) {
+        ++tally_.gold_rushes;
+        note({-1.0, "gold rush begun", "", double(tally_.gold_rushes)});
+    }
+    if (!gm->gold_mode && was_gold_) {
+        const double pay = gm->current_cash - cash_before_;  // the rush's pay
+        tally_.gold_cash += pay;
+        note({-1.0, "gold rush paid", "", double(tally_.gold_rushes), pay});
+    }
     if (gm->challenge_mode && !was_challenge_) {
         ++tally_.challenges_started;
+        note({-1.0, "challenge begun", core::load_name(gm->challenge_load), double(tally_.challenges_started)});
         completed_before_ = gm->challenges_completed;
         paces_tried_.push_back(challenge_rate_);
         exhausted_in_challenge_ = false;
@@ -332,6 +359,8 @@ void Bot::after_frame(double dt) {
         const bool won = gm->challenges_completed > completed_before_;
         tally_.challenges.push_back({now() / 60.0, incremental_logic::instance()->current_load_level, challenge_rate_,
                                      exhausted_in_challenge_, gm->challenge_reps, won});
+        note({-1.0, won ? "challenge won" : "challenge lost", core::load_name(gm->challenge_load),
+              double(gm->challenge_reps), won ? double(gm->challenge_prize) : 0.0});
         if (won) {
             awaiting_result_ = true;
             awaiting_since_ = now();

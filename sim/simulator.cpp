@@ -134,6 +134,8 @@ Row take_row(double minute, const Tally& t) {
     r.load = il->current_load_level;
     for (const auto& u : core::UPGRADE_ROWS) r.upgrades[u.row - 1] = il->*u.level;
     r.challenges = gm->challenges_completed;
+    r.gold_meter = gm->gold_counter;
+    r.current_stamina = gm->current_stamina;
     return r;
 }
 
@@ -150,7 +152,9 @@ const char* const ROW_FIELDS[] = {"minute",
                                   "lock_in_probability",
                                   "sets",
                                   "challenges_won",
-                                  "gold_rushes"};
+                                  "gold_rushes",
+                                  "gold_meter",
+                                  "current_stamina"};
 
 std::string minute_text(double m) { return clean(m); }
 
@@ -178,7 +182,9 @@ nlohmann::json row_json(const Row& r) {
                           {"lock_in_probability", r.upgrades[4]},
                           {"sets", r.sets},
                           {"challenges_won", r.challenges},
-                          {"gold_rushes", r.gold_rushes}};
+                          {"gold_rushes", r.gold_rushes},
+                          {"gold_meter", clean_json(r.gold_meter)},
+                          {"current_stamina", clean_json(r.current_stamina)}};
 }
 
 Row row_from_json(const nlohmann::json& j) {
@@ -192,6 +198,8 @@ Row row_from_json(const nlohmann::json& j) {
     r.sets = j.value("sets", 0L);
     r.challenges = j.value("challenges_won", 0);
     r.gold_rushes = j.value("gold_rushes", 0);
+    r.gold_meter = j.value("gold_meter", 0.f);
+    r.current_stamina = j.value("current_stamina", 0.f);
     return r;
 }
 
@@ -331,6 +339,10 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
     away->needs(session);
     cli.add_option("--report", a.report, "write a JSON report to FILE ('-': standard output)")->type_name("FILE");
     cli.add_option("--csv", a.csv, "write a row a minute as CSV to FILE ('-': standard output)")->type_name("FILE");
+    cli.add_option("--events", a.events,
+                   "write every purchase, set, challenge, gold rush, quit and return as CSV to FILE ('-': "
+                   "standard output)")
+        ->type_name("FILE.csv");
     cli.add_option("--plot", a.plot, "draw level, load and cash against time as SVG to FILE")->type_name("FILE.svg");
     cli.add_option("--html", a.html, "write one page with the plots, the milestones and the tuning to FILE")
         ->type_name("FILE");
@@ -422,6 +434,7 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
         a.against_values = std::move(*values);
     }
     if (!a.slurm.empty()) {
+        if (!a.events.empty()) return fail("--events", "is written by a run that plays every simulation, not by a share");
         std::error_code ec;
         if (!fs::is_directory(a.slurm, ec)) return fail("--slurm", engine::quoted(a.slurm) + " is not a directory");
         // The scripts' #SBATCH lines take the folder as it is, unquoted.
@@ -437,10 +450,12 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
         if (a.report.empty() || a.report == "-") return fail("--shard", "needs --report FILE, which 'sim merge' joins");
         if (!a.csv.empty() || !a.plot.empty() || !a.html.empty())
             return fail("--shard", "writes only --report (not --csv, --plot or --html); 'sim merge' writes those");
+        if (!a.events.empty()) return fail("--events", "is written by a run that plays every simulation, not by a share");
     }
     for (auto [file, option] :
-         {std::pair{&a.report, "--report"}, {&a.csv, "--csv"}, {&a.plot, "--plot"}, {&a.html, "--html"}})
-        if (!writable_target(*file, option, file == &a.report || file == &a.csv)) r.exit_code = 2;
+         {std::pair{&a.report, "--report"}, {&a.csv, "--csv"}, {&a.events, "--events"}, {&a.plot, "--plot"},
+          {&a.html, "--html"}})
+        if (!writable_target(*file, option, file != &a.plot && file != &a.html)) r.exit_code = 2;
     return r;
 }
 
@@ -468,8 +483,7 @@ nlohmann::json BotRun::summary() const {
 }
 
 BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedule& schedule, std::uint64_t seed,
-               const std::function<void(const Row&)>& on_row, Drawing drawing,
-               const std::function<void(long frame)>& on_frame) {
+               const std::function<void(const Row&)>& on_row, const RunWith& with) {
     // With TZ unset the C library looks at /etc/localtime again on every read of the local time (a
     // file system call each frame); named, the same zone is read once. Once per process, before
     // any simulation's game is made, as the environment is no place to write beside other threads.
@@ -510,6 +524,8 @@ BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedu
     const long rate_from = frames - std::lround(RATE_MINUTES * double(per_minute));  // < 0: a short run
     Cash earned_at_rate_from = 0;
     Bot bot(profile, seed);
+    if (with.events) bot.keep_events();
+    bool returning = false;  // the first frame of a later start notes the return
     long done = 0;
     double away_seconds = 0.0;
     while (done < frames) {
@@ -526,7 +542,7 @@ BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedu
         bot.attach(game, double(done) * dt);
         // Lean: the game scene, each time it is built, loses what only draws before its first frame;
         // its copies made later (thrown rings, pickups) are born without it.
-        if (drawing == Drawing::lean)
+        if (with.drawing == Drawing::lean)
             game.engine().register_scene(content::GAME_SCENE, [](engine::Scene& s) {
                 content::build_game_scene(s);
                 leave_out_drawing(s);
@@ -536,8 +552,16 @@ BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedu
         hooks.after = [&](long) {
             bot.after_frame(dt);
             ++done;
-            if (on_frame) on_frame(done);
+            if (with.on_frame) with.on_frame(done);
             const Row now = take_row(minute_of(done), bot.tally());
+            bot.stamp_events(now.minute);
+            // What the start found, once the game has started: its own measure of the time away and
+            // the gold meter's credit for it.
+            if (const auto* gm = core::game_manager::instance(); returning && gm && gm->started()) {
+                returning = false;
+                bot.note({now.minute, "return", "", double(run.starts), double(gm->offline_gold_gain),
+                          gm->away_seconds / 60.0});
+            }
             run.milestones.see(now);
             if (done == rate_from) earned_at_rate_from = now.earned;
             if (done % per_minute == 0 || done == frames) {
@@ -549,6 +573,8 @@ BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedu
         driver::Action quit;
         quit.kind = driver::ActionKind::quit;
         game.apply(quit);
+        if (ran > 0) bot.note({minute_of(done), "quit", "", double(run.starts)});
+        returning = true;
         if (ran == 0) break;  // a game that quits by itself before its first frame would never end the run
         away_seconds += away_minutes * 60.0;
     }
@@ -594,6 +620,30 @@ struct TablePrinter {
     }
 };
 
+// The event log's columns after the bot, the seed and the swept keys.
+constexpr const char* EVENT_FIELDS = "minute,event,what,number,amount,minutes_away";
+
+// A simulation's lines of the event log.
+std::string events_text(const Job& job, const Combination& combination, const std::vector<GameEvent>& events) {
+    std::string lead = job.bot + "," + std::to_string(job.seed);
+    for (const auto& kv : combination) lead += "," + clean(kv.second);
+    std::string out;
+    for (const GameEvent& e : events) {
+        // The names the game shows hold no comma or quote; a load's "+" is plain text.
+        // A return's share of the gold meter is a float of the game's; cash is a double.
+        const std::string amount = std::string_view(e.kind) == "return" ? clean(float(e.amount)) : clean(e.amount);
+        out += lead + "," + minute_text(e.minute) + "," + e.kind + "," + e.what + "," + clean(e.number) + "," +
+               amount + "," + clean(std::round(e.minutes_away * 100.0) / 100.0) + "\n";
+    }
+    return out;
+}
+
+std::string events_header(const std::vector<SweepKey>& sweep) {
+    std::string out = "bot,seed";
+    for (const auto& k : sweep) out += "," + k.key;
+    return out + "," + EVENT_FIELDS + "\n";
+}
+
 // Plays one job and gives its table and its entry in the report; nothing if the bot could not run.
 std::optional<nlohmann::json> play_job(const driver::Options& base, const Job& job, const SimArgs& a,
                                        const Combination& combination, std::ostream* stream) {
@@ -612,7 +662,7 @@ std::optional<nlohmann::json> play_job(const driver::Options& base, const Job& j
                 print_table_row(line, r);
                 table.put(line.str());
             },
-            a.full ? Drawing::full : Drawing::lean);
+            RunWith{a.full ? Drawing::full : Drawing::lean, !a.events.empty(), {}});
     if (run.rows.empty()) return std::nullopt;
     const Tally& t = run.tally;
     table.put(
@@ -637,7 +687,9 @@ std::optional<nlohmann::json> play_job(const driver::Options& base, const Job& j
                                             {"exhausted", c.exhausted},
                                             {"reps", c.reps},
                                             {"won", c.won}});
-    return nlohmann::json{{"table", table.text.str()}, {"entry", std::move(entry)}};
+    nlohmann::json out{{"table", table.text.str()}, {"entry", std::move(entry)}};
+    if (!a.events.empty()) out["events"] = events_text(job, combination, t.events);
+    return out;
 }
 
 std::string csv_text(const std::vector<nlohmann::json>& entries, const std::vector<SweepKey>& sweep) {
@@ -657,7 +709,7 @@ std::string csv_text(const std::vector<nlohmann::json>& entries, const std::vect
                 out += std::to_string(u);
             }
             out += "," + std::to_string(r.sets) + "," + std::to_string(r.challenges) + "," +
-                   std::to_string(r.gold_rushes) + "\n";
+                   std::to_string(r.gold_rushes) + "," + clean(r.gold_meter) + "," + clean(r.current_stamina) + "\n";
         }
     }
     return out;
@@ -900,7 +952,8 @@ namespace {
 // them); nothing when one could not run. `tables`: the one simulation prints its table as it goes.
 std::optional<std::vector<nlohmann::json>> play_all(const driver::Options& options, const SimArgs& a,
                                                     const std::vector<Combination>& combos,
-                                                    const std::vector<Job>& jobs, bool tables) {
+                                                    const std::vector<Job>& jobs, bool tables,
+                                                    std::string* events = nullptr) {
     ScratchDir dir;
     if (dir.path.empty()) {
         std::cerr << "irontap sim: cannot make a temporary directory\n";
@@ -937,6 +990,7 @@ std::optional<std::vector<nlohmann::json>> play_all(const driver::Options& optio
             return;
         }
         if (tables && jobs.size() > 1) std::cout << (*out)["table"].get<std::string>() << std::flush;
+        if (events && out->contains("events")) *events += (*out)["events"].get<std::string>();
         entries.push_back(std::move((*out)["entry"]));
     };
     if (jobs.size() == 1 && a.shards == 0) {
@@ -985,9 +1039,11 @@ int run(const driver::Options& options) {
     for (std::size_t i : mine) jobs.push_back(all_jobs[i]);
     // Tables are printed for one combination and one seed; a sweep prints its milestones instead.
     const bool tables = combos.size() == 1 && a.seed_first == a.seed_last && a.shards == 0 && a.against.empty();
-    const auto played = play_all(options, a, combos, jobs, tables);
+    std::string events = events_header(a.sweep);
+    const auto played = play_all(options, a, combos, jobs, tables, &events);
     if (!played) return 1;
     const std::vector<nlohmann::json>& entries = *played;
+    if (!a.events.empty() && !engine::write_output(a.events, events, "SIM")) return 1;
 
     if (a.shards > 0) {
         const nlohmann::json share{{"k", a.shard},

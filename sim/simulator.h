@@ -57,6 +57,7 @@ struct SimArgs {
     nlohmann::json against_values = nlohmann::json::object();  // what that file holds, checked
     std::string slurm;               // --slurm DIR: write a job array and its merge step there, run nothing
     unsigned slurm_shares = 0;       // --slurm-shares N: the array's tasks (0: one per 10 simulations)
+    std::string events;              // --events FILE.csv: the event log, "" for none
     std::string milestones;          // --milestones NAMES: what the tables show ("": the short default)
     bool full = false;               // --full: the games draw too (lean leaves out what only draws)
 };
@@ -81,6 +82,8 @@ struct Row {
     long sets = 0;
     int challenges = 0;  // won
     int gold_rushes = 0;
+    float gold_meter = 0.f;       // the gold meter, 0 to 1
+    float current_stamina = 0.f;  // stamina points, as the bar shows them
 };
 
 // The kinds of milestone, in the order the tables list them: a player level, a load, a level of
@@ -126,12 +129,18 @@ struct BotRun {
     nlohmann::json summary() const;
 };
 
+// How a bot's run is played and what it keeps beside its rows.
+struct RunWith {
+    Drawing drawing = Drawing::lean;
+    bool events = false;  // the event log, in BotRun::tally.events
+    // Called after every frame of play, with that game current (frames counted over all starts).
+    std::function<void(long frame)> on_frame;
+};
+
 // Runs one bot. `base` carries the program's settings; the data directory, consent, ads, clock,
-// frame rate and seed are the simulator's. `on_row` sees each row as it is taken; `on_frame` is
-// called after every frame of play, with that game current (frames counted over all starts).
+// frame rate and seed are the simulator's. `on_row` sees each row as it is taken.
 BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedule& schedule, std::uint64_t seed,
-               const std::function<void(const Row&)>& on_row = {}, Drawing drawing = Drawing::lean,
-               const std::function<void(long frame)>& on_frame = {});
+               const std::function<void(const Row&)>& on_row = {}, const RunWith& with = {});
 
 // Numbers written as short as they can be and still read back as the same number (a double to
 // twelve significant digits first).

@@ -32,13 +32,14 @@ TEST(LeanMode, RulesPlayTheSameEveryFrameAsInTheFullGame) {
         for (std::uint64_t seed : SEEDS) {
             SCOPED_TRACE(std::string(profile.name) + ", seed " + std::to_string(seed));
             std::vector<std::string> full;
-            const sim::BotRun a = sim::run_bot(driver::Options{}, profile, SCHEDULE, seed, {}, sim::Drawing::full,
-                                               [&](long) { driver::write_checkpoint(full.emplace_back()); });
+            const sim::BotRun a =
+                sim::run_bot(driver::Options{}, profile, SCHEDULE, seed, {},
+                             {sim::Drawing::full, false, [&](long) { driver::write_checkpoint(full.emplace_back()); }});
             long departed = -1;
             std::string lean_state, full_state;
             std::string now;
             const sim::BotRun b =
-                sim::run_bot(driver::Options{}, profile, SCHEDULE, seed, {}, sim::Drawing::lean, [&](long frame) {
+                sim::run_bot(driver::Options{}, profile, SCHEDULE, seed, {}, {sim::Drawing::lean, false, [&](long frame) {
                     if (departed >= 0) return;
                     now.clear();
                     driver::write_checkpoint(now);
@@ -47,7 +48,7 @@ TEST(LeanMode, RulesPlayTheSameEveryFrameAsInTheFullGame) {
                     departed = frame;
                     lean_state = now;
                     full_state = i < full.size() ? full[i] : "(no such frame)";
-                });
+                }});
             EXPECT_EQ(departed, -1) << "after frame " << departed << "\nfull: " << full_state
                                     << "\nlean: " << lean_state;
             EXPECT_EQ(full.size(), std::size_t(10 * 60 * sim::SIM_FPS));

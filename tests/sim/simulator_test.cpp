@@ -766,3 +766,87 @@ TEST(Simulator, MilestonesByNameWithTheirSpreadOverSeeds) {
         EXPECT_NE(refused.err.find("names no milestone"), std::string::npos) << refused.err;
     }
 }
+
+// The event log says what the milestones say, on the same clock: each purchase at the minute its
+// upgrade level was reached, the k-th challenge won at "challenge k", the first rush at the first
+// gold rush; its sets, prices and pays add up to the report's; every start ends with a quit and
+// each later one begins with a return that the game credited for the time away. The per-minute CSV
+// carries the gold meter and the stamina.
+TEST(Simulator, TheEventLogAgreesWithTheMilestones) {
+    Folder dir;
+    ASSERT_EQ(run_cli({"sim", "--bot", "challenger,grinder", "--minutes", "10", "--session", "4", "--away", "10",
+                       "--seeds", "1..2", "--events", dir / "events.csv", "--report", dir / "r.json", "--csv",
+                       dir / "rows.csv"}),
+              0);
+    const auto entries = nlohmann::json::parse(*engine::read_file(dir / "r.json"))["bots"];
+    const auto events = read_csv(dir / "events.csv");
+    const std::map<std::string, std::string> row_kind = {{"POWER", "power"},
+                                                         {"STAMINA", "stamina"},
+                                                         {"STAMINA RECOVERY", "stamina_recovery"},
+                                                         {"LOCK IN MULTIPLIER", "lock_in_multiplier"},
+                                                         {"LOCK IN PROBABILITY", "lock_in_probability"}};
+    int purchases = 0, wins = 0, rushes = 0, returns = 0;
+    for (const auto& e : entries) {
+        const std::string bot = e["bot"], seed = std::to_string(e["seed"].get<int>());
+        SCOPED_TRACE(bot + " " + seed);
+        const auto& m = e["milestones"];
+        long sets = 0, starts_seen = 0, returns_seen = 0, won = 0, begun = 0;
+        double spent = 0.0, gold = 0.0;
+        for (const auto& ev : events) {
+            if (ev.at("bot") != bot || ev.at("seed") != seed) continue;
+            const std::string kind = ev.at("event");
+            const double minute = std::stod(ev.at("minute")), amount = std::stod(ev.at("amount"));
+            if (kind == "purchase") {
+                ++purchases;
+                spent += amount;
+                const auto& reached = m[row_kind.at(ev.at("what"))];
+                ASSERT_TRUE(reached.contains(ev.at("number"))) << ev.at("what") << " " << ev.at("number");
+                EXPECT_DOUBLE_EQ(reached[ev.at("number")].get<double>(), minute) << ev.at("what");
+            } else if (kind == "set") {
+                EXPECT_EQ(std::stol(ev.at("number")), ++sets);
+            } else if (kind == "challenge begun") {
+                ++begun;
+            } else if (kind == "challenge won") {
+                ++wins;
+                EXPECT_GT(amount, 0.0) << "a win has its prize";
+                EXPECT_DOUBLE_EQ(m["challenge"][std::to_string(++won)].get<double>(), minute);
+            } else if (kind == "gold rush begun") {
+                if (ev.at("number") == "1") {
+                    EXPECT_DOUBLE_EQ(m["gold_rush"]["1"].get<double>(), minute);
+                }
+                ++rushes;
+            } else if (kind == "gold rush paid") {
+                gold += amount;
+            } else if (kind == "quit") {
+                ++starts_seen;
+            } else if (kind == "return") {
+                ++returns_seen;
+                ++returns;
+                EXPECT_EQ(ev.at("minutes_away"), "10");
+                EXPECT_GT(amount, 0.f);
+                // The meter fills in 15 minutes; the game measures from its last frame (a second's slack).
+                EXPECT_LE(amount, (10.0 * 60.0 + 1.0) / 900.0);
+            }
+        }
+        EXPECT_EQ(sets, e["sets"].get<long>());
+        EXPECT_EQ(begun, e["challenges_started"].get<long>());
+        EXPECT_NEAR(spent, e["spent"].get<double>(), 1e-6 * std::max(1.0, spent));
+        EXPECT_NEAR(gold, e["gold_cash"].get<double>(), 1e-6 * std::max(1.0, gold));
+        EXPECT_EQ(starts_seen, e["starts"].get<long>());
+        EXPECT_EQ(returns_seen, e["starts"].get<long>() - 1);
+    }
+    EXPECT_GT(purchases, 0);
+    EXPECT_GT(wins, 0);
+    EXPECT_GT(rushes, 0);
+    EXPECT_GT(returns, 0);
+    for (const auto& r : read_csv(dir / "rows.csv")) {
+        const float meter = std::stof(r.at("gold_meter")), stamina = std::stof(r.at("current_stamina"));
+        EXPECT_TRUE(meter >= 0.f && meter <= 1.f) << meter;
+        EXPECT_GE(stamina, 0.f);
+    }
+    // A share writes only its report.
+    EXPECT_EQ(run_captured({"sim", "--bot", "casual", "--minutes", "1", "--shard", "1/2", "--report", dir / "s.json",
+                            "--events", dir / "e.csv"})
+                  .code,
+              2);
+}
