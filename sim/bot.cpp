@@ -109,13 +109,16 @@ int Bot::choose_row() const {
     for (const auto& u : core::UPGRADE_ROWS)
         if (u.shown_at(gm->current_level))
             price[u.row] = u.at_max(il->*u.level) ? INFINITY : um->getCostValue(u.row, il->*u.level + 1).cost;
-    if (profile_.buys == BuyPolicy::power_first && price[1] <= cash) return 1;
+    // The row bought first; one not yet on the menu (a gated row) leaves the others to the cash.
+    const int first = profile_.first_row;
+    const float anchor = price[first] > 0.f ? price[first] : INFINITY;
+    if (profile_.buys == BuyPolicy::power_first && anchor <= cash) return first;
     int best = 0;
     for (const auto& u : core::UPGRADE_ROWS) {
         const int r = u.row;
-        if (!u.shown_at(gm->current_level) || (profile_.buys == BuyPolicy::power_first && r == 1)) continue;
+        if (!u.shown_at(gm->current_level) || (profile_.buys == BuyPolicy::power_first && r == first)) continue;
         if (price[r] > cash) continue;
-        if (profile_.buys == BuyPolicy::power_first && price[r] > SIDE_UPGRADE_SHARE * price[1]) continue;
+        if (profile_.buys == BuyPolicy::power_first && price[r] > SIDE_UPGRADE_SHARE * anchor) continue;
         if (!best || price[r] < price[best]) best = r;
     }
     return best;
@@ -154,19 +157,20 @@ bool Bot::buy(int row) {
 float Bot::tapping_rate(double now) {
     switch (profile_.taps) {
         case TapStyle::steady:
-        case TapStyle::mash: return tap_manager::instance()->MAX_CLICK_SPEED;
+        case TapStyle::mash:
+            return profile_.tap_rate > 0.f ? profile_.tap_rate : tap_manager::instance()->MAX_CLICK_SPEED;
         case TapStyle::bursts:
             if (now >= pattern_until_) {
                 pattern_on_ = !pattern_on_;
                 pattern_until_ = now + (pattern_on_ ? random_between(10.f, 30.f) : random_between(5.f, 20.f));
             }
-            return pattern_on_ ? 3.f : 0.f;
+            return pattern_on_ ? (profile_.tap_rate > 0.f ? profile_.tap_rate : 3.f) : 0.f;
         case TapStyle::rare:
             if (now >= pattern_until_) {
                 pattern_on_ = !pattern_on_;
                 pattern_until_ = now + (pattern_on_ ? random_between(2.f, 6.f) : random_between(30.f, 90.f));
             }
-            return pattern_on_ ? 4.f : 0.f;
+            return pattern_on_ ? (profile_.tap_rate > 0.f ? profile_.tap_rate : 4.f) : 0.f;
     }
     return 0.f;
 }

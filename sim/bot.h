@@ -23,12 +23,14 @@ enum class TapStyle {
 
 enum class BuyPolicy {
     cheapest,     // the cheapest upgrade the cash covers
-    power_first,  // power whenever it is affordable; the rest only when far cheaper than the next power
+    power_first,  // one row (power, unless the player says another) whenever it is affordable; the rest
+                  // only when far cheaper than that row's next level
 };
 
+// A player: a set of choices. The bots are its presets; sim/player.h composes others.
 struct Profile {
-    const char* name;
-    const char* summary;  // one line for --help
+    std::string name;
+    std::string summary;  // one line for --help
     TapStyle taps;
     BuyPolicy buys;
     bool gold_rushes;  // presses the gold button when the meter is full
@@ -40,6 +42,14 @@ struct Profile {
     // A newcomer: presses only what the goal line under the repetitions names (and taps, and
     // answers the cards); the other choices above are not its own.
     bool follows_goal = false;
+    // Taps a second while tapping outside the modes (0: the style's own: 3 in bursts, 4 now and
+    // then, as fast as it counts when steady or mashing).
+    float tap_rate = 0.f;
+    int first_row = 1;  // the row BuyPolicy::power_first buys first (1 to 5)
+    // Sessions and absences drawn for each start, evenly between the minutes above and these (not
+    // above them: fixed).
+    double session_most = 0.0;
+    double away_most = 0.0;
 };
 
 // The bots, in the order `--bot all` runs them.

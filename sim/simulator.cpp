@@ -22,6 +22,7 @@
 #include "engine/scene.h"
 #include "sim/compare.h"
 #include "sim/milestone_names.h"
+#include "sim/player.h"
 #include "sim/plot.h"
 #include "sim/sweep.h"
 #include "sim/tuning.h"
@@ -296,11 +297,18 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
         bots_help += std::string("\n  ") + p.name + ": " + p.summary;
     }
     std::vector<std::string> chosen = {"all"};
+    std::vector<std::string> player_specs;
     std::vector<std::string> sweeps;
     std::string seeds;
     CLI::App cli{"irontap sim: bot players run the real game headless and report how far the economy takes them",
                  "irontap sim"};
-    cli.add_option("--bot", chosen, bots_help)->delimiter(',')->check(CLI::IsMember(names))->type_name("NAME");
+    auto* bot_opt =
+        cli.add_option("--bot", chosen, bots_help)->delimiter(',')->check(CLI::IsMember(names))->type_name("NAME");
+    cli.add_option("--player", player_specs,
+                   "a player composed of choices: a preset with some changed (casual,challenges=yes) or a "
+                   "FILE.json of them; again for more (see --list-players)")
+        ->type_name("SPEC");
+    cli.add_flag("--list-players", a.list_players, "print the choices a player is made of and the presets");
     cli.add_option("--minutes", a.minutes, "minutes of play per bot")
         ->check(minutes_check("minutes of play", false))
         ->type_name("M")
@@ -387,7 +395,7 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
         r.exit_code = 2;
         return r;
     };
-    if (a.list_tuning) return r;
+    if (a.list_tuning || a.list_players) return r;
     if (const unsigned cores = std::thread::hardware_concurrency(); cores > 0 && a.jobs > cores)
         std::cerr << "irontap sim: note: --jobs " << a.jobs << " is more than the " << cores
                   << " processors here; the runs share them\n";
@@ -413,12 +421,22 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
         if (!values) return fail("--tuning", engine::quoted(a.tuning) + ": " + error);
         a.tuning_values = std::move(*values);
     }
-    for (const auto& name : chosen) {
-        if (name == "all") {
-            for (const auto& p : profiles()) a.bots.push_back(p.name);
-        } else {
-            a.bots.push_back(name);
+    // --player alone runs only the players; with --bot, the bots first.
+    if (bot_opt->count() || player_specs.empty())
+        for (const auto& name : chosen) {
+            if (name == "all") {
+                for (const auto& p : profiles()) a.bots.push_back(p.name);
+            } else {
+                a.bots.push_back(name);
+            }
         }
+    for (const auto& spec : player_specs) {
+        Profile p;
+        if (!compose_player(spec, p, error)) return fail("--player", error);
+        if (std::find(a.bots.begin(), a.bots.end(), p.name) != a.bots.end())
+            return fail("--player", engine::quoted(p.name) + " runs already");
+        a.bots.push_back(p.name);
+        a.players.push_back(std::move(p));
     }
     std::size_t count =
         a.bots.size() * (a.seed_last - a.seed_first < MAX_SIMULATIONS ? std::size_t(a.seed_last - a.seed_first + 1)
@@ -457,6 +475,12 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
           {&a.html, "--html"}})
         if (!writable_target(*file, option, file != &a.plot && file != &a.html)) r.exit_code = 2;
     return r;
+}
+
+const Profile* profile_for(const SimArgs& a, const std::string& name) {
+    for (const auto& p : a.players)
+        if (p.name == name) return &p;
+    return find_profile(name);
 }
 
 // --- one bot's run ---
@@ -517,10 +541,22 @@ BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedu
     const double dt = 1.0 / SIM_FPS;
     const long per_minute = 60L * SIM_FPS;
     const long frames = frames_of(schedule.minutes);
-    const double session_minutes = schedule.session > 0.0 ? schedule.session : profile.session_minutes;
-    const double away_minutes = schedule.session > 0.0 ? schedule.away : profile.away_minutes;
-    const long per_session =
-        session_minutes > 0.0 ? std::max(1L, std::lround(session_minutes * double(per_minute))) : frames;
+    // --session and --away, else the player's habit: fixed, or drawn evenly for each start from a
+    // generator of its own (the bot's choices keep theirs).
+    const bool own_habit = !(schedule.session > 0.0);
+    const double session_lo = own_habit ? profile.session_minutes : schedule.session;
+    const double away_lo = own_habit ? profile.away_minutes : schedule.away;
+    const double session_hi = own_habit ? std::max(profile.session_most, session_lo) : session_lo;
+    const double away_hi = own_habit ? std::max(profile.away_most, away_lo) : away_lo;
+    std::uint64_t habit_rng = seed ^ 0xD1B54A32D192ED03ull;
+    auto between = [&](double lo, double hi) {
+        if (!(hi > lo)) return lo;
+        std::uint64_t z = (habit_rng += 0x9E3779B97F4A7C15ull);  // splitmix64
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        return lo + double(z >> 11) * (1.0 / 9007199254740992.0) * (hi - lo);
+    };
     const long rate_from = frames - std::lround(RATE_MINUTES * double(per_minute));  // < 0: a short run
     Cash earned_at_rate_from = 0;
     Bot bot(profile, seed);
@@ -569,6 +605,9 @@ BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedu
                 if (on_row) on_row(now);
             }
         };
+        const double session_minutes = between(session_lo, session_hi);
+        const long per_session =
+            session_minutes > 0.0 ? std::max(1L, std::lround(session_minutes * double(per_minute))) : frames;
         const long ran = driver::run_frames(game, {}, std::min(per_session, frames - done), dt, hooks);
         driver::Action quit;
         quit.kind = driver::ActionKind::quit;
@@ -576,7 +615,7 @@ BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedu
         if (ran > 0) bot.note({minute_of(done), "quit", "", double(run.starts)});
         returning = true;
         if (ran == 0) break;  // a game that quits by itself before its first frame would never end the run
-        away_seconds += away_minutes * 60.0;
+        away_seconds += between(away_lo, away_hi) * 60.0;
     }
     run.tally = bot.tally();
     if (!run.rows.empty()) {
@@ -655,7 +694,7 @@ std::optional<nlohmann::json> play_job(const driver::Options& base, const Job& j
     const double end = minute_of(frames_of(a.minutes));
     BotRun run =
         run_bot(
-            base, *find_profile(job.bot), Schedule(a.minutes, a.session, a.away), job.seed,
+            base, *profile_for(a, job.bot), Schedule(a.minutes, a.session, a.away), job.seed,
             [&](const Row& r) {
                 if (std::lround(r.minute) % every != 0 && r.minute != end) return;
                 std::ostringstream line;
@@ -808,8 +847,10 @@ int write_slurm(const driver::Options& options, const SimArgs& a) {
         if (w.rfind("--slurm", 0) == 0 || w.rfind("--report=", 0) == 0 || w.rfind("--csv=", 0) == 0 ||
             w.rfind("--plot=", 0) == 0 || w.rfind("--html=", 0) == 0 || w.rfind("--jobs=", 0) == 0)
             continue;
-        // A tuning file is read where the task runs: named absolutely.
-        if (w == "--tuning" && i + 1 < options.sim_args.size()) {
+        // A tuning or player file is read where the task runs: named absolutely.
+        if ((w == "--tuning" || (w == "--player" && i + 1 < options.sim_args.size() &&
+                                  options.sim_args[i + 1].ends_with(".json"))) &&
+            i + 1 < options.sim_args.size()) {
             args.insert(args.end(), {w, absolute(options.sim_args[++i])});
             continue;
         }
@@ -1024,6 +1065,10 @@ int run(const driver::Options& options) {
     const SimArgs& a = parsed.args;
     if (a.list_tuning) {
         std::cout << tuning_list_text();
+        return 0;
+    }
+    if (a.list_players) {
+        std::cout << players_text();
         return 0;
     }
     if (!a.slurm.empty()) return write_slurm(options, a);

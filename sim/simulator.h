@@ -57,6 +57,8 @@ struct SimArgs {
     nlohmann::json against_values = nlohmann::json::object();  // what that file holds, checked
     std::string slurm;               // --slurm DIR: write a job array and its merge step there, run nothing
     unsigned slurm_shares = 0;       // --slurm-shares N: the array's tasks (0: one per 10 simulations)
+    std::vector<Profile> players;    // --player SPEC: composed players, run after the --bot ones
+    bool list_players = false;
     std::string events;              // --events FILE.csv: the event log, "" for none
     std::string milestones;          // --milestones NAMES: what the tables show ("": the short default)
     bool full = false;               // --full: the games draw too (lean leaves out what only draws)
@@ -68,6 +70,8 @@ struct ArgsResult {
 };
 // `base_seed`: the program's --seed, used when the simulator's own is not given.
 ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t base_seed);
+// The player a run's bot name names: a composed one of `a`, else a preset.
+const Profile* profile_for(const SimArgs& a, const std::string& name);
 
 // The state of one bot's game at one moment.
 struct Row {

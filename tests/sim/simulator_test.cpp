@@ -850,3 +850,55 @@ TEST(Simulator, TheEventLogAgreesWithTheMilestones) {
                   .code,
               2);
 }
+
+// A player is a preset with choices changed: each preset named as a player gives its bot's report
+// byte for byte; a casual player who takes challenges wins some; a player file is read by the strict
+// reader; a malformed choice is refused before any run.
+TEST(Simulator, PlayersComposedOfChoices) {
+    Folder dir;
+    const std::vector<std::string> common = {"--minutes", "3", "--seeds", "1..2", "--session", "2", "--away", "20"};
+    auto with = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), "sim");
+        args.insert(args.end(), common.begin(), common.end());
+        return args;
+    };
+    ASSERT_EQ(run_cli(with({"--bot", "all", "--report", dir / "bots.json", "--csv", dir / "bots.csv"})), 0);
+    std::vector<std::string> players;
+    for (const auto& p : sim::profiles()) players.insert(players.end(), {"--player", p.name});
+    players.insert(players.end(), {"--report", dir / "players.json", "--csv", dir / "players.csv"});
+    ASSERT_EQ(run_cli(with(players)), 0);
+    EXPECT_EQ(*engine::read_file(dir / "players.json"), *engine::read_file(dir / "bots.json"));
+    EXPECT_EQ(*engine::read_file(dir / "players.csv"), *engine::read_file(dir / "bots.csv"));
+
+    // The casual player, who never takes a challenge, takes them when told to; and from a file.
+    std::ofstream(dir / "keen.json") << R"({"preset": "casual", "challenges": "yes", "name": "keen casual",
+                                           "session": "2..3", "away": 20})";
+    const auto composed = run_captured(with({"--player", "casual,challenges=yes", "--player", dir / "keen.json",
+                                             "--report", dir / "composed.json"}));
+    ASSERT_EQ(composed.code, 0) << composed.err;
+    const auto entries = nlohmann::json::parse(*engine::read_file(dir / "composed.json"))["bots"];
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0]["bot"], "casual challenges=yes");
+    EXPECT_EQ(entries[1]["bot"], "keen casual");
+    for (const auto& e : entries) EXPECT_GT(e["challenges_started"].get<int>(), 0) << e["bot"];
+    EXPECT_NE(composed.out.find("challenge 1"), std::string::npos) << composed.out;
+
+    const auto listed = run_captured({"sim", "--list-players"});
+    EXPECT_EQ(listed.code, 0);
+    for (const auto& p : sim::profiles()) EXPECT_NE(listed.out.find("  " + p.name + ": taps="), std::string::npos);
+    EXPECT_NE(listed.out.find("challenges=yes|no"), std::string::npos);
+
+    std::ofstream(dir / "twice.json") << R"({"preset": "casual", "challenges": "yes", "challenges": "no"})";
+    std::ofstream(dir / "unknown.json") << R"({"preset": "casual", "speed": 3})";
+    std::ofstream(dir / "nopreset.json") << R"({"challenges": "yes"})";
+    for (const std::string& bad : {std::string("casual,challenges=maybe"), std::string("casual,speed=3"),
+                                   std::string("nobody"), std::string("casual,session=30..5"),
+                                   std::string("casual,buys=gems-first"), std::string("casual,rate"),
+                                   dir / "twice.json", dir / "unknown.json", dir / "nopreset.json",
+                                   dir / "missing.json", std::string("casual")}) {
+        SCOPED_TRACE(bad);
+        const auto refused = run_captured({"sim", "--bot", "casual", "--minutes", "1", "--player", bad});
+        EXPECT_EQ(refused.code, 2);
+        EXPECT_NE(refused.err.find("--player"), std::string::npos) << refused.err;
+    }
+}
