@@ -16,7 +16,7 @@ void BM_SimGrinderHour(benchmark::State& state) {
     const auto drawing = state.range(0) ? sim::Drawing::full : sim::Drawing::lean;
     state.SetLabel(state.range(0) ? "full" : "lean");
     for (auto _ : state) {
-        auto run = sim::run_bot(driver::Options{}, *sim::find_profile("grinder"), 60.0, 1, {}, {drawing, false, {}});
+        auto run = sim::run_bot(driver::Options{}, *sim::find_profile("grinder"), 60.0, 1, {}, {drawing, false, {}, {}});
         benchmark::DoNotOptimize(run.rows.size());
     }
 }

@@ -96,7 +96,11 @@ bool Bot::press(const std::string& path) {
     auto* b = o ? o->get_component<engine::Button>() : nullptr;
     // Look before pressing, as a player does: a press on nothing would only be a warning in the log.
     if (!b || !b->interactable || !b->active_and_enabled()) return false;
-    return game_->click(path);
+    // As a script's action: a game that records keeps it.
+    driver::Action a;
+    a.kind = driver::ActionKind::click;
+    a.target = path;
+    return game_->apply(a);
 }
 
 int Bot::choose_row() const {
@@ -325,7 +329,9 @@ void Bot::before_frame(long frame, double dt) {
     tap_phase_ = std::min(tap_phase_ + double(rate_) * dt, 1.0);
     if (rate_ > 0.f && tap_phase_ >= 1.0) {
         tap_phase_ -= 1.0;
-        game_->tap(1);
+        driver::Action a;
+        a.kind = driver::ActionKind::tap;
+        game_->apply(a);
         ++tally_.taps;
     }
     if (auto* gm = game_manager::instance()) cash_before_ = gm->current_cash;

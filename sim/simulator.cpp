@@ -347,6 +347,10 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
     away->needs(session);
     cli.add_option("--report", a.report, "write a JSON report to FILE ('-': standard output)")->type_name("FILE");
     cli.add_option("--csv", a.csv, "write a row a minute as CSV to FILE ('-': standard output)")->type_name("FILE");
+    cli.add_option("--record", a.record,
+                   "record the one simulation's game into FILE, which 'irontap --replay FILE' plays again and "
+                   "checks (a bot that plays in one go)")
+        ->type_name("FILE");
     cli.add_option("--events", a.events,
                    "write every purchase, set, challenge, gold rush, quit and return as CSV to FILE ('-': "
                    "standard output)")
@@ -445,6 +449,20 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
     if (count > MAX_SIMULATIONS)
         return fail("--sweep",
                     "with --seeds and --bot asks for more than " + std::to_string(MAX_SIMULATIONS) + " simulations");
+    if (!a.record.empty()) {
+        // A recording holds one game from its start: one simulation, of a bot that does not come and go.
+        if (count != 1 || !a.against.empty() || shard_opt->count() || slurm_opt->count())
+            return fail("--record", "records one simulation; this run would play " +
+                                        (count > MAX_SIMULATIONS ? "more than " + std::to_string(MAX_SIMULATIONS)
+                                                                 : std::to_string(count * (a.against.empty() ? 1 : 2))) +
+                                        " (one --bot or --player, one --seed, no --sweep, --against or shares)");
+        const Profile* p = profile_for(a, a.bots[0]);
+        const double session = a.session > 0.0 ? a.session : p->session_minutes;
+        if (session > 0.0 && session < a.minutes)
+            return fail("--record", "records one start of the game; the " + p->name + " bot closes it after " +
+                                        clean(session) + " of the " + clean(a.minutes) +
+                                        " minutes (give --minutes no longer than a session)");
+    }
     if (!a.against.empty()) {
         if (shard_opt->count() || slurm_opt->count()) return fail("--against", "plays here only, not in shares");
         auto values = read_tuning_file(a.against, error);
@@ -472,8 +490,8 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
     }
     for (auto [file, option] :
          {std::pair{&a.report, "--report"}, {&a.csv, "--csv"}, {&a.events, "--events"}, {&a.plot, "--plot"},
-          {&a.html, "--html"}})
-        if (!writable_target(*file, option, file != &a.plot && file != &a.html)) r.exit_code = 2;
+          {&a.html, "--html"}, {&a.record, "--record"}})
+        if (!writable_target(*file, option, file != &a.plot && file != &a.html && file != &a.record)) r.exit_code = 2;
     return r;
 }
 
@@ -568,6 +586,7 @@ BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedu
         // A later start is the program started again on the same data directory, with the wall clock
         // moved on by the time played and the time away: the offline credit is the game's own.
         o.seed = run.starts == 0 ? seed : seed ^ (std::uint64_t(run.starts) * 0x9E3779B97F4A7C15ull);
+        o.record = run.starts == 0 ? with.record : std::string();
         driver::GameApp game(o, true);
         driver::Action clock;
         clock.kind = driver::ActionKind::clock;
@@ -701,7 +720,7 @@ std::optional<nlohmann::json> play_job(const driver::Options& base, const Job& j
                 print_table_row(line, r);
                 table.put(line.str());
             },
-            RunWith{a.full ? Drawing::full : Drawing::lean, !a.events.empty(), {}});
+            RunWith{a.full ? Drawing::full : Drawing::lean, !a.events.empty(), a.record, {}});
     if (run.rows.empty()) return std::nullopt;
     const Tally& t = run.tally;
     table.put(
@@ -1089,6 +1108,10 @@ int run(const driver::Options& options) {
     if (!played) return 1;
     const std::vector<nlohmann::json>& entries = *played;
     if (!a.events.empty() && !engine::write_output(a.events, events, "SIM")) return 1;
+    if (!a.record.empty())
+        std::cerr << "irontap sim: recorded into " << engine::quoted(a.record, 400)
+                  << "; it plays again with: irontap --headless --replay " << shell_word(a.record)
+                  << (a.tuning.empty() ? "" : " --remote-config " + shell_word(a.tuning)) << "\n";
 
     if (a.shards > 0) {
         const nlohmann::json share{{"k", a.shard},

@@ -59,6 +59,7 @@ struct SimArgs {
     unsigned slurm_shares = 0;       // --slurm-shares N: the array's tasks (0: one per 10 simulations)
     std::vector<Profile> players;    // --player SPEC: composed players, run after the --bot ones
     bool list_players = false;
+    std::string record;              // --record FILE: the one simulation's game as a recording
     std::string events;              // --events FILE.csv: the event log, "" for none
     std::string milestones;          // --milestones NAMES: what the tables show ("": the short default)
     bool full = false;               // --full: the games draw too (lean leaves out what only draws)
@@ -137,6 +138,7 @@ struct BotRun {
 struct RunWith {
     Drawing drawing = Drawing::lean;
     bool events = false;  // the event log, in BotRun::tally.events
+    std::string record;   // the game recorded into this file (driver/recording.h); one start only
     // Called after every frame of play, with that game current (frames counted over all starts).
     std::function<void(long frame)> on_frame;
 };

@@ -34,12 +34,12 @@ TEST(LeanMode, RulesPlayTheSameEveryFrameAsInTheFullGame) {
             std::vector<std::string> full;
             const sim::BotRun a =
                 sim::run_bot(driver::Options{}, profile, SCHEDULE, seed, {},
-                             {sim::Drawing::full, false, [&](long) { driver::write_checkpoint(full.emplace_back()); }});
+                             {sim::Drawing::full, false, {}, [&](long) { driver::write_checkpoint(full.emplace_back()); }});
             long departed = -1;
             std::string lean_state, full_state;
             std::string now;
             const sim::BotRun b =
-                sim::run_bot(driver::Options{}, profile, SCHEDULE, seed, {}, {sim::Drawing::lean, false, [&](long frame) {
+                sim::run_bot(driver::Options{}, profile, SCHEDULE, seed, {}, {sim::Drawing::lean, false, {}, [&](long frame) {
                     if (departed >= 0) return;
                     now.clear();
                     driver::write_checkpoint(now);

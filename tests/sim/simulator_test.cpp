@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include "core/loads.h"
+#include "driver/recording.h"
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/random.h"
@@ -900,5 +901,38 @@ TEST(Simulator, PlayersComposedOfChoices) {
         const auto refused = run_captured({"sim", "--bot", "casual", "--minutes", "1", "--player", bad});
         EXPECT_EQ(refused.code, 2);
         EXPECT_NE(refused.err.find("--player"), std::string::npos) << refused.err;
+    }
+}
+
+// One simulation recorded as a game is recorded: the player's replay (the full game, drawing and
+// all) matches it frame by frame; a run of several simulations, or of a bot that closes the game
+// before the end, is refused with a message.
+TEST(Simulator, ASimulationRecordedReplays) {
+    Folder dir;
+    std::ofstream(dir / "tuning.json") << R"({"set_cash_mult": 6})";
+    const auto recorded = run_captured({"sim", "--bot", "challenger", "--minutes", "2", "--tuning", dir / "tuning.json",
+                                        "--record", dir / "sim.jsonl"});
+    ASSERT_EQ(recorded.code, 0) << recorded.err;
+    EXPECT_NE(recorded.err.find("--remote-config"), std::string::npos) << recorded.err;
+    driver::Options o;
+    o.headless = true;
+    o.replay = dir / "sim.jsonl";
+    o.remote_config = dir / "tuning.json";
+    ::testing::internal::CaptureStdout();
+    const int status = driver::run_replay(o);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out.rfind("replay matches the recording (3600 frames)", 0), 0u) << out;
+
+    for (const std::vector<std::string>& several :
+         {std::vector<std::string>{"--bot", "casual,grinder"}, {"--bot", "casual", "--seeds", "1..2"},
+          {"--bot", "casual", "--sweep", "set_cash_mult=5,6"}, {"--bot", "idle", "--minutes", "6"}}) {
+        std::vector<std::string> args = {"sim", "--record", dir / "no.jsonl"};
+        if (several[1] != "idle") args.insert(args.end(), {"--minutes", "1"});
+        args.insert(args.end(), several.begin(), several.end());
+        const auto refused = run_captured(args);
+        EXPECT_EQ(refused.code, 2) << several[1];
+        EXPECT_NE(refused.err.find("--record"), std::string::npos) << refused.err;
+        EXPECT_FALSE(fs::exists(dir / "no.jsonl"));
     }
 }
