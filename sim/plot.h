@@ -32,6 +32,7 @@ struct Results {
     nlohmann::json tuning;    // the tuning file's values
     std::string tuning_file;  // "" for none
     double minutes = 0.0;
+    double session = 0.0, away = 0.0;  // --session and --away (0: each bot's habit)
     std::uint64_t seed_first = 1, seed_last = 1;
     std::vector<MilestonePick> chosen;  // --milestones; none: the short default set
 };
@@ -52,7 +53,8 @@ std::string milestone_tables_text(const Results& r);
 nlohmann::json medians_json(const Results& r);
 
 // The plotted figures of a series: for each row minute, the median, the least and the most over
-// the seeds of `field` ("level", "load" or "earned").
+// the seeds of `field` ("level", "load", "earned", or "income": cash earned per minute since the
+// row before).
 struct Band {
     std::vector<double> minute, median, lo, hi;
 };
@@ -63,7 +65,16 @@ std::vector<MilestonePick> shown_milestones(const Results& r, const std::vector<
 // A run's cash earned per hour over all of it.
 double average_cash_per_hour(const std::vector<Row>& run);
 
+// The pictures: against minutes of play, a panel each of level, load, cash earned and income per
+// minute (a panel flat for every line is left out, with a note), a line per series; a sweep of one
+// key over more than MAX_LINES values instead draws each shown milestone's minute against the
+// value, and a sweep of two keys a heat map of each one's minute for each bot. Colours: an ordered
+// ramp (colour-blind safe) for the values of one swept key, else a colour-blind-safe set; the
+// legend sits beside the plots and the picture grows to hold it.
+constexpr std::size_t MAX_LINES = 8;
 std::string plot_svg(const Results& r);
+// The colours of `n` series, ordered (a ramp) or not.
+std::vector<std::string> series_colours(std::size_t n, bool ordered);
 std::string html_page(const Results& r);
 
 }  // namespace sim

@@ -936,3 +936,109 @@ TEST(Simulator, ASimulationRecordedReplays) {
         EXPECT_FALSE(fs::exists(dir / "no.jsonl"));
     }
 }
+
+namespace {
+
+// CIE L*a*b* of an sRGB "#rrggbb" (D65), for the distance of two colours as the eye sees it.
+std::array<double, 3> lab_of(const std::string& hex) {
+    const unsigned v = unsigned(std::stoul(hex.substr(1), nullptr, 16));
+    double c[3] = {double(v >> 16) / 255.0, double((v >> 8) & 255) / 255.0, double(v & 255) / 255.0};
+    for (double& x : c) x = x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    const double xyz[3] = {(0.4124 * c[0] + 0.3576 * c[1] + 0.1805 * c[2]) / 0.95047,
+                           0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2],
+                           (0.0193 * c[0] + 0.1192 * c[1] + 0.9505 * c[2]) / 1.08883};
+    double f[3];
+    for (int i = 0; i < 3; ++i) f[i] = xyz[i] > 0.008856 ? std::cbrt(xyz[i]) : 7.787 * xyz[i] + 16.0 / 116.0;
+    return {116.0 * f[1] - 16.0, 500.0 * (f[0] - f[1]), 200.0 * (f[1] - f[2])};
+}
+
+double delta_e(const std::string& a, const std::string& b) {
+    const auto p = lab_of(a), q = lab_of(b);
+    return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
+}
+
+std::vector<std::string> all_of(const std::string& text, const std::string& pattern) {
+    std::vector<std::string> out;
+    const std::regex re(pattern);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+        out.push_back((*it)[1]);
+    return out;
+}
+
+}  // namespace
+
+// The plots scale with the sweep: past eight values of one key, each milestone's minute against the
+// value (its median at each value as the report's seeds give it); two keys, a heat map of each
+// milestone's median minute; a panel flat for every line is left out with a note; the legend's
+// entries are all inside the picture and read apart, and neighbouring colours differ by ΔE 10 or
+// more, ordered or not.
+TEST(Simulator, PlotsThatScaleWithTheSweep) {
+    for (bool ordered : {true, false})
+        for (std::size_t n = 2; n <= 12; ++n) {
+            const auto c = sim::series_colours(n, ordered);
+            ASSERT_EQ(c.size(), n);
+            for (std::size_t i = 1; i < n; ++i) EXPECT_GE(delta_e(c[i - 1], c[i]), 10.0) << n << " colours, " << i;
+        }
+
+    Folder dir;
+    std::string values;
+    for (int i = 0; i < 10; ++i) values += (i ? "," : "") + std::to_string(4 + i);
+    ASSERT_EQ(run_cli({"sim", "--bot", "casual", "--minutes", "14", "--seeds", "1..2", "--sweep",
+                       "set_cash_mult=" + values, "--plot", dir / "many.svg", "--report", dir / "many.json"}),
+              0);
+    const std::string many = *engine::read_file(dir / "many.svg");
+    EXPECT_EQ(many.find("class=\"panel\""), std::string::npos) << "no line per value past eight";
+    const auto groups = all_of(many, R"~(class="milestone-by-value" data-milestone="([^"]+)")~");
+    ASSERT_FALSE(groups.empty());
+    EXPECT_EQ(groups[0], "first purchase");
+    // Its plotted medians, value by value, are the seeds' median minutes of the report.
+    const auto points = all_of(many, R"~(data-milestone="first purchase">[\s\S]*?data-points="([^"]*)")~");
+    ASSERT_EQ(points.size(), 1u);
+    const auto entries = nlohmann::json::parse(*engine::read_file(dir / "many.json"))["bots"];
+    std::istringstream pts(points[0]);
+    int checked = 0;
+    for (std::string p; pts >> p; ++checked) {
+        const double value = std::stod(p.substr(0, p.find(':'))), minute = std::stod(p.substr(p.find(':') + 1));
+        std::vector<double> v;
+        for (const auto& e : entries) {
+            if (e["tuning"]["set_cash_mult"].get<double>() != value) continue;
+            sim::Milestones m = sim::milestones_from_json(e["milestones"]);
+            v.push_back(sim::minute_of(m, {sim::MilestonePick::FIRST_PURCHASE, 0}));
+        }
+        ASSERT_EQ(v.size(), 2u);
+        EXPECT_NEAR(minute, sim::quantile(v, 0.5), 1e-9) << value;
+    }
+    EXPECT_GE(checked, 5);
+
+    ASSERT_EQ(run_cli({"sim", "--bot", "casual", "--minutes", "3", "--sweep", "set_cash_mult=4,8", "--sweep",
+                       "l_mult=0.5,1,2", "--milestones", "level 1,level 2", "--plot", dir / "two.svg"}),
+              0);
+    const std::string two = *engine::read_file(dir / "two.svg");
+    EXPECT_EQ(all_of(two, R"~(class="heat-map" data-bot="casual" data-milestone="([^"]+)")~"),
+              (std::vector<std::string>{"level 1", "level 2"}));
+    EXPECT_EQ(all_of(two, R"~(<rect class="(cell)")~").size(), 12u) << "a cell for each pair of values";
+
+    // Lines against minutes: the casual bot never leaves the first load.
+    ASSERT_EQ(run_cli({"sim", "--bot", "casual", "--minutes", "3", "--seeds", "1..2", "--sweep",
+                       "set_cash_mult=4,5,6,7,8,9,10,11", "--plot", dir / "lines.svg"}),
+              0);
+    const std::string lines = *engine::read_file(dir / "lines.svg");
+    EXPECT_EQ(lines.find("data-field=\"load\""), std::string::npos);
+    EXPECT_NE(lines.find("load: 0 throughout for every line, left out"), std::string::npos);
+    EXPECT_NE(lines.find("data-field=\"income\""), std::string::npos);
+    const double width = std::stod(all_of(lines, R"~(<svg [^>]*width="([0-9.]+)")~").at(0));
+    const double height = std::stod(all_of(lines, R"~(<svg [^>]*height="([0-9.]+)")~").at(0));
+    const std::regex entry(R"~(<text class="entry" x="([0-9.]+)" y="([0-9.]+)" data-colour="([^"]+)">([^<]+)<)~");
+    std::set<std::string> texts;
+    std::vector<std::string> colours;
+    for (auto it = std::sregex_iterator(lines.begin(), lines.end(), entry); it != std::sregex_iterator(); ++it) {
+        const auto& m = *it;
+        const std::string text = m[4];
+        EXPECT_TRUE(texts.insert(text).second) << "two entries read alike: " << text;
+        EXPECT_LE(std::stod(m[1]) + 7.6 * double(text.size()), width) << text;
+        EXPECT_LE(std::stod(m[2]), height) << text;
+        colours.push_back(m[3]);
+    }
+    EXPECT_EQ(texts.size(), 8u);
+    for (std::size_t i = 1; i < colours.size(); ++i) EXPECT_GE(delta_e(colours[i - 1], colours[i]), 10.0);
+}
