@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <numeric>
 #include <sstream>
 #include "sim/compare.h"
 #include "sim/tuning.h"
@@ -139,13 +140,23 @@ Band band_of(const Series& s, const std::string& field) {
     for (std::size_t i = 0; i < n; ++i) {
         std::vector<double> v;
         for (const auto& run : s.runs) {
-            if (field != "income") {
+            if (field == "income") {
+                const double m0 = i ? run[i - 1].minute : 0.0, e0 = i ? double(run[i - 1].earned) : 0.0;
+                v.push_back(run[i].minute > m0 ? (double(run[i].earned) - e0) / (run[i].minute - m0) : 0.0);
+            } else if (field == "next_purchase") {
+                // The first later row with more upgrade levels bought; a run that buys nothing more
+                // has no figure here.
+                auto bought = [](const Row& r) { return std::accumulate(std::begin(r.upgrades), std::end(r.upgrades), 0); };
+                for (std::size_t j = i + 1; j < run.size(); ++j)
+                    if (bought(run[j]) > bought(run[i])) {
+                        v.push_back(run[j].minute - run[i].minute);
+                        break;
+                    }
+            } else {
                 v.push_back(field_of(run[i], field));
-                continue;
             }
-            const double m0 = i ? run[i - 1].minute : 0.0, e0 = i ? double(run[i - 1].earned) : 0.0;
-            v.push_back(run[i].minute > m0 ? (double(run[i].earned) - e0) / (run[i].minute - m0) : 0.0);
         }
+        if (v.empty()) continue;
         b.minute.push_back(s.runs[0][i].minute);
         b.median.push_back(median(v));
         b.lo.push_back(*std::min_element(v.begin(), v.end()));
@@ -323,7 +334,8 @@ struct Panel {
 constexpr Panel PANELS[] = {{"level", "player level", false},
                             {"load", "load", false},
                             {"earned", "cash earned (log scale)", true},
-                            {"income", "cash per minute (log scale)", true}};
+                            {"income", "cash per minute (log scale)", true},
+                            {"next_purchase", "minutes to the next purchase", false}};
 
 struct Axis {
     double lo, hi;
@@ -614,8 +626,9 @@ std::string plot_svg(const Results& r) {
                 if (std::isinf(first)) first = b[p].lo[k];
                 flat = b[p].lo[k] == first && b[p].hi[k] == first;
             }
-        if (flat && !std::isinf(first)) notes.push_back(std::string(PANELS[p].title) + ": " + clean(first) +
-                                                        " throughout for every line, left out");
+        if (std::isinf(first)) notes.push_back(std::string(PANELS[p].title) + ": nothing to draw, left out");
+        else if (flat) notes.push_back(std::string(PANELS[p].title) + ": " + clean(first) +
+                                       " throughout for every line, left out");
         else shown.push_back(p);
     }
     const bool seeds = r.seed_first != r.seed_last;

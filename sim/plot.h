@@ -53,8 +53,9 @@ std::string milestone_tables_text(const Results& r);
 nlohmann::json medians_json(const Results& r);
 
 // The plotted figures of a series: for each row minute, the median, the least and the most over
-// the seeds of `field` ("level", "load", "earned", or "income": cash earned per minute since the
-// row before).
+// the seeds of `field` ("level", "load", "earned", "income": cash earned per minute since the
+// row before, or "next_purchase": minutes to the next row with more upgrades bought, over the
+// seeds that buy again; a minute none of them does is left out).
 struct Band {
     std::vector<double> minute, median, lo, hi;
 };
@@ -65,8 +66,8 @@ std::vector<MilestonePick> shown_milestones(const Results& r, const std::vector<
 // A run's cash earned per hour over all of it.
 double average_cash_per_hour(const std::vector<Row>& run);
 
-// The pictures: against minutes of play, a panel each of level, load, cash earned and income per
-// minute (a panel flat for every line is left out, with a note), a line per series; a sweep of one
+// The pictures: against minutes of play, a panel each of level, load, cash earned, income per
+// minute and minutes to the next purchase (a panel flat for every line is left out, with a note), a line per series; a sweep of one
 // key over more than MAX_LINES values instead draws each shown milestone's minute against the
 // value, and a sweep of two keys a heat map of each one's minute for each bot. Colours: an ordered
 // ramp (colour-blind safe) for the values of one swept key, else a colour-blind-safe set; the

@@ -1026,6 +1026,8 @@ TEST(Simulator, PlotsThatScaleWithTheSweep) {
     EXPECT_EQ(lines.find("data-field=\"load\""), std::string::npos);
     EXPECT_NE(lines.find("load: 0 throughout for every line, left out"), std::string::npos);
     EXPECT_NE(lines.find("data-field=\"income\""), std::string::npos);
+    EXPECT_NE(lines.find("minutes to the next purchase: nothing to draw, left out"), std::string::npos)
+        << "no purchase in its first 3 minutes";
     const double width = std::stod(all_of(lines, R"~(<svg [^>]*width="([0-9.]+)")~").at(0));
     const double height = std::stod(all_of(lines, R"~(<svg [^>]*height="([0-9.]+)")~").at(0));
     const std::regex entry(R"~(<text class="entry" x="([0-9.]+)" y="([0-9.]+)" data-colour="([^"]+)">([^<]+)<)~");
