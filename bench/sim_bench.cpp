@@ -1,5 +1,5 @@
 // The economy simulator: one hour of play of the grinder bot on one core (the game's frames, the
-// bot's decisions and presses, the rows and milestones), and the wall time of a sweep of 4 values
+// bot's decisions and presses, the rows and milestones), lean and full, and the wall time of a sweep of 4 values
 // of set_cash_mult over 5 seeds, one simulation a process on every core.
 #include <benchmark/benchmark.h>
 #include <iostream>
@@ -10,14 +10,17 @@
 
 namespace {
 
+// CPU time of one grinder hour, lean (the simulator's default: what only draws left out) and full.
 void BM_SimGrinderHour(benchmark::State& state) {
     engine::set_log_to_stderr_level(spdlog::level::off);
+    const auto drawing = state.range(0) ? sim::Drawing::full : sim::Drawing::lean;
+    state.SetLabel(state.range(0) ? "full" : "lean");
     for (auto _ : state) {
-        auto run = sim::run_bot(driver::Options{}, *sim::find_profile("grinder"), 60.0, 1);
+        auto run = sim::run_bot(driver::Options{}, *sim::find_profile("grinder"), 60.0, 1, {}, {drawing, false, {}, {}});
         benchmark::DoNotOptimize(run.rows.size());
     }
 }
-BENCHMARK(BM_SimGrinderHour)->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(BM_SimGrinderHour)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(3);
 
 void BM_SimSweepFourValuesFiveSeeds(benchmark::State& state) {
     engine::set_log_to_stderr_level(spdlog::level::off);

@@ -216,13 +216,13 @@ void GameApp::key(const std::string& name) {
         if (b.key == name) press_path(b.path);
 }
 
-void GameApp::apply(const Action& a) {
+bool GameApp::apply(const Action& a) {
     engine::Engine::Scope scope(*engine_);
     // A quit is recorded by quit() itself, which a window calls directly too.
     if (recorder_ && a.kind != ActionKind::quit) recorder_->action(frames_run_, a);
     switch (a.kind) {
         case ActionKind::tap: tap(a.count); break;
-        case ActionKind::click: click(a.target); break;
+        case ActionKind::click: return click(a.target);
         case ActionKind::press: pointer_->press({float(a.x), float(a.y)}); break;
         case ActionKind::down: pointer_down({float(a.x), float(a.y)}, a.pointer); break;
         case ActionKind::up: pointer_->up({float(a.x), float(a.y)}, a.pointer); break;
@@ -242,6 +242,7 @@ void GameApp::apply(const Action& a) {
             break;
         }
     }
+    return true;
 }
 
 void GameApp::frame(double dt) {

@@ -34,8 +34,9 @@ public:
     engine::Engine& engine() { return *engine_; }
     const Options& options() const { return options_; }
 
-    // Applies one input action of a script (or of the window's input).
-    void apply(const Action& a);
+    // Applies one input action of a script (or of the window's input), recorded when the game
+    // records; false only for a click whose target did not act (as click() says).
+    bool apply(const Action& a);
     // Presses the screen's tap control `count` times, where a player sees it.
     void tap(int count);
     // Presses the centre of the element at `path` as a player would (see Pointer::click); whether

@@ -3,8 +3,8 @@
 // The engine holds the values and queues the events; the renderer reads the properties, drains
 // the queue with take_events() and draws. Sent events are also kept (the latest few) for tests.
 #pragma once
+#include <array>
 #include <cstdint>
-#include <deque>
 #include <glm/vec3.hpp>
 #include <map>
 #include <memory>
@@ -23,6 +23,7 @@ using EffectValue = std::variant<float, int, bool, glm::vec3, std::shared_ptr<Fl
 // keeps the values the payload had when it was sent.
 class EventAttribute {
 public:
+    static constexpr std::size_t MAX_VALUES = 12, MAX_NAME = 32;  // what a bolt's payload needs, kept inline
     void set_float(std::string_view name, float v) { put(name, v); }
     void set_int(std::string_view name, int v) { put(name, v); }
     void set_bool(std::string_view name, bool v) { put(name, v); }
@@ -30,14 +31,23 @@ public:
     // nullptr when unset or of another type.
     template <typename T>
     const T* get(std::string_view name) const {
-        auto it = values_.find(name);
-        return it == values_.end() ? nullptr : std::get_if<T>(&it->second);
+        const EffectValue* v = find(name);
+        return v ? std::get_if<T>(v) : nullptr;
     }
-    const std::map<std::string, EffectValue, std::less<>>& values() const { return values_; }
 
 private:
+    // Inline, so that an event's snapshot is a copy without an allocation: a bolt a frame in a
+    // steady game allocates nothing.
+    struct Value {
+        std::array<char, MAX_NAME> name{};
+        std::uint8_t size = 0;
+        EffectValue value;
+        std::string_view key() const { return {name.data(), size}; }
+    };
+    const EffectValue* find(std::string_view name) const;
     void put(std::string_view name, EffectValue v);
-    std::map<std::string, EffectValue, std::less<>> values_;
+    std::array<Value, MAX_VALUES> values_{};
+    std::size_t count_ = 0;
 };
 
 struct EffectEvent {
@@ -48,7 +58,7 @@ struct EffectEvent {
 
 class EffectGraph final : public Copyable<EffectGraph> {
 public:
-    static constexpr std::size_t MAX_QUEUED = 256;  // a renderer that never drains drops the oldest
+    static constexpr std::size_t MAX_QUEUED = 64;  // a renderer that never drains drops the oldest
 
     EffectGraph() = default;
     // A copy has the same graph and properties and no events of its own yet.
@@ -78,15 +88,29 @@ public:
 
     // For the renderer: the events sent since the last call, oldest first.
     std::vector<EffectEvent> take_events();
-    // For tests: the latest MAX_QUEUED events sent, and how many were sent in all.
-    const std::deque<EffectEvent>& sent_events() const { return sent_; }
+    // For tests: the latest MAX_QUEUED events sent (oldest first), and how many were sent in all.
+    class Sent {
+    public:
+        explicit Sent(const EffectGraph& g) : g_(&g) {}
+        std::size_t size() const { return g_->kept_; }
+        const EffectEvent& operator[](std::size_t i) const { return g_->kept(i); }
+        const EffectEvent& back() const { return g_->kept(g_->kept_ - 1); }
+
+    private:
+        const EffectGraph* g_;
+    };
+    Sent sent_events() const { return Sent(*this); }
     std::uint64_t sent_count() const { return sent_count_; }
 
 private:
     void put(std::string_view name, EffectValue v);
     std::map<std::string, EffectValue, std::less<>> properties_;
-    std::deque<EffectEvent> queue_;
-    std::deque<EffectEvent> sent_;
+    // The i-th oldest of the events kept.
+    const EffectEvent& kept(std::size_t i) const { return ring_[(head_ + MAX_QUEUED - kept_ + i) % MAX_QUEUED]; }
+    // The latest events in slots made once and written over, so sending allocates nothing; the
+    // newest `queued_` of them are the renderer's still.
+    std::vector<EffectEvent> ring_ = std::vector<EffectEvent>(MAX_QUEUED);
+    std::size_t head_ = 0, kept_ = 0, queued_ = 0;
     std::uint64_t sent_count_ = 0;
 };
 

@@ -8,7 +8,7 @@
 namespace engine {
 
 Scene::Scene(Engine& engine, int build_index, std::uint64_t seed)
-    : engine_(&engine), build_index_(build_index), random_(seed) {}
+    : engine_(&engine), build_index_(build_index), random_(seed), presentation_random_(seed ^ 0x9e3779b97f4a7c15ull) {}
 
 Scene::~Scene() {
     // Routines first: their frames may hold refs to components.

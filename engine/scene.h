@@ -77,6 +77,9 @@ public:
     Engine& engine() const { return *engine_; }
     int build_index() const { return build_index_; }
     Random& random() { return random_; }
+    // What only draws (bursts, cups, lightning, bars) draws from its own stream, so the rules'
+    // draws do not depend on what is drawn, or whether it is.
+    Random& presentation_random() { return presentation_random_; }
 
     // Objects.
     GameObject* create(std::string name, GameObject* parent = nullptr);
@@ -176,6 +179,7 @@ private:
     Engine* engine_;
     int build_index_;
     Random random_;
+    Random presentation_random_;
     std::vector<std::unique_ptr<GameObject>> owned_;
     std::vector<GameObject*> objects_;
     std::vector<Component*> components_;

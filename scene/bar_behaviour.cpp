@@ -13,7 +13,7 @@ void bar_behaviour::moveToTarget() { start_routine(Move()); }
 
 engine::Routine bar_behaviour::Move() {
     detach();
-    const float duration = 0.2f + 0.35f * scene().random().value();
+    const float duration = 0.2f + 0.35f * scene().presentation_random().value();
     co_await fly(duration);
 }
 

@@ -95,7 +95,7 @@ void LightningSystemChain::SpawnLightningEvent() {
         if (!doesLoop && !canTrigger) return;  // stays due: the next arming fires at once
         const std::int32_t points = std::int32_t(chainPoints.size());
         if (points >= 2) {
-            engine::Random& rnd = scene().random();
+            engine::Random& rnd = scene().presentation_random();
             engine::EffectGraph& vfx = *visualEffect.get();
             engine::EventAttribute& ev = *eventAttribute;
             const std::int32_t strips = rnd.range_int(minNumberOfMainStrips, maxNumberOfMainStrips + 1);

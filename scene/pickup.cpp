@@ -33,7 +33,7 @@ engine::Routine pickup::fly(float duration) {
     const glm::vec3 end_pos = anchor->world_position();  // read once: the anchor does not move
     const glm::vec3 start_scale = o.local_scale();
     let_go();
-    const glm::vec3 rand_rotate = scene().random().on_unit_sphere() * 10000.f;  // degrees per second
+    const glm::vec3 rand_rotate = scene().presentation_random().on_unit_sphere() * 10000.f;  // degrees per second
     // Reduced motion: it fades where it is instead of flying (its own copies of the materials).
     const bool still = services::game_services().choices.reduce_motion;
     std::vector<std::pair<engine::Material*, float>> fading;

@@ -25,7 +25,7 @@ void ring_behaviour::spawn() {
     if (!body) {
         engine::log_error("SCENE: the ring \"{}\" has no rigid body; it gets no burst", game_object().name());
     } else {
-        engine::Random& rnd = scene().random();
+        engine::Random& rnd = scene().presentation_random();
         body->add_torque(rnd.inside_unit_sphere() * 10.f);
         body->add_force(rnd.on_unit_sphere() * 50.f);
         body->add_force({0.f, 50.f, 0.f});
@@ -69,7 +69,7 @@ engine::Routine ring_behaviour::Move() {
     if (!m) co_return;
     m->set_color("_WireColor", FLIGHT_WIRE);
     m->set_float("_OutlineWidth", FLIGHT_OUTLINE);
-    const float duration = 0.15f + 0.35f * scene().random().value();
+    const float duration = 0.15f + 0.35f * scene().presentation_random().value();
     co_await fly(duration);
 }
 

@@ -337,9 +337,9 @@ engine::Routine scene_manager::interval_spawner(std::int32_t quant, float interv
         engine::GameObject* cup = scene().copy(prefab, pool);
         cup->set_world_position(CUP_SPAWN);
         if (auto* body = cup->get_component<engine::RigidBody>())
-            body->add_torque(scene().random().on_unit_sphere() * 100.f);
+            body->add_torque(scene().presentation_random().on_unit_sphere() * 100.f);
         else engine::log_error("SCENE: the cup template has no rigid body; the cup does not spin");
-        cup->set_local_scale(glm::vec3(scene().random().range(0.5f, 1.f)));
+        cup->set_local_scale(glm::vec3(scene().presentation_random().range(0.5f, 1.f)));
         co_await engine::wait_seconds(interval);
     }
 }

@@ -96,7 +96,11 @@ bool Bot::press(const std::string& path) {
     auto* b = o ? o->get_component<engine::Button>() : nullptr;
     // Look before pressing, as a player does: a press on nothing would only be a warning in the log.
     if (!b || !b->interactable || !b->active_and_enabled()) return false;
-    return game_->click(path);
+    // As a script's action: a game that records keeps it.
+    driver::Action a;
+    a.kind = driver::ActionKind::click;
+    a.target = path;
+    return game_->apply(a);
 }
 
 int Bot::choose_row() const {
@@ -109,13 +113,16 @@ int Bot::choose_row() const {
     for (const auto& u : core::UPGRADE_ROWS)
         if (u.shown_at(gm->current_level))
             price[u.row] = u.at_max(il->*u.level) ? INFINITY : um->getCostValue(u.row, il->*u.level + 1).cost;
-    if (profile_.buys == BuyPolicy::power_first && price[1] <= cash) return 1;
+    // The row bought first; one not yet on the menu (a gated row) leaves the others to the cash.
+    const int first = profile_.first_row;
+    const float anchor = price[first] > 0.f ? price[first] : INFINITY;
+    if (profile_.buys == BuyPolicy::power_first && anchor <= cash) return first;
     int best = 0;
     for (const auto& u : core::UPGRADE_ROWS) {
         const int r = u.row;
-        if (!u.shown_at(gm->current_level) || (profile_.buys == BuyPolicy::power_first && r == 1)) continue;
+        if (!u.shown_at(gm->current_level) || (profile_.buys == BuyPolicy::power_first && r == first)) continue;
         if (price[r] > cash) continue;
-        if (profile_.buys == BuyPolicy::power_first && price[r] > SIDE_UPGRADE_SHARE * price[1]) continue;
+        if (profile_.buys == BuyPolicy::power_first && price[r] > SIDE_UPGRADE_SHARE * anchor) continue;
         if (!best || price[r] < price[best]) best = r;
     }
     return best;
@@ -126,11 +133,25 @@ bool Bot::shop() {
     return row && buy(row);
 }
 
+void Bot::note(GameEvent e) {
+    if (keep_events_) tally_.events.push_back(std::move(e));
+}
+
+void Bot::stamp_events(double minute) {
+    for (; stamped_ < tally_.events.size(); ++stamped_)
+        if (tally_.events[stamped_].minute < 0.0) tally_.events[stamped_].minute = minute;
+}
+
 bool Bot::buy(int row) {
     const double cash = game_manager::instance()->current_cash;
     if (!press(names::upgrade_buy_button(row))) return false;
     ++tally_.purchases;
-    tally_.spent += cash - game_manager::instance()->current_cash;
+    const double price = cash - game_manager::instance()->current_cash;
+    tally_.spent += price;
+    if (keep_events_) {
+        const auto& u = core::UPGRADE_ROWS[std::size_t(row - 1)];
+        note({-1.0, "purchase", u.name, double(incremental_logic::instance()->*u.level), price});
+    }
     tally_.last_purchase_seconds = now();
     retry_needs_upgrade_ = false;
     paces_tried_.clear();  // stronger now: every pace is worth another try
@@ -140,19 +161,20 @@ bool Bot::buy(int row) {
 float Bot::tapping_rate(double now) {
     switch (profile_.taps) {
         case TapStyle::steady:
-        case TapStyle::mash: return tap_manager::instance()->MAX_CLICK_SPEED;
+        case TapStyle::mash:
+            return profile_.tap_rate > 0.f ? profile_.tap_rate : tap_manager::instance()->MAX_CLICK_SPEED;
         case TapStyle::bursts:
             if (now >= pattern_until_) {
                 pattern_on_ = !pattern_on_;
                 pattern_until_ = now + (pattern_on_ ? random_between(10.f, 30.f) : random_between(5.f, 20.f));
             }
-            return pattern_on_ ? 3.f : 0.f;
+            return pattern_on_ ? (profile_.tap_rate > 0.f ? profile_.tap_rate : 3.f) : 0.f;
         case TapStyle::rare:
             if (now >= pattern_until_) {
                 pattern_on_ = !pattern_on_;
                 pattern_until_ = now + (pattern_on_ ? random_between(2.f, 6.f) : random_between(30.f, 90.f));
             }
-            return pattern_on_ ? 4.f : 0.f;
+            return pattern_on_ ? (profile_.tap_rate > 0.f ? profile_.tap_rate : 4.f) : 0.f;
     }
     return 0.f;
 }
@@ -164,7 +186,12 @@ void Bot::decide(double now) {
     auto* hud = hud_manager::instance();
     if (!gm || !il || !hud || !upgrades_manager::instance() || !tap_manager::instance()) return;  // still at the gate
     if (!subscribed_) {
-        gm->trigger_set.add([this] { ++tally_.sets; });
+        gm->trigger_set.add([this] {
+            ++tally_.sets;
+            if (keep_events_)
+                note({-1.0, "set", core::load_name(incremental_logic::instance()->current_load_level),
+                      double(tally_.sets)});
+        });
         subscribed_ = true;
     }
     if (services::AdClient::current().showing()) return;  // the ad has the screen until it ends
@@ -302,7 +329,9 @@ void Bot::before_frame(long frame, double dt) {
     tap_phase_ = std::min(tap_phase_ + double(rate_) * dt, 1.0);
     if (rate_ > 0.f && tap_phase_ >= 1.0) {
         tap_phase_ -= 1.0;
-        game_->tap(1);
+        driver::Action a;
+        a.kind = driver::ActionKind::tap;
+        game_->apply(a);
         ++tally_.taps;
     }
     if (auto* gm = game_manager::instance()) cash_before_ = gm->current_cash;
@@ -320,10 +349,18 @@ void Bot::after_frame(double dt) {
         gm->current_stamina >=
             incremental_logic::instance()->get_stamina_max(incremental_logic::instance()->lvl_stamina))
         recovering_ = false;
-    if (gm->gold_mode && !was_gold_) ++tally_.gold_rushes;
-    if (!gm->gold_mode && was_gold_) tally_.gold_cash += gm->current_cash - cash_before_;  // the rush's pay
+    if (gm->gold_mode && !was_gold_) {
+        ++tally_.gold_rushes;
+        note({-1.0, "gold rush begun", "", double(tally_.gold_rushes)});
+    }
+    if (!gm->gold_mode && was_gold_) {
+        const double pay = gm->current_cash - cash_before_;  // the rush's pay
+        tally_.gold_cash += pay;
+        note({-1.0, "gold rush paid", "", double(tally_.gold_rushes), pay});
+    }
     if (gm->challenge_mode && !was_challenge_) {
         ++tally_.challenges_started;
+        note({-1.0, "challenge begun", core::load_name(gm->challenge_load), double(tally_.challenges_started)});
         completed_before_ = gm->challenges_completed;
         paces_tried_.push_back(challenge_rate_);
         exhausted_in_challenge_ = false;
@@ -332,6 +369,8 @@ void Bot::after_frame(double dt) {
         const bool won = gm->challenges_completed > completed_before_;
         tally_.challenges.push_back({now() / 60.0, incremental_logic::instance()->current_load_level, challenge_rate_,
                                      exhausted_in_challenge_, gm->challenge_reps, won});
+        note({-1.0, won ? "challenge won" : "challenge lost", core::load_name(gm->challenge_load),
+              double(gm->challenge_reps), won ? double(gm->challenge_prize) : 0.0});
         if (won) {
             awaiting_result_ = true;
             awaiting_since_ = now();

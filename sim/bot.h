@@ -23,12 +23,14 @@ enum class TapStyle {
 
 enum class BuyPolicy {
     cheapest,     // the cheapest upgrade the cash covers
-    power_first,  // power whenever it is affordable; the rest only when far cheaper than the next power
+    power_first,  // one row (power, unless the player says another) whenever it is affordable; the rest
+                  // only when far cheaper than that row's next level
 };
 
+// A player: a set of choices. The bots are its presets; sim/player.h composes others.
 struct Profile {
-    const char* name;
-    const char* summary;  // one line for --help
+    std::string name;
+    std::string summary;  // one line for --help
     TapStyle taps;
     BuyPolicy buys;
     bool gold_rushes;  // presses the gold button when the meter is full
@@ -40,6 +42,14 @@ struct Profile {
     // A newcomer: presses only what the goal line under the repetitions names (and taps, and
     // answers the cards); the other choices above are not its own.
     bool follows_goal = false;
+    // Taps a second while tapping outside the modes (0: the style's own: 3 in bursts, 4 now and
+    // then, as fast as it counts when steady or mashing).
+    float tap_rate = 0.f;
+    int first_row = 1;  // the row BuyPolicy::power_first buys first (1 to 5)
+    // Sessions and absences drawn for each start, evenly between the minutes above and these (not
+    // above them: fixed).
+    double session_most = 0.0;
+    double away_most = 0.0;
 };
 
 // The bots, in the order `--bot all` runs them.
@@ -55,6 +65,18 @@ struct ChallengeTry {
     bool won;
 };
 
+// One happening of a run, for the event log: a purchase, a set, a challenge begun, won or lost, a
+// gold rush begun or paid, a quit or a return.
+struct GameEvent {
+    double minute = -1.0;  // of play, on the rows' clock (the frame it took effect); < 0 until stamped
+    const char* kind = "";  // "purchase", "set", "challenge begun", "challenge won", "challenge lost",
+                            // "gold rush begun", "gold rush paid", "quit", "return"
+    std::string what;       // the upgrade row (as the menu names it) or the load (as the game shows it)
+    double number = 0.0;    // the upgrade level reached, the set's count, the challenge's repetitions
+    double amount = 0.0;    // the price, the prize, the pay; for a return the share of the gold meter gained
+    double minutes_away = 0.0;  // a return's
+};
+
 // What a bot counted while it played, beside what the game state keeps itself.
 struct Tally {
     long taps = 0;  // presses of the tap control
@@ -67,6 +89,7 @@ struct Tally {
     double exhausted_seconds = 0.0;  // game time with stamina critical
     double last_purchase_seconds = -1.0;
     std::vector<ChallengeTry> challenges;
+    std::vector<GameEvent> events;  // kept only when the bot was asked to (Bot::keep_events)
 };
 
 class Bot {
@@ -87,6 +110,12 @@ public:
 
     const Profile& profile() const { return profile_; }
     const Tally& tally() const { return tally_; }
+
+    // The event log: kept from now on, each event stamped with the minute of the frame it took
+    // effect in (stamp_events, once that frame has run).
+    void keep_events() { keep_events_ = true; }
+    void note(GameEvent e);
+    void stamp_events(double minute);
 
 private:
     double now() const;  // seconds of play since the first start
@@ -126,6 +155,9 @@ private:
     // The newcomer's errand in the panel it opened: the row to buy (0: none), the challenge to start.
     int goal_row_ = 0;
     bool goal_challenge_ = false;
+
+    bool keep_events_ = false;
+    std::size_t stamped_ = 0;  // events before this one have their minute
 
     // Frame-to-frame observations.
     bool was_gold_ = false;

@@ -55,15 +55,6 @@ bool entries_of(const nlohmann::json& report, std::map<Pairing, const nlohmann::
     return true;
 }
 
-// The minute at which the simulation first reached a milestone; NaN when it never did.
-double minute_of(const nlohmann::json& entry, const std::string& kind, int n) {
-    const auto& m = entry["milestones"];
-    const std::string key = std::to_string(n);
-    if (!m.contains(kind) || !m[kind].is_object() || !m[kind].contains(key) || !m[kind][key].is_number())
-        return std::numeric_limits<double>::quiet_NaN();
-    return m[kind][key].get<double>();
-}
-
 std::string number(double v) {
     if (std::isnan(v)) return "-";
     char buf[32];
@@ -84,7 +75,8 @@ std::string side(const std::vector<double>& minutes) {
 
 }  // namespace
 
-std::string compare_reports(const nlohmann::json& a, const nlohmann::json& b, bool csv, std::string& error) {
+std::string compare_reports(const nlohmann::json& a, const nlohmann::json& b, bool csv, std::string& error,
+                            const std::vector<MilestonePick>& chosen) {
     std::map<Pairing, const nlohmann::json*> ea, eb;
     if (!entries_of(a, ea, error)) {
         error = "REPORT_A: " + error;
@@ -119,39 +111,44 @@ std::string compare_reports(const nlohmann::json& a, const nlohmann::json& b, bo
                 << " seeds; B - A seed by seed)\n";
             out << format("%-22s %22s %22s %9s %17s %8s\n", "milestone", "A", "B", "B - A", "p10 .. p90", "%");
         }
-        for (const auto& kind : milestone_kinds()) {
-            // Every number either report reached, in order.
-            std::set<int> numbers;
-            for (std::uint64_t s : seeds)
-                for (const auto* e : {entry(ea, s), entry(eb, s)}) {
-                    const auto& m = (*e)["milestones"];
-                    if (m.contains(kind.name) && m[kind.name].is_object())
-                        for (const auto& [n, minute] : m[kind.name].items()) numbers.insert(std::atoi(n.c_str()));
-                }
-            for (int n : numbers) {
-                std::vector<double> am, bm, diff, pct;
-                for (std::uint64_t s : seeds) {
-                    const double x = minute_of(*entry(ea, s), kind.name, n), y = minute_of(*entry(eb, s), kind.name, n);
-                    am.push_back(x);
-                    bm.push_back(y);
-                    if (std::isnan(x) || std::isnan(y)) continue;
-                    diff.push_back(y - x);
-                    if (x > 0.0) pct.push_back((y - x) / x * 100.0);
-                }
-                const std::string label =
-                    std::string(kind.label) + (kind.last == kind.first ? "" : " " + std::to_string(n));
-                if (csv) {
-                    out << bot << "," << occurrence + 1 << "," << label << "," << seeds.size() << "," << side(am) << ","
-                        << side(bm);
-                    for (const auto* v : {&diff, &pct})
-                        for (double p : {0.5, 0.1, 0.9}) out << "," << number(quantile(*v, p));
-                    out << "\n";
-                } else {
-                    out << format("%-22s %22s %22s %9s %17s %8s\n", label.c_str(), side(am).c_str(), side(bm).c_str(),
-                                  number(quantile(diff, 0.5)).c_str(),
-                                  (number(quantile(diff, 0.1)) + " .. " + number(quantile(diff, 0.9))).c_str(),
-                                  number(quantile(pct, 0.5)).c_str());
-                }
+        std::vector<Milestones> ma, mb;
+        for (std::uint64_t s : seeds) {
+            ma.push_back(milestones_from_json((*entry(ea, s))["milestones"]));
+            mb.push_back(milestones_from_json((*entry(eb, s))["milestones"]));
+        }
+        std::vector<MilestonePick> picks = chosen;
+        if (picks.empty()) {
+            // The first purchase, then every number either report reached, kind by kind.
+            picks.push_back({MilestonePick::FIRST_PURCHASE, 0});
+            std::set<MilestonePick> reached;
+            for (const auto* side : {&ma, &mb})
+                for (const auto& m : *side)
+                    for (std::size_t k = 0; k < m.reached.size(); ++k)
+                        for (const auto& [n, minute] : m.reached[k]) reached.insert({k, n});
+            picks.insert(picks.end(), reached.begin(), reached.end());
+        }
+        for (const MilestonePick& pick : picks) {
+            std::vector<double> am, bm, diff, pct;
+            for (std::size_t i = 0; i < seeds.size(); ++i) {
+                const double x = minute_of(ma[i], pick), y = minute_of(mb[i], pick);
+                am.push_back(x);
+                bm.push_back(y);
+                if (std::isnan(x) || std::isnan(y)) continue;
+                diff.push_back(y - x);
+                if (x > 0.0) pct.push_back((y - x) / x * 100.0);
+            }
+            const std::string label = milestone_name(pick);
+            if (csv) {
+                out << bot << "," << occurrence + 1 << "," << label << "," << seeds.size() << "," << side(am) << ","
+                    << side(bm);
+                for (const auto* v : {&diff, &pct})
+                    for (double p : {0.5, 0.1, 0.9}) out << "," << number(quantile(*v, p));
+                out << "\n";
+            } else {
+                out << format("%-22s %22s %22s %9s %17s %8s\n", label.c_str(), side(am).c_str(), side(bm).c_str(),
+                              number(quantile(diff, 0.5)).c_str(),
+                              (number(quantile(diff, 0.1)) + " .. " + number(quantile(diff, 0.9))).c_str(),
+                              number(quantile(pct, 0.5)).c_str());
             }
         }
         if (!csv) out << "\n";
@@ -165,7 +162,15 @@ int diff_command(const std::vector<std::string>& args) {
     cli.add_option("REPORT_A", file_a, "the report of tuning A")->required();
     cli.add_option("REPORT_B", file_b, "the report of tuning B")->required();
     cli.add_option("--csv", csv, "write the comparison as CSV to FILE ('-': standard output)")->type_name("FILE");
+    std::string names;
+    cli.add_option("--milestones", names, "compare only these milestones, in this order (as 'sim --milestones')")
+        ->type_name("NAMES");
     if (const int code = parse_cli(cli, "sim diff", args); code >= 0) return code;
+    std::vector<MilestonePick> chosen;
+    if (std::string why; !names.empty() && !parse_milestones(names, chosen, why)) {
+        std::cerr << "irontap sim diff: --milestones " << why << "\n";
+        return 2;
+    }
     nlohmann::json reports[2];
     for (int i = 0; i < 2; ++i) {
         const std::string& f = i == 0 ? file_a : file_b;
@@ -178,13 +183,13 @@ int diff_command(const std::vector<std::string>& args) {
         }
     }
     std::string error;
-    const std::string table = compare_reports(reports[0], reports[1], false, error);
+    const std::string table = compare_reports(reports[0], reports[1], false, error, chosen);
     if (table.empty()) {
         std::cerr << "irontap sim diff: " << error << "\n";
         return 2;
     }
     std::cout << table;
-    if (!csv.empty() && !engine::write_output(csv, compare_reports(reports[0], reports[1], true, error), "SIM"))
+    if (!csv.empty() && !engine::write_output(csv, compare_reports(reports[0], reports[1], true, error, chosen), "SIM"))
         return 1;
     return 0;
 }

@@ -1,9 +1,13 @@
 #include "sim/plot.h"
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <numeric>
 #include <sstream>
+#include "sim/compare.h"
 #include "sim/tuning.h"
 
 namespace sim {
@@ -36,16 +40,6 @@ std::string escape(const std::string& s) {
 std::string seeds_text(const Results& r) {
     return r.seed_first == r.seed_last ? "seed " + std::to_string(r.seed_first)
                                        : "seeds " + std::to_string(r.seed_first) + ".." + std::to_string(r.seed_last);
-}
-
-Milestones milestones_from_json(const nlohmann::json& j) {
-    Milestones m;
-    const auto& kinds = milestone_kinds();
-    for (std::size_t i = 0; i < kinds.size(); ++i) {
-        if (!j.contains(kinds[i].name)) continue;
-        for (const auto& [n, minute] : j[kinds[i].name].items()) m.reached[i][std::stoi(n)] = minute.get<double>();
-    }
-    return m;
 }
 
 double field_of(const Row& r, const std::string& field) {
@@ -86,12 +80,7 @@ std::vector<MilestoneId> reached_by_any(const std::vector<const Series*>& series
     return ids;
 }
 
-std::string milestone_label(MilestoneId id) {
-    const auto& k = milestone_kinds()[id.kind];
-    return k.first == k.last ? std::string(k.label) : std::string(k.label) + " " + std::to_string(id.number);
-}
 
-std::string minute_cell(double m) { return std::isinf(m) ? "-" : format("%.2f", m); }
 
 }  // namespace
 
@@ -111,8 +100,14 @@ Results gather(const std::vector<nlohmann::json>& entries, const std::vector<Com
     r.tuning = args.tuning_values;
     r.tuning_file = args.tuning;
     r.minutes = args.minutes;
+    r.session = args.session;
+    r.away = args.away;
     r.seed_first = args.seed_first;
     r.seed_last = args.seed_last;
+    if (!args.milestones.empty()) {
+        std::string error;
+        parse_milestones(args.milestones, r.chosen, error);  // checked when the arguments were read
+    }
     for (std::size_t c = 0; c < combinations.size(); ++c)
         for (const auto& bot : args.bots) {
             Series s;
@@ -144,7 +139,24 @@ Band band_of(const Series& s, const std::string& field) {
     for (const auto& run : s.runs) n = std::min(n, run.size());
     for (std::size_t i = 0; i < n; ++i) {
         std::vector<double> v;
-        for (const auto& run : s.runs) v.push_back(field_of(run[i], field));
+        for (const auto& run : s.runs) {
+            if (field == "income") {
+                const double m0 = i ? run[i - 1].minute : 0.0, e0 = i ? double(run[i - 1].earned) : 0.0;
+                v.push_back(run[i].minute > m0 ? (double(run[i].earned) - e0) / (run[i].minute - m0) : 0.0);
+            } else if (field == "next_purchase") {
+                // The first later row with more upgrade levels bought; a run that buys nothing more
+                // has no figure here.
+                auto bought = [](const Row& r) { return std::accumulate(std::begin(r.upgrades), std::end(r.upgrades), 0); };
+                for (std::size_t j = i + 1; j < run.size(); ++j)
+                    if (bought(run[j]) > bought(run[i])) {
+                        v.push_back(run[j].minute - run[i].minute);
+                        break;
+                    }
+            } else {
+                v.push_back(field_of(run[i], field));
+            }
+        }
+        if (v.empty()) continue;
         b.minute.push_back(s.runs[0][i].minute);
         b.median.push_back(median(v));
         b.lo.push_back(*std::min_element(v.begin(), v.end()));
@@ -153,32 +165,68 @@ Band band_of(const Series& s, const std::string& field) {
     return b;
 }
 
+std::vector<MilestonePick> shown_milestones(const Results& r, const std::vector<const Series*>& series) {
+    if (!r.chosen.empty()) return r.chosen;
+    std::vector<const Milestones*> runs;
+    for (const Series* s : series)
+        for (const auto& m : s->milestones) runs.push_back(&m);
+    return default_milestones(runs);
+}
+
+double average_cash_per_hour(const std::vector<Row>& run) {
+    if (run.empty() || !(run.back().minute > 0.0)) return 0.0;
+    return double(run.back().earned) / run.back().minute * 60.0;
+}
+
+namespace {
+
+std::vector<double> minutes_of(const Series& s, const MilestonePick& p) {
+    std::vector<double> v;
+    for (const auto& m : s.milestones) v.push_back(minute_of(m, p));
+    return v;
+}
+
+double median_average(const Series& s) {
+    std::vector<double> v;
+    for (const auto& run : s.runs) v.push_back(average_cash_per_hour(run));
+    return median(v);
+}
+
+}  // namespace
+
 std::string milestone_tables_text(const Results& r) {
     std::ostringstream out;
+    const bool several = r.seed_first != r.seed_last;
     for (const auto& bot : r.bots) {
         std::vector<const Series*> cols;
         for (const auto& s : r.series)
             if (s.bot == bot) cols.push_back(&s);
         std::vector<std::string> heads;
-        std::size_t width = 6;
+        std::size_t width = several ? 22 : 6;
         for (const Series* s : cols) {
             std::string h = combination_text(r.combinations[s->combination]);
             heads.push_back(h.empty() ? "minute" : h);
             width = std::max(width, heads.back().size());
         }
-        out << bot << ": minutes of play to each milestone (" << (r.seed_first == r.seed_last ? "" : "median of ")
-            << seeds_text(r) << ", " << clean(r.minutes) << " minutes)\n";
-        out << format("%-22s", "milestone");
+        const std::vector<MilestonePick> rows = shown_milestones(r, cols);
+        std::size_t label = 38;  // "cash per hour over the last 10 minutes"
+        for (const auto& p : rows) label = std::max(label, milestone_name(p).size());
+        out << bot << ": minutes of play to each milestone ("
+            << (several ? "median (p10 .. p90) of " : "") << seeds_text(r) << ", " << clean(r.minutes)
+            << " minutes; - not reached)\n";
+        out << format("%-*s", int(label), "milestone");
         for (const auto& h : heads) out << "  " << format("%*s", int(width), h.c_str());
         out << "\n";
-        for (MilestoneId id : reached_by_any(cols)) {
-            out << format("%-22s", milestone_label(id).c_str());
+        for (const MilestonePick& id : rows) {
+            out << format("%-*s", int(label), milestone_name(id).c_str());
             for (const Series* s : cols)
-                out << "  " << format("%*s", int(width), minute_cell(median_minute(*s, id)).c_str());
+                out << "  " << format("%*s", int(width), spread_cell(minutes_of(*s, id)).c_str());
             out << "\n";
         }
-        out << format("%-22s", "cash per hour at end");
+        out << format("%-*s", int(label), "cash per hour over the last 10 minutes");
         for (const Series* s : cols) out << "  " << format("%*.0f", int(width), median(s->cash_per_hour));
+        out << "\n" << format("%-*s", int(label), "cash per hour over the whole run");
+        for (const Series* s : cols) out << "  " << format("%*.0f", int(width), median_average(*s));
         out << "\n\n";
     }
     return out.str();
@@ -206,12 +254,57 @@ nlohmann::json medians_json(const Results& r) {
 
 // --- the SVG ---
 
+// Viridis, nine stops from its dark end to short of its palest yellow (which white would swallow):
+// ordered, and told apart by lightness as well as hue.
+std::vector<std::string> series_colours(std::size_t n, bool ordered) {
+    static const double RAMP[][3] = {{68, 1, 84},    {72, 36, 117},  {65, 68, 135},  {53, 95, 141},  {42, 120, 142},
+                                     {33, 145, 140}, {34, 168, 132}, {68, 191, 112}, {122, 209, 81}};
+    // Okabe and Ito's set, without its yellow.
+    static const char* const SET[] = {"#0072b2", "#d55e00", "#009e73", "#e69f00", "#cc79a7", "#56b4e9", "#000000"};
+    std::vector<std::string> out;
+    if (!ordered && n <= std::size(SET)) {
+        for (std::size_t i = 0; i < n; ++i) out.push_back(SET[i]);
+        return out;
+    }
+    // Taken at even steps of perceived difference along the ramp (its length in CIE L*a*b*), so
+    // that neighbours stay apart at its dark end too.
+    constexpr std::size_t STOPS = std::size(RAMP);
+    auto lab = [](const double* rgb) {
+        double c[3];
+        for (int k = 0; k < 3; ++k) {
+            const double x = rgb[k] / 255.0;
+            c[k] = x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        }
+        const double xyz[3] = {(0.4124 * c[0] + 0.3576 * c[1] + 0.1805 * c[2]) / 0.95047,
+                               0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2],
+                               (0.0193 * c[0] + 0.1192 * c[1] + 0.9505 * c[2]) / 1.08883};
+        double f[3];
+        for (int k = 0; k < 3; ++k) f[k] = xyz[k] > 0.008856 ? std::cbrt(xyz[k]) : 7.787 * xyz[k] + 16.0 / 116.0;
+        return std::array<double, 3>{116.0 * f[1] - 16.0, 500.0 * (f[0] - f[1]), 200.0 * (f[1] - f[2])};
+    };
+    std::vector<double> along = {0.0};  // the ramp's length up to each stop
+    for (std::size_t k = 1; k < STOPS; ++k) {
+        const auto a = lab(RAMP[k - 1]), b = lab(RAMP[k]);
+        along.push_back(along.back() + std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]));
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const double at = n == 1 ? 0.0 : along.back() * double(i) / double(n - 1);
+        std::size_t lo = 0;
+        while (lo + 2 < STOPS && along[lo + 1] < at) ++lo;
+        const double f = std::clamp((at - along[lo]) / (along[lo + 1] - along[lo]), 0.0, 1.0);
+        int c[3];
+        for (int k = 0; k < 3; ++k) c[k] = int(std::lround(RAMP[lo][k] + (RAMP[lo + 1][k] - RAMP[lo][k]) * f));
+        out.push_back(format("#%02x%02x%02x", c[0], c[1], c[2]));
+    }
+    return out;
+}
+
 namespace {
 
-const char* const COLOURS[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e", "#9467bd",
-                               "#8c564b", "#e377c2", "#17becf", "#7f7f7f", "#bcbd22"};
-constexpr double WIDTH = 960, PANEL_H = 230, GAP = 60, LEFT = 80, TOP = 56, PLOT_W = 600;
+constexpr double PANEL_H = 200, GAP = 60, LEFT = 80, TOP = 64, PLOT_W = 600;
 constexpr double LEGEND_X = LEFT + PLOT_W + 30;
+constexpr double CHAR_W = 7.6;        // a character of the legend's 13-pixel text, at most, for its width
+constexpr double TITLE_CHAR_W = 9.4;  // and of the title's 15-pixel bold
 
 // A tick step of 1, 2 or 5 times a power of ten that gives at most `most` steps over `span`.
 double nice_step(double span, int most) {
@@ -238,8 +331,11 @@ struct Panel {
     const char* title;
     bool log;
 };
-constexpr Panel PANELS[] = {
-    {"level", "player level", false}, {"load", "load", false}, {"earned", "cash earned (log scale)", true}};
+constexpr Panel PANELS[] = {{"level", "player level", false},
+                            {"load", "load", false},
+                            {"earned", "cash earned (log scale)", true},
+                            {"income", "cash per minute (log scale)", true},
+                            {"next_purchase", "minutes to the next purchase", false}};
 
 struct Axis {
     double lo, hi;
@@ -253,115 +349,337 @@ struct Axis {
     }
 };
 
+// What the lines stand for, and how the bots came and went: the picture's title.
+std::string title_of(const Results& r) {
+    std::string t = "irontap sim:";
+    for (std::size_t i = 0; i < r.bots.size(); ++i) t += (i ? ", " : " ") + r.bots[i];
+    t += "; " + clean(r.minutes) + " minutes of play";
+    t += r.session > 0.0 ? ", sessions of " + clean(r.session) + " min, " + clean(r.away) + " min away"
+                         : ", each bot's own sessions";
+    return t + ", " + seeds_text(r);
+}
+
+// The start of the picture, sized to hold its title and its legend.
+void open_svg(std::ostringstream& svg, double width, double height, const std::string& title) {
+    svg << format(R"~(<svg xmlns="http://www.w3.org/2000/svg" width="%g" height="%g" viewBox="0 0 %g %g" )~"
+                  R"~(font-family="DejaVu Sans, sans-serif" font-size="13">)~",
+                  width, height, width, height)
+        << "\n";
+    svg << format(R"~(<rect width="%g" height="%g" fill="#ffffff"/>)~", width, height) << "\n";
+    svg << "<text x=\"" << LEFT << "\" y=\"28\" font-size=\"15\" font-weight=\"bold\">" << escape(title)
+        << "</text>\n";
+}
+
+struct LegendEntry {
+    std::string label, colour;
+};
+
+// Beside the plots: each entry's swatch and label, then the notes. Returns where it ends.
+double legend(std::ostringstream& svg, const std::vector<LegendEntry>& entries, const std::vector<std::string>& notes) {
+    double y = TOP + 8;
+    svg << "<g class=\"legend\">\n";
+    for (const auto& e : entries) {
+        svg << format(R"~(<rect x="%g" y="%g" width="26" height="12" fill="%s" fill-opacity="0.18"/>)~", LEGEND_X,
+                      y - 10, e.colour.c_str())
+            << format(R"~(<line x1="%g" y1="%g" x2="%g" y2="%g" stroke="%s" stroke-width="2.2"/>)~", LEGEND_X, y - 4,
+                      LEGEND_X + 26, y - 4, e.colour.c_str())
+            << "<text class=\"entry\" x=\"" << LEGEND_X + 34 << "\" y=\"" << y << "\" data-colour=\"" << e.colour
+            << "\">" << escape(e.label) << "</text>\n";
+        y += 22;
+    }
+    y += 10;
+    for (const auto& note : notes) {
+        svg << "<text class=\"note\" x=\"" << LEGEND_X << "\" y=\"" << y << "\" fill=\"#555\" font-size=\"12\">"
+            << escape(note) << "</text>\n";
+        y += 18;
+    }
+    svg << "</g>\n";
+    return y;
+}
+
+double legend_width(const std::vector<LegendEntry>& entries, const std::vector<std::string>& notes) {
+    double w = 0;
+    for (const auto& e : entries) w = std::max(w, 34 + CHAR_W * double(e.label.size()));
+    for (const auto& n : notes) w = std::max(w, CHAR_W * double(n.size()));
+    return w;
+}
+
+// A panel's frame, grid and ticks; `x_label` under it.
+void frame(std::ostringstream& svg, const Axis& ax, double y_step, double x_lo, double x_hi, double x_step,
+           const std::string& title, const std::string& x_label) {
+    auto x_of = [&](double v) { return LEFT + PLOT_W * std::clamp((v - x_lo) / (x_hi - x_lo), 0.0, 1.0); };
+    for (double v = ax.lo; v <= ax.hi + 1e-9; v += y_step) {
+        const double y = ax.log ? ax.top + ax.height * (1 - (v - ax.lo) / (ax.hi - ax.lo)) : ax.y(v);
+        const std::string label = ax.log ? compact(std::pow(10.0, v)) : clean(v);
+        svg << format(R"~(<line x1="%g" y1="%.1f" x2="%g" y2="%.1f" stroke="#e4e4e4"/>)~", LEFT, y, LEFT + PLOT_W, y)
+            << format(R"~(<text x="%g" y="%.1f" text-anchor="end" fill="#444">%s</text>)~", LEFT - 8, y + 4,
+                      label.c_str())
+            << "\n";
+    }
+    for (double m = x_lo; m <= x_hi + 1e-9; m += x_step) {
+        const double x = x_of(m);
+        svg << format(R"~(<line x1="%.1f" y1="%g" x2="%.1f" y2="%g" stroke="#e4e4e4"/>)~", x, ax.top, x,
+                      ax.top + ax.height)
+            << format(R"~(<text x="%.1f" y="%g" text-anchor="middle" fill="#444">%s</text>)~", x,
+                      ax.top + ax.height + 18, clean(m).c_str())
+            << "\n";
+    }
+    svg << format(R"~(<rect x="%g" y="%g" width="%g" height="%g" fill="none" stroke="#888"/>)~", LEFT, ax.top, PLOT_W,
+                  ax.height)
+        << "\n";
+    svg << "<text transform=\"translate(" << LEFT - 52 << "," << ax.top + ax.height / 2
+        << ") rotate(-90)\" text-anchor=\"middle\" fill=\"#222\">" << escape(title) << "</text>\n";
+    svg << "<text x=\"" << LEFT + PLOT_W / 2 << "\" y=\"" << ax.top + ax.height + 38
+        << "\" text-anchor=\"middle\" fill=\"#222\">" << escape(x_label) << "</text>\n";
+}
+
+// A y axis over [0, hi] (log: powers of ten up to hi), and its step.
+Axis axis_to(double hi, bool log, double top, double& step) {
+    Axis ax{0, 1, log, top, PANEL_H};
+    if (log) {
+        ax.hi = std::max(1.0, std::ceil(std::log10(std::max(hi, 10.0))));
+        step = 1;
+    } else {
+        step = std::max(nice_step(std::max(hi, 1.0), 6), hi < 1.0 ? 0.2 : 1.0);
+        ax.hi = std::max(step, std::ceil(hi / step) * step);
+    }
+    return ax;
+}
+
+// A band from lo to hi and the line through mid, at the points (x, lo, mid, hi); a point whose
+// mid is not finite breaks the line.
+void band_and_line(std::ostringstream& svg, const std::vector<std::array<double, 4>>& pts, const Axis& ax,
+                   const std::function<double(double)>& x_of, const std::string& colour, const std::string& label,
+                   const std::string& data) {
+    std::string area;
+    for (const auto& p : pts) area += format("%.1f,%.1f ", x_of(p[0]), ax.y(std::isfinite(p[3]) ? p[3] : 1e300));
+    for (auto it = pts.rbegin(); it != pts.rend(); ++it) area += format("%.1f,%.1f ", x_of((*it)[0]), ax.y((*it)[1]));
+    if (!pts.empty())
+        svg << "<polygon class=\"range\" points=\"" << area << "\" fill=\"" << colour
+            << "\" fill-opacity=\"0.18\" stroke=\"none\"/>\n";
+    std::string line;
+    for (const auto& p : pts)
+        if (std::isfinite(p[2])) line += format("%.1f,%.1f ", x_of(p[0]), ax.y(p[2]));
+    svg << "<polyline class=\"median\" data-series=\"" << escape(label) << "\" data-points=\"" << data
+        << "\" points=\"" << line << "\" fill=\"none\" stroke=\"" << colour
+        << "\" stroke-width=\"2.2\" stroke-linejoin=\"round\"/>\n";
+}
+
+std::string close_svg(std::ostringstream& svg) {
+    svg << "</svg>\n";
+    return svg.str();
+}
+
+// One swept key over many values: each shown milestone's minute against the value, a line per bot
+// (the median of the seeds, over the band of p10 .. p90).
+std::string milestone_value_svg(const Results& r) {
+    std::vector<const Series*> all;
+    for (const auto& s : r.series) all.push_back(&s);
+    const std::vector<MilestonePick> picks = shown_milestones(r, all);
+    const SweepKey& key = r.sweep[0];
+    const auto [lo_it, hi_it] = std::minmax_element(key.values.begin(), key.values.end());
+    double x_lo = *lo_it, x_hi = *hi_it;
+    if (!(x_hi > x_lo)) x_hi = x_lo + 1;
+    const double x_step = nice_step(x_hi - x_lo, 8);
+    auto x_of = [&](double v) { return LEFT + PLOT_W * std::clamp((v - x_lo) / (x_hi - x_lo), 0.0, 1.0); };
+    const std::vector<std::string> colours = series_colours(r.bots.size(), false);
+    std::vector<LegendEntry> entries;
+    for (std::size_t b = 0; b < r.bots.size(); ++b) entries.push_back({r.bots[b], colours[b]});
+    const std::vector<std::string> notes = {"line: median of the seeds", "band: p10 .. p90",
+                                            "a value where most seeds never got there: no point"};
+    const std::string title = title_of(r);
+    const double width = std::max(LEGEND_X + legend_width(entries, notes) + 20, LEFT + TITLE_CHAR_W * double(title.size()) + 20);
+    const double panels_h = TOP + double(std::max<std::size_t>(picks.size(), 1)) * (PANEL_H + GAP) + 20;
+    std::ostringstream body;
+    const double legend_end = legend(body, entries, notes);
+    std::ostringstream svg;
+    open_svg(svg, width, std::max(panels_h, legend_end + 20), title);
+    svg << body.str();
+    for (std::size_t p = 0; p < picks.size(); ++p) {
+        const std::string name = milestone_name(picks[p]);
+        // Per bot, at each value: the seeds' minutes.
+        std::vector<std::vector<std::array<double, 4>>> lines(r.bots.size());
+        double hi = 0;
+        for (const auto& s : r.series) {
+            const double value = r.combinations[s.combination][0].second;
+            std::vector<double> v;
+            for (const auto& m : s.milestones) {
+                const double t = minute_of(m, picks[p]);
+                v.push_back(std::isnan(t) ? std::numeric_limits<double>::infinity() : t);
+            }
+            const double mid = quantile(v, 0.5), lo = quantile(v, 0.1), top = quantile(v, 0.9);
+            for (double t : {mid, lo, top})
+                if (std::isfinite(t)) hi = std::max(hi, t);
+            const auto b = std::size_t(std::find(r.bots.begin(), r.bots.end(), s.bot) - r.bots.begin());
+            lines[b].push_back({value, std::isfinite(lo) ? lo : NOT_REACHED, std::isfinite(mid) ? mid : NOT_REACHED,
+                                std::isfinite(top) ? top : NOT_REACHED});
+        }
+        double y_step = 1;
+        const Axis ax = axis_to(hi, false, TOP + double(p) * (PANEL_H + GAP), y_step);
+        svg << "<g class=\"milestone-by-value\" data-milestone=\"" << escape(name) << "\">\n";
+        frame(svg, ax, y_step, x_lo, x_hi, x_step, name + " (minute)", key.key);
+        for (std::size_t b = 0; b < r.bots.size(); ++b) {
+            std::sort(lines[b].begin(), lines[b].end());
+            std::string data;
+            for (const auto& pt : lines[b])
+                if (std::isfinite(pt[2])) {
+                    if (!data.empty()) data += ' ';
+                    data += clean(pt[0]);
+                    data += ':';
+                    data += clean(pt[2]);
+                }
+            band_and_line(svg, lines[b], ax, x_of, colours[b], r.bots[b], data);
+        }
+        svg << "</g>\n";
+    }
+    return close_svg(svg);
+}
+
+// Two swept keys: for each bot and shown milestone, a grid of the median minute, a cell for each
+// pair of values, in the ordered ramp (darker: sooner), its minute written in it.
+std::string heat_map_svg(const Results& r) {
+    std::vector<const Series*> all;
+    for (const auto& s : r.series) all.push_back(&s);
+    const std::vector<MilestonePick> picks = shown_milestones(r, all);
+    const SweepKey &ka = r.sweep[0], &kb = r.sweep[1];
+    constexpr double CELL_W = 64, CELL_H = 26, HEAD = 70;
+    const double map_w = LEFT + 90 + CELL_W * double(kb.values.size()) + 40;
+    const double map_h = HEAD + CELL_H * double(ka.values.size()) + 30;
+    const std::string title = title_of(r);
+    const double width = std::max(map_w, LEFT + TITLE_CHAR_W * double(title.size()) + 20);
+    const double height = TOP + map_h * double(std::max<std::size_t>(1, picks.size() * r.bots.size())) + 40;
+    std::ostringstream svg;
+    open_svg(svg, width, height, title);
+    const std::vector<std::string> ramp = series_colours(9, true);
+    double y0 = TOP;
+    for (const auto& bot : r.bots)
+        for (const auto& pick : picks) {
+            const std::string name = milestone_name(pick);
+            std::vector<double> medians(r.combinations.size(), NOT_REACHED);
+            double lo = NOT_REACHED, hi = 0;
+            for (const auto& s : r.series) {
+                if (s.bot != bot) continue;
+                std::vector<double> v;
+                for (const auto& m : s.milestones) {
+                    const double t = minute_of(m, pick);
+                    v.push_back(std::isnan(t) ? NOT_REACHED : t);
+                }
+                const double mid = quantile(v, 0.5);
+                medians[s.combination] = std::isfinite(mid) ? mid : NOT_REACHED;
+                if (std::isfinite(mid)) {
+                    lo = std::min(lo, mid);
+                    hi = std::max(hi, mid);
+                }
+            }
+            svg << "<g class=\"heat-map\" data-bot=\"" << escape(bot) << "\" data-milestone=\"" << escape(name)
+                << "\">\n";
+            svg << "<text x=\"" << LEFT << "\" y=\"" << y0 + 20 << "\" font-weight=\"bold\">" << escape(bot) << ": "
+                << escape(name) << " (median minute; darker sooner; - not reached)</text>\n";
+            svg << "<text x=\"" << LEFT + 90 << "\" y=\"" << y0 + 42 << "\" fill=\"#444\">" << escape(kb.key)
+                << "</text>\n";
+            svg << "<text x=\"" << LEFT << "\" y=\"" << y0 + 60 << "\" fill=\"#444\">" << escape(ka.key) << "</text>\n";
+            for (std::size_t j = 0; j < kb.values.size(); ++j)
+                svg << format(R"~(<text x="%g" y="%g" text-anchor="middle" fill="#444">%s</text>)~",
+                              LEFT + 90 + CELL_W * (double(j) + 0.5), y0 + 60, clean(kb.values[j]).c_str())
+                    << "\n";
+            for (std::size_t i = 0; i < ka.values.size(); ++i) {
+                const double y = y0 + HEAD + CELL_H * double(i);
+                svg << format(R"~(<text x="%g" y="%g" text-anchor="end" fill="#444">%s</text>)~", LEFT + 80,
+                              y + CELL_H * 0.65, clean(ka.values[i]).c_str())
+                    << "\n";
+                for (std::size_t j = 0; j < kb.values.size(); ++j) {
+                    const double m = medians[i * kb.values.size() + j];
+                    const double t = !std::isfinite(m) || !(hi > lo) ? 0.0 : (m - lo) / (hi - lo);
+                    const std::string fill = std::isfinite(m) ? ramp[std::size_t(std::lround(t * 8.0))] : "#eeeeee";
+                    const double x = LEFT + 90 + CELL_W * double(j);
+                    svg << format(R"~(<rect class="cell" x="%g" y="%g" width="%g" height="%g" fill="%s" )~", x, y,
+                                  CELL_W - 2, CELL_H - 2, fill.c_str())
+                        << "data-minute=\"" << (std::isfinite(m) ? clean(m) : "-") << "\"/>\n"
+                        << format(R"~(<text x="%g" y="%g" text-anchor="middle" fill="%s" font-size="12">%s</text>)~",
+                                  x + CELL_W / 2 - 1, y + CELL_H * 0.62, t < 0.6 && std::isfinite(m) ? "#ffffff" : "#222222",
+                                  std::isfinite(m) ? format("%.1f", m).c_str() : "-")
+                        << "\n";
+                }
+            }
+            svg << "</g>\n";
+            y0 += map_h;
+        }
+    return close_svg(svg);
+}
+
 }  // namespace
 
 std::string plot_svg(const Results& r) {
-    const double height = TOP + 3 * PANEL_H + 2 * GAP + 50;
-    std::ostringstream svg;
-    svg << format(R"~(<svg xmlns="http://www.w3.org/2000/svg" width="%g" height="%g" viewBox="0 0 %g %g" )~"
-                  R"~(font-family="DejaVu Sans, sans-serif" font-size="13">)~",
-                  WIDTH, height, WIDTH, height)
-        << "\n";
-    svg << format(R"~(<rect width="%g" height="%g" fill="#ffffff"/>)~", WIDTH, height) << "\n";
-    std::string title = "irontap sim: " + clean(r.minutes) + " minutes of play, " + seeds_text(r);
-    svg << format(R"~(<text x="%g" y="28" font-size="17" font-weight="bold">%s</text>)~", LEFT, escape(title).c_str())
-        << "\n";
-
+    if (r.sweep.size() == 1 && r.combinations.size() > MAX_LINES) return milestone_value_svg(r);
+    if (r.sweep.size() == 2) return heat_map_svg(r);
     std::vector<std::vector<Band>> bands(r.series.size());
     for (std::size_t i = 0; i < r.series.size(); ++i)
         for (const auto& p : PANELS) bands[i].push_back(band_of(r.series[i], p.field));
+    // A panel flat for every line says nothing: it is left out, with a note.
+    std::vector<std::size_t> shown;
+    std::vector<std::string> notes;
+    for (std::size_t p = 0; p < std::size(PANELS); ++p) {
+        double first = NOT_REACHED;
+        bool flat = true;
+        for (const auto& b : bands)
+            for (std::size_t k = 0; k < b[p].minute.size() && flat; ++k) {
+                if (std::isinf(first)) first = b[p].lo[k];
+                flat = b[p].lo[k] == first && b[p].hi[k] == first;
+            }
+        if (std::isinf(first)) notes.push_back(std::string(PANELS[p].title) + ": nothing to draw, left out");
+        else if (flat) notes.push_back(std::string(PANELS[p].title) + ": " + clean(first) +
+                                       " throughout for every line, left out");
+        else shown.push_back(p);
+    }
+    const bool seeds = r.seed_first != r.seed_last;
+    notes.insert(notes.begin(), seeds ? "line: median of the seeds" : "line: the run");
+    if (seeds) notes.insert(notes.begin() + 1, "band: their range");
+    // One bot over the values of one key: the values are ordered, and so are their colours.
+    const bool ordered = r.sweep.size() == 1 && r.bots.size() == 1;
+    const std::vector<std::string> colours = series_colours(r.series.size(), ordered);
+    std::vector<LegendEntry> entries;
+    for (std::size_t i = 0; i < r.series.size(); ++i) entries.push_back({r.series[i].label, colours[i]});
+
+    const std::string title = title_of(r);
+    const double width = std::max(LEGEND_X + legend_width(entries, notes) + 20, LEFT + TITLE_CHAR_W * double(title.size()) + 20);
+    const double panels_h = TOP + double(shown.size()) * (PANEL_H + GAP) + 20;
+    std::ostringstream legend_svg;
+    const double legend_end = legend(legend_svg, entries, notes);
+    std::ostringstream svg;
+    open_svg(svg, width, std::max(panels_h, legend_end + 20), title);
+
     double x_hi = r.minutes;
     const double x_step = nice_step(x_hi, 10);
     auto x_of = [&](double minute) { return LEFT + PLOT_W * std::clamp(minute / x_hi, 0.0, 1.0); };
-
-    for (std::size_t p = 0; p < std::size(PANELS); ++p) {
+    for (std::size_t at = 0; at < shown.size(); ++at) {
+        const std::size_t p = shown[at];
         const Panel& panel = PANELS[p];
         double hi = 0;
         for (const auto& b : bands)
             for (double v : b[p].hi) hi = std::max(hi, v);
-        Axis ax{0, 1, panel.log, TOP + double(p) * (PANEL_H + GAP), PANEL_H};
-        double y_step;
-        if (panel.log) {
-            ax.hi = std::max(1.0, std::ceil(std::log10(std::max(hi, 10.0))));
-            y_step = 1;
-        } else {
-            y_step = std::max(1.0, nice_step(std::max(hi, 1.0), 6));
-            ax.hi = std::max(y_step, std::ceil(hi / y_step) * y_step);
-        }
+        double y_step = 1;
+        const Axis ax = axis_to(hi, panel.log, TOP + double(at) * (PANEL_H + GAP), y_step);
         svg << format(R"~(<g class="panel" data-field="%s">)~", panel.field) << "\n";
-        // Grid and ticks.
-        for (double v = ax.lo; v <= ax.hi + 1e-9; v += y_step) {
-            const double y = panel.log ? ax.top + ax.height * (1 - (v - ax.lo) / (ax.hi - ax.lo)) : ax.y(v);
-            const std::string label = panel.log ? compact(std::pow(10.0, v)) : clean(v);
-            svg << format(R"~(<line x1="%g" y1="%.1f" x2="%g" y2="%.1f" stroke="#e4e4e4"/>)~", LEFT, y, LEFT + PLOT_W,
-                          y)
-                << format(R"~(<text x="%g" y="%.1f" text-anchor="end" fill="#444">%s</text>)~", LEFT - 8, y + 4,
-                          label.c_str())
-                << "\n";
-        }
-        for (double m = 0; m <= x_hi + 1e-9; m += x_step) {
-            const double x = x_of(m);
-            svg << format(R"~(<line x1="%.1f" y1="%g" x2="%.1f" y2="%g" stroke="#e4e4e4"/>)~", x, ax.top, x,
-                          ax.top + ax.height)
-                << format(R"~(<text x="%.1f" y="%g" text-anchor="middle" fill="#444">%s</text>)~", x,
-                          ax.top + ax.height + 18, clean(m).c_str())
-                << "\n";
-        }
+        frame(svg, ax, y_step, 0.0, x_hi, x_step, panel.title, "minutes of play");
         // The series: the band of the seeds' range first, the median line over it.
         for (std::size_t i = 0; i < r.series.size(); ++i) {
             const Band& b = bands[i][p];
-            const char* colour = COLOURS[i % std::size(COLOURS)];
             if (b.minute.empty()) continue;
-            std::string area, line, data;
-            for (std::size_t k = 0; k < b.minute.size(); ++k)
-                area += format("%.1f,%.1f ", x_of(b.minute[k]), ax.y(b.hi[k]));
-            for (std::size_t k = b.minute.size(); k-- > 0;)
-                area += format("%.1f,%.1f ", x_of(b.minute[k]), ax.y(b.lo[k]));
+            std::vector<std::array<double, 4>> pts;
+            std::string data;
             for (std::size_t k = 0; k < b.minute.size(); ++k) {
-                line += format("%.1f,%.1f ", x_of(b.minute[k]), ax.y(b.median[k]));
+                pts.push_back({b.minute[k], b.lo[k], b.median[k], b.hi[k]});
                 if (k) data += ' ';
                 data += clean(b.minute[k]);
                 data += ':';
                 data += clean(b.median[k]);
             }
-            svg << "<polygon class=\"range\" points=\"" << area << "\" fill=\"" << colour
-                << "\" fill-opacity=\"0.18\" stroke=\"none\"/>\n";
-            svg << "<polyline class=\"median\" data-series=\"" << escape(r.series[i].label) << "\" data-points=\""
-                << data << "\" points=\"" << line << "\" fill=\"none\" stroke=\"" << colour
-                << "\" stroke-width=\"2.2\" stroke-linejoin=\"round\"/>\n";
+            band_and_line(svg, pts, ax, x_of, colours[i], r.series[i].label, data);
         }
-        // Frame and labels.
-        svg << format(R"~(<rect x="%g" y="%g" width="%g" height="%g" fill="none" stroke="#888"/>)~", LEFT, ax.top,
-                      PLOT_W, ax.height)
-            << "\n";
-        svg << format(R"~(<text transform="translate(%g,%g) rotate(-90)" text-anchor="middle" fill="#222">%s</text>)~",
-                      LEFT - 52, ax.top + ax.height / 2, panel.title)
-            << "\n";
-        svg << format(R"~(<text x="%g" y="%g" text-anchor="middle" fill="#222">minutes of play</text>)~",
-                      LEFT + PLOT_W / 2, ax.top + ax.height + 38)
-            << "\n</g>\n";
+        svg << "</g>\n";
     }
-
-    // Legend.
-    double y = TOP + 8;
-    svg << "<g class=\"legend\">\n";
-    for (std::size_t i = 0; i < r.series.size(); ++i, y += 22) {
-        const char* colour = COLOURS[i % std::size(COLOURS)];
-        svg << format(R"~(<rect x="%g" y="%g" width="26" height="12" fill="%s" fill-opacity="0.18"/>)~", LEGEND_X,
-                      y - 10, colour)
-            << format(R"~(<line x1="%g" y1="%g" x2="%g" y2="%g" stroke="%s" stroke-width="2.2"/>)~", LEGEND_X, y - 4,
-                      LEGEND_X + 26, y - 4, colour)
-            << "<text x=\"" << LEGEND_X + 34 << "\" y=\"" << y << "\">" << escape(r.series[i].label) << "</text>\n";
-    }
-    y += 10;
-    const bool seeds = r.seed_first != r.seed_last;
-    for (const char* note : {seeds ? "line: median of the seeds" : "line: the run", seeds ? "band: their range" : ""}) {
-        if (!*note) continue;
-        svg << format(R"~(<text x="%g" y="%g" fill="#555" font-size="12">%s</text>)~", LEGEND_X, y, note) << "\n";
-        y += 18;
-    }
-    svg << "</g>\n</svg>\n";
-    return svg.str();
+    svg << legend_svg.str();
+    return close_svg(svg);
 }
 
 // --- the page ---
@@ -385,31 +703,36 @@ std::string html_page(const Results& r) {
       << escape(title) << "</h1>\n";
     h << plot_svg(r);
 
+    const bool several = r.seed_first != r.seed_last;
     h << "<h2>Milestones</h2>\n<p>Minutes of play at which each was first reached"
-      << (r.seed_first == r.seed_last ? "" : " (median of the seeds)")
-      << "; - not reached.</p>\n<div class=\"tables\">\n";
-    // The same rows in every table, so that they read across.
+      << (several ? " (the median, and p10 .. p90, of the seeds)" : "")
+      << "; - not reached. A column for each combination of the swept values.</p>\n<div class=\"tables\">\n";
+    // One table: a row for each bot's milestone, a column for each combination, so they read across.
     std::vector<const Series*> every;
     for (const auto& s : r.series) every.push_back(&s);
-    const std::vector<MilestoneId> rows = reached_by_any(every);
-    for (std::size_t c = 0; c < r.combinations.size(); ++c) {
+    const std::vector<MilestonePick> rows = shown_milestones(r, every);
+    h << "<table class=\"milestones\">\n<tr><th>bot</th><th>milestone</th>";
+    for (const auto& c : r.combinations) {
+        const std::string caption = combination_text(c);
+        h << "<th>" << escape(caption.empty() ? "the tuning below" : caption) << "</th>";
+    }
+    h << "</tr>\n";
+    for (const auto& bot : r.bots) {
         std::vector<const Series*> cols;
         for (const auto& s : r.series)
-            if (s.combination == c) cols.push_back(&s);
-        const std::string caption = combination_text(r.combinations[c]);
-        h << "<table>\n<caption>" << escape(caption.empty() ? "the tuning below" : caption)
-          << "</caption>\n<tr><th>milestone</th>";
-        for (const Series* s : cols) h << "<th>" << escape(s->bot) << "</th>";
-        h << "</tr>\n";
-        for (MilestoneId id : rows) {
-            h << "<tr><td>" << escape(milestone_label(id)) << "</td>";
-            for (const Series* s : cols) h << "<td>" << minute_cell(median_minute(*s, id)) << "</td>";
+            if (s.bot == bot) cols.push_back(&s);
+        auto row = [&](const std::string& label, const std::function<std::string(const Series&)>& cell) {
+            h << "<tr><td>" << escape(bot) << "</td><td>" << escape(label) << "</td>";
+            for (const Series* s : cols) h << "<td>" << cell(*s) << "</td>";
             h << "</tr>\n";
-        }
-        h << "<tr><td>cash per hour at the end</td>";
-        for (const Series* s : cols) h << "<td>" << format("%.0f", median(s->cash_per_hour)) << "</td>";
-        h << "</tr>\n</table>\n";
+        };
+        for (const MilestonePick& id : rows)
+            row(milestone_name(id), [&](const Series& s) { return spread_cell(minutes_of(s, id)); });
+        row("cash per hour over the last 10 minutes",
+            [](const Series& s) { return format("%.0f", median(s.cash_per_hour)); });
+        row("cash per hour over the whole run", [](const Series& s) { return format("%.0f", median_average(s)); });
     }
+    h << "</table>\n";
     h << "</div>\n";
 
     h << "<h2>Tuning</h2>\n<p>"

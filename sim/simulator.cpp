@@ -18,7 +18,11 @@
 #include "driver/headless.h"
 #include "engine/files.h"
 #include "engine/log.h"
+#include "content/scenes.h"
+#include "engine/scene.h"
 #include "sim/compare.h"
+#include "sim/milestone_names.h"
+#include "sim/player.h"
 #include "sim/plot.h"
 #include "sim/sweep.h"
 #include "sim/tuning.h"
@@ -131,6 +135,8 @@ Row take_row(double minute, const Tally& t) {
     r.load = il->current_load_level;
     for (const auto& u : core::UPGRADE_ROWS) r.upgrades[u.row - 1] = il->*u.level;
     r.challenges = gm->challenges_completed;
+    r.gold_meter = gm->gold_counter;
+    r.current_stamina = gm->current_stamina;
     return r;
 }
 
@@ -147,7 +153,9 @@ const char* const ROW_FIELDS[] = {"minute",
                                   "lock_in_probability",
                                   "sets",
                                   "challenges_won",
-                                  "gold_rushes"};
+                                  "gold_rushes",
+                                  "gold_meter",
+                                  "current_stamina"};
 
 std::string minute_text(double m) { return clean(m); }
 
@@ -175,7 +183,9 @@ nlohmann::json row_json(const Row& r) {
                           {"lock_in_probability", r.upgrades[4]},
                           {"sets", r.sets},
                           {"challenges_won", r.challenges},
-                          {"gold_rushes", r.gold_rushes}};
+                          {"gold_rushes", r.gold_rushes},
+                          {"gold_meter", clean_json(r.gold_meter)},
+                          {"current_stamina", clean_json(r.current_stamina)}};
 }
 
 Row row_from_json(const nlohmann::json& j) {
@@ -189,6 +199,8 @@ Row row_from_json(const nlohmann::json& j) {
     r.sets = j.value("sets", 0L);
     r.challenges = j.value("challenges_won", 0);
     r.gold_rushes = j.value("gold_rushes", 0);
+    r.gold_meter = j.value("gold_meter", 0.f);
+    r.current_stamina = j.value("current_stamina", 0.f);
     return r;
 }
 
@@ -285,11 +297,18 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
         bots_help += std::string("\n  ") + p.name + ": " + p.summary;
     }
     std::vector<std::string> chosen = {"all"};
+    std::vector<std::string> player_specs;
     std::vector<std::string> sweeps;
     std::string seeds;
     CLI::App cli{"irontap sim: bot players run the real game headless and report how far the economy takes them",
                  "irontap sim"};
-    cli.add_option("--bot", chosen, bots_help)->delimiter(',')->check(CLI::IsMember(names))->type_name("NAME");
+    auto* bot_opt =
+        cli.add_option("--bot", chosen, bots_help)->delimiter(',')->check(CLI::IsMember(names))->type_name("NAME");
+    cli.add_option("--player", player_specs,
+                   "a player composed of choices: a preset with some changed (casual,challenges=yes) or a "
+                   "FILE.json of them; again for more (see --list-players)")
+        ->type_name("SPEC");
+    cli.add_flag("--list-players", a.list_players, "print the choices a player is made of and the presets");
     cli.add_option("--minutes", a.minutes, "minutes of play per bot")
         ->check(minutes_check("minutes of play", false))
         ->type_name("M")
@@ -328,6 +347,14 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
     away->needs(session);
     cli.add_option("--report", a.report, "write a JSON report to FILE ('-': standard output)")->type_name("FILE");
     cli.add_option("--csv", a.csv, "write a row a minute as CSV to FILE ('-': standard output)")->type_name("FILE");
+    cli.add_option("--record", a.record,
+                   "record the one simulation's game into FILE, which 'irontap --replay FILE' plays again and "
+                   "checks (a bot that plays in one go)")
+        ->type_name("FILE");
+    cli.add_option("--events", a.events,
+                   "write every purchase, set, challenge, gold rush, quit and return as CSV to FILE ('-': "
+                   "standard output)")
+        ->type_name("FILE.csv");
     cli.add_option("--plot", a.plot, "draw level, load and cash against time as SVG to FILE")->type_name("FILE.svg");
     cli.add_option("--html", a.html, "write one page with the plots, the milestones and the tuning to FILE")
         ->type_name("FILE");
@@ -335,6 +362,14 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
         ->check(CLI::ExistingFile)
         ->type_name("FILE");
     cli.add_flag("--list-tuning", a.list_tuning, "print the tuning keys with their defaults and allowed values");
+    cli.add_option("--milestones", a.milestones,
+                   "the milestones the tables show, in this order, e.g. \"first purchase,level 10,challenge 3,"
+                   "load 30Kg plates,POWER 2,first gold rush\" (default: the first purchase, levels 5, 10 "
+                   "and 20, each challenge won and the first gold rush)")
+        ->type_name("NAMES");
+    cli.add_flag("--full", a.full,
+                 "run what only draws too (ring and pickup physics, IK, springs, particles, lightning, weather), "
+                 "which the simulator leaves out by default; the rules play the same either way");
     cli.add_option("--against", a.against,
                    "play the same simulations under the tuning of FILE too, and compare them with --tuning's, "
                    "milestone by milestone and seed by seed")
@@ -364,7 +399,7 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
         r.exit_code = 2;
         return r;
     };
-    if (a.list_tuning) return r;
+    if (a.list_tuning || a.list_players) return r;
     if (const unsigned cores = std::thread::hardware_concurrency(); cores > 0 && a.jobs > cores)
         std::cerr << "irontap sim: note: --jobs " << a.jobs << " is more than the " << cores
                   << " processors here; the runs share them\n";
@@ -381,17 +416,31 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
             if (auto why = tuning_value_error(k.key, v); !why.empty()) return fail("--sweep", why);
         a.sweep.push_back(std::move(k));
     }
+    if (!a.milestones.empty()) {
+        std::vector<MilestonePick> picks;
+        if (!parse_milestones(a.milestones, picks, error)) return fail("--milestones", error);
+    }
     if (!a.tuning.empty()) {
         auto values = read_tuning_file(a.tuning, error);
         if (!values) return fail("--tuning", engine::quoted(a.tuning) + ": " + error);
         a.tuning_values = std::move(*values);
     }
-    for (const auto& name : chosen) {
-        if (name == "all") {
-            for (const auto& p : profiles()) a.bots.push_back(p.name);
-        } else {
-            a.bots.push_back(name);
+    // --player alone runs only the players; with --bot, the bots first.
+    if (bot_opt->count() || player_specs.empty())
+        for (const auto& name : chosen) {
+            if (name == "all") {
+                for (const auto& p : profiles()) a.bots.push_back(p.name);
+            } else {
+                a.bots.push_back(name);
+            }
         }
+    for (const auto& spec : player_specs) {
+        Profile p;
+        if (!compose_player(spec, p, error)) return fail("--player", error);
+        if (std::find(a.bots.begin(), a.bots.end(), p.name) != a.bots.end())
+            return fail("--player", engine::quoted(p.name) + " runs already");
+        a.bots.push_back(p.name);
+        a.players.push_back(std::move(p));
     }
     std::size_t count =
         a.bots.size() * (a.seed_last - a.seed_first < MAX_SIMULATIONS ? std::size_t(a.seed_last - a.seed_first + 1)
@@ -400,6 +449,20 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
     if (count > MAX_SIMULATIONS)
         return fail("--sweep",
                     "with --seeds and --bot asks for more than " + std::to_string(MAX_SIMULATIONS) + " simulations");
+    if (!a.record.empty()) {
+        // A recording holds one game from its start: one simulation, of a bot that does not come and go.
+        if (count != 1 || !a.against.empty() || shard_opt->count() || slurm_opt->count())
+            return fail("--record", "records one simulation; this run would play " +
+                                        (count > MAX_SIMULATIONS ? "more than " + std::to_string(MAX_SIMULATIONS)
+                                                                 : std::to_string(count * (a.against.empty() ? 1 : 2))) +
+                                        " (one --bot or --player, one --seed, no --sweep, --against or shares)");
+        const Profile* p = profile_for(a, a.bots[0]);
+        const double session = a.session > 0.0 ? a.session : p->session_minutes;
+        if (session > 0.0 && session < a.minutes)
+            return fail("--record", "records one start of the game; the " + p->name + " bot closes it after " +
+                                        clean(session) + " of the " + clean(a.minutes) +
+                                        " minutes (give --minutes no longer than a session)");
+    }
     if (!a.against.empty()) {
         if (shard_opt->count() || slurm_opt->count()) return fail("--against", "plays here only, not in shares");
         auto values = read_tuning_file(a.against, error);
@@ -407,6 +470,7 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
         a.against_values = std::move(*values);
     }
     if (!a.slurm.empty()) {
+        if (!a.events.empty()) return fail("--events", "is written by a run that plays every simulation, not by a share");
         std::error_code ec;
         if (!fs::is_directory(a.slurm, ec)) return fail("--slurm", engine::quoted(a.slurm) + " is not a directory");
         // The scripts' #SBATCH lines take the folder as it is, unquoted.
@@ -422,11 +486,19 @@ ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t ba
         if (a.report.empty() || a.report == "-") return fail("--shard", "needs --report FILE, which 'sim merge' joins");
         if (!a.csv.empty() || !a.plot.empty() || !a.html.empty())
             return fail("--shard", "writes only --report (not --csv, --plot or --html); 'sim merge' writes those");
+        if (!a.events.empty()) return fail("--events", "is written by a run that plays every simulation, not by a share");
     }
     for (auto [file, option] :
-         {std::pair{&a.report, "--report"}, {&a.csv, "--csv"}, {&a.plot, "--plot"}, {&a.html, "--html"}})
-        if (!writable_target(*file, option, file == &a.report || file == &a.csv)) r.exit_code = 2;
+         {std::pair{&a.report, "--report"}, {&a.csv, "--csv"}, {&a.events, "--events"}, {&a.plot, "--plot"},
+          {&a.html, "--html"}, {&a.record, "--record"}})
+        if (!writable_target(*file, option, file != &a.plot && file != &a.html && file != &a.record)) r.exit_code = 2;
     return r;
+}
+
+const Profile* profile_for(const SimArgs& a, const std::string& name) {
+    for (const auto& p : a.players)
+        if (p.name == name) return &p;
+    return find_profile(name);
 }
 
 // --- one bot's run ---
@@ -453,7 +525,7 @@ nlohmann::json BotRun::summary() const {
 }
 
 BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedule& schedule, std::uint64_t seed,
-               const std::function<void(const Row&)>& on_row) {
+               const std::function<void(const Row&)>& on_row, const RunWith& with) {
     // With TZ unset the C library looks at /etc/localtime again on every read of the local time (a
     // file system call each frame); named, the same zone is read once. Once per process, before
     // any simulation's game is made, as the environment is no place to write beside other threads.
@@ -487,19 +559,34 @@ BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedu
     const double dt = 1.0 / SIM_FPS;
     const long per_minute = 60L * SIM_FPS;
     const long frames = frames_of(schedule.minutes);
-    const double session_minutes = schedule.session > 0.0 ? schedule.session : profile.session_minutes;
-    const double away_minutes = schedule.session > 0.0 ? schedule.away : profile.away_minutes;
-    const long per_session =
-        session_minutes > 0.0 ? std::max(1L, std::lround(session_minutes * double(per_minute))) : frames;
+    // --session and --away, else the player's habit: fixed, or drawn evenly for each start from a
+    // generator of its own (the bot's choices keep theirs).
+    const bool own_habit = !(schedule.session > 0.0);
+    const double session_lo = own_habit ? profile.session_minutes : schedule.session;
+    const double away_lo = own_habit ? profile.away_minutes : schedule.away;
+    const double session_hi = own_habit ? std::max(profile.session_most, session_lo) : session_lo;
+    const double away_hi = own_habit ? std::max(profile.away_most, away_lo) : away_lo;
+    std::uint64_t habit_rng = seed ^ 0xD1B54A32D192ED03ull;
+    auto between = [&](double lo, double hi) {
+        if (!(hi > lo)) return lo;
+        std::uint64_t z = (habit_rng += 0x9E3779B97F4A7C15ull);  // splitmix64
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        return lo + double(z >> 11) * (1.0 / 9007199254740992.0) * (hi - lo);
+    };
     const long rate_from = frames - std::lround(RATE_MINUTES * double(per_minute));  // < 0: a short run
     Cash earned_at_rate_from = 0;
     Bot bot(profile, seed);
+    if (with.events) bot.keep_events();
+    bool returning = false;  // the first frame of a later start notes the return
     long done = 0;
     double away_seconds = 0.0;
     while (done < frames) {
         // A later start is the program started again on the same data directory, with the wall clock
         // moved on by the time played and the time away: the offline credit is the game's own.
         o.seed = run.starts == 0 ? seed : seed ^ (std::uint64_t(run.starts) * 0x9E3779B97F4A7C15ull);
+        o.record = run.starts == 0 ? with.record : std::string();
         driver::GameApp game(o, true);
         driver::Action clock;
         clock.kind = driver::ActionKind::clock;
@@ -508,12 +595,28 @@ BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedu
         ++run.starts;
         run.start_seeds.push_back(game.engine().seed());
         bot.attach(game, double(done) * dt);
+        // Lean: the game scene, each time it is built, loses what only draws before its first frame;
+        // its copies made later (thrown rings, pickups) are born without it.
+        if (with.drawing == Drawing::lean)
+            game.engine().register_scene(content::GAME_SCENE, [](engine::Scene& s) {
+                content::build_game_scene(s);
+                leave_out_drawing(s);
+            });
         driver::FrameHooks hooks;
         hooks.before = [&](long f) { bot.before_frame(f, dt); };
         hooks.after = [&](long) {
             bot.after_frame(dt);
             ++done;
+            if (with.on_frame) with.on_frame(done);
             const Row now = take_row(minute_of(done), bot.tally());
+            bot.stamp_events(now.minute);
+            // What the start found, once the game has started: its own measure of the time away and
+            // the gold meter's credit for it.
+            if (const auto* gm = core::game_manager::instance(); returning && gm && gm->started()) {
+                returning = false;
+                bot.note({now.minute, "return", "", double(run.starts), double(gm->offline_gold_gain),
+                          gm->away_seconds / 60.0});
+            }
             run.milestones.see(now);
             if (done == rate_from) earned_at_rate_from = now.earned;
             if (done % per_minute == 0 || done == frames) {
@@ -521,12 +624,17 @@ BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedu
                 if (on_row) on_row(now);
             }
         };
+        const double session_minutes = between(session_lo, session_hi);
+        const long per_session =
+            session_minutes > 0.0 ? std::max(1L, std::lround(session_minutes * double(per_minute))) : frames;
         const long ran = driver::run_frames(game, {}, std::min(per_session, frames - done), dt, hooks);
         driver::Action quit;
         quit.kind = driver::ActionKind::quit;
         game.apply(quit);
+        if (ran > 0) bot.note({minute_of(done), "quit", "", double(run.starts)});
+        returning = true;
         if (ran == 0) break;  // a game that quits by itself before its first frame would never end the run
-        away_seconds += away_minutes * 60.0;
+        away_seconds += between(away_lo, away_hi) * 60.0;
     }
     run.tally = bot.tally();
     if (!run.rows.empty()) {
@@ -570,6 +678,30 @@ struct TablePrinter {
     }
 };
 
+// The event log's columns after the bot, the seed and the swept keys.
+constexpr const char* EVENT_FIELDS = "minute,event,what,number,amount,minutes_away";
+
+// A simulation's lines of the event log.
+std::string events_text(const Job& job, const Combination& combination, const std::vector<GameEvent>& events) {
+    std::string lead = job.bot + "," + std::to_string(job.seed);
+    for (const auto& kv : combination) lead += "," + clean(kv.second);
+    std::string out;
+    for (const GameEvent& e : events) {
+        // The names the game shows hold no comma or quote; a load's "+" is plain text.
+        // A return's share of the gold meter is a float of the game's; cash is a double.
+        const std::string amount = std::string_view(e.kind) == "return" ? clean(float(e.amount)) : clean(e.amount);
+        out += lead + "," + minute_text(e.minute) + "," + e.kind + "," + e.what + "," + clean(e.number) + "," +
+               amount + "," + clean(std::round(e.minutes_away * 100.0) / 100.0) + "\n";
+    }
+    return out;
+}
+
+std::string events_header(const std::vector<SweepKey>& sweep) {
+    std::string out = "bot,seed";
+    for (const auto& k : sweep) out += "," + k.key;
+    return out + "," + EVENT_FIELDS + "\n";
+}
+
 // Plays one job and gives its table and its entry in the report; nothing if the bot could not run.
 std::optional<nlohmann::json> play_job(const driver::Options& base, const Job& job, const SimArgs& a,
                                        const Combination& combination, std::ostream* stream) {
@@ -580,20 +712,23 @@ std::optional<nlohmann::json> play_job(const driver::Options& base, const Job& j
     const long every = TABLE_EVERY;
     const double end = minute_of(frames_of(a.minutes));
     BotRun run =
-        run_bot(base, *find_profile(job.bot), Schedule(a.minutes, a.session, a.away), job.seed, [&](const Row& r) {
-            if (std::lround(r.minute) % every != 0 && r.minute != end) return;
-            std::ostringstream line;
-            print_table_row(line, r);
-            table.put(line.str());
-        });
+        run_bot(
+            base, *profile_for(a, job.bot), Schedule(a.minutes, a.session, a.away), job.seed,
+            [&](const Row& r) {
+                if (std::lround(r.minute) % every != 0 && r.minute != end) return;
+                std::ostringstream line;
+                print_table_row(line, r);
+                table.put(line.str());
+            },
+            RunWith{a.full ? Drawing::full : Drawing::lean, !a.events.empty(), a.record, {}});
     if (run.rows.empty()) return std::nullopt;
     const Tally& t = run.tally;
     table.put(
         format("  earned %.0f, taps %ld, purchases %ld (spent %.0f), exhausted %.1f min, gold rush pay %.0f, "
-               "challenges won %d of %d, cash per hour at the end %.0f%s\n\n",
+               "challenges won %d of %d, cash per hour over the last 10 minutes %.0f (over the whole run %.0f)%s\n\n",
                double(run.rows.back().earned), t.taps, t.purchases, double(t.spent), t.exhausted_seconds / 60.0,
                double(t.gold_cash), run.rows.back().challenges, t.challenges_started, double(run.cash_per_hour),
-               run.starts > 1 ? (", started " + std::to_string(run.starts) + " times").c_str() : ""));
+               average_cash_per_hour(run.rows), run.starts > 1 ? (", started " + std::to_string(run.starts) + " times").c_str() : ""));
     nlohmann::json entry = run.summary();
     entry["seed"] = job.seed;
     if (!combination.empty()) {
@@ -610,7 +745,9 @@ std::optional<nlohmann::json> play_job(const driver::Options& base, const Job& j
                                             {"exhausted", c.exhausted},
                                             {"reps", c.reps},
                                             {"won", c.won}});
-    return nlohmann::json{{"table", table.text.str()}, {"entry", std::move(entry)}};
+    nlohmann::json out{{"table", table.text.str()}, {"entry", std::move(entry)}};
+    if (!a.events.empty()) out["events"] = events_text(job, combination, t.events);
+    return out;
 }
 
 std::string csv_text(const std::vector<nlohmann::json>& entries, const std::vector<SweepKey>& sweep) {
@@ -630,7 +767,7 @@ std::string csv_text(const std::vector<nlohmann::json>& entries, const std::vect
                 out += std::to_string(u);
             }
             out += "," + std::to_string(r.sets) + "," + std::to_string(r.challenges) + "," +
-                   std::to_string(r.gold_rushes) + "\n";
+                   std::to_string(r.gold_rushes) + "," + clean(r.gold_meter) + "," + clean(r.current_stamina) + "\n";
         }
     }
     return out;
@@ -661,7 +798,7 @@ nlohmann::json report_json(const std::vector<nlohmann::json>& entries, const Res
 int write_outputs(const std::vector<nlohmann::json>& entries, const std::vector<Combination>& combos, const SimArgs& a,
                   bool tables) {
     const Results results = gather(entries, combos, a);
-    if (!tables) std::cout << milestone_tables_text(results);
+    if (!tables || !a.milestones.empty()) std::cout << milestone_tables_text(results);
     if (!a.csv.empty() && !engine::write_output(a.csv, csv_text(entries, a.sweep), "SIM")) return 1;
     if (!a.report.empty() && !engine::write_output(a.report, report_json(entries, results, a).dump(2) + "\n", "SIM"))
         return 1;
@@ -729,8 +866,10 @@ int write_slurm(const driver::Options& options, const SimArgs& a) {
         if (w.rfind("--slurm", 0) == 0 || w.rfind("--report=", 0) == 0 || w.rfind("--csv=", 0) == 0 ||
             w.rfind("--plot=", 0) == 0 || w.rfind("--html=", 0) == 0 || w.rfind("--jobs=", 0) == 0)
             continue;
-        // A tuning file is read where the task runs: named absolutely.
-        if (w == "--tuning" && i + 1 < options.sim_args.size()) {
+        // A tuning or player file is read where the task runs: named absolutely.
+        if ((w == "--tuning" || (w == "--player" && i + 1 < options.sim_args.size() &&
+                                  options.sim_args[i + 1].ends_with(".json"))) &&
+            i + 1 < options.sim_args.size()) {
             args.insert(args.end(), {w, absolute(options.sim_args[++i])});
             continue;
         }
@@ -873,7 +1012,8 @@ namespace {
 // them); nothing when one could not run. `tables`: the one simulation prints its table as it goes.
 std::optional<std::vector<nlohmann::json>> play_all(const driver::Options& options, const SimArgs& a,
                                                     const std::vector<Combination>& combos,
-                                                    const std::vector<Job>& jobs, bool tables) {
+                                                    const std::vector<Job>& jobs, bool tables,
+                                                    std::string* events = nullptr) {
     ScratchDir dir;
     if (dir.path.empty()) {
         std::cerr << "irontap sim: cannot make a temporary directory\n";
@@ -910,6 +1050,7 @@ std::optional<std::vector<nlohmann::json>> play_all(const driver::Options& optio
             return;
         }
         if (tables && jobs.size() > 1) std::cout << (*out)["table"].get<std::string>() << std::flush;
+        if (events && out->contains("events")) *events += (*out)["events"].get<std::string>();
         entries.push_back(std::move((*out)["entry"]));
     };
     if (jobs.size() == 1 && a.shards == 0) {
@@ -945,6 +1086,10 @@ int run(const driver::Options& options) {
         std::cout << tuning_list_text();
         return 0;
     }
+    if (a.list_players) {
+        std::cout << players_text();
+        return 0;
+    }
     if (!a.slurm.empty()) return write_slurm(options, a);
     engine::set_log_to_stderr_level(spdlog::level::err);
 
@@ -958,9 +1103,15 @@ int run(const driver::Options& options) {
     for (std::size_t i : mine) jobs.push_back(all_jobs[i]);
     // Tables are printed for one combination and one seed; a sweep prints its milestones instead.
     const bool tables = combos.size() == 1 && a.seed_first == a.seed_last && a.shards == 0 && a.against.empty();
-    const auto played = play_all(options, a, combos, jobs, tables);
+    std::string events = events_header(a.sweep);
+    const auto played = play_all(options, a, combos, jobs, tables, &events);
     if (!played) return 1;
     const std::vector<nlohmann::json>& entries = *played;
+    if (!a.events.empty() && !engine::write_output(a.events, events, "SIM")) return 1;
+    if (!a.record.empty())
+        std::cerr << "irontap sim: recorded into " << engine::quoted(a.record, 400)
+                  << "; it plays again with: irontap --headless --replay " << shell_word(a.record)
+                  << (a.tuning.empty() ? "" : " --remote-config " + shell_word(a.tuning)) << "\n";
 
     if (a.shards > 0) {
         const nlohmann::json share{{"k", a.shard},
@@ -984,7 +1135,7 @@ int run(const driver::Options& options) {
     const nlohmann::json ra = report_json(entries, gather(entries, combos, a), a);
     const nlohmann::json rb = report_json(*played_b, gather(*played_b, combos, b), b);
     std::cout << "\nA: " << (a.tuning.empty() ? "the build's tuning" : a.tuning) << ", B: " << b.tuning << "\n"
-              << compare_reports(ra, rb, false, error);
+              << compare_reports(ra, rb, false, error, gather(entries, combos, a).chosen);
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "core/upgrades_manager.h"
 #include "driver/options.h"
 #include "sim/bot.h"
+#include "sim/lean.h"
 
 namespace CLI {
 class App;
@@ -56,6 +57,12 @@ struct SimArgs {
     nlohmann::json against_values = nlohmann::json::object();  // what that file holds, checked
     std::string slurm;               // --slurm DIR: write a job array and its merge step there, run nothing
     unsigned slurm_shares = 0;       // --slurm-shares N: the array's tasks (0: one per 10 simulations)
+    std::vector<Profile> players;    // --player SPEC: composed players, run after the --bot ones
+    bool list_players = false;
+    std::string record;              // --record FILE: the one simulation's game as a recording
+    std::string events;              // --events FILE.csv: the event log, "" for none
+    std::string milestones;          // --milestones NAMES: what the tables show ("": the short default)
+    bool full = false;               // --full: the games draw too (lean leaves out what only draws)
 };
 
 struct ArgsResult {
@@ -64,6 +71,8 @@ struct ArgsResult {
 };
 // `base_seed`: the program's --seed, used when the simulator's own is not given.
 ArgsResult parse_sim_args(const std::vector<std::string>& args, std::uint64_t base_seed);
+// The player a run's bot name names: a composed one of `a`, else a preset.
+const Profile* profile_for(const SimArgs& a, const std::string& name);
 
 // The state of one bot's game at one moment.
 struct Row {
@@ -78,6 +87,8 @@ struct Row {
     long sets = 0;
     int challenges = 0;  // won
     int gold_rushes = 0;
+    float gold_meter = 0.f;       // the gold meter, 0 to 1
+    float current_stamina = 0.f;  // stamina points, as the bar shows them
 };
 
 // The kinds of milestone, in the order the tables list them: a player level, a load, a level of
@@ -123,10 +134,19 @@ struct BotRun {
     nlohmann::json summary() const;
 };
 
+// How a bot's run is played and what it keeps beside its rows.
+struct RunWith {
+    Drawing drawing = Drawing::lean;
+    bool events = false;  // the event log, in BotRun::tally.events
+    std::string record;   // the game recorded into this file (driver/recording.h); one start only
+    // Called after every frame of play, with that game current (frames counted over all starts).
+    std::function<void(long frame)> on_frame;
+};
+
 // Runs one bot. `base` carries the program's settings; the data directory, consent, ads, clock,
 // frame rate and seed are the simulator's. `on_row` sees each row as it is taken.
 BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedule& schedule, std::uint64_t seed,
-               const std::function<void(const Row&)>& on_row = {});
+               const std::function<void(const Row&)>& on_row = {}, const RunWith& with = {});
 
 // Numbers written as short as they can be and still read back as the same number (a double to
 // twelve significant digits first).

@@ -18,8 +18,22 @@ namespace sim {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Where the scratch folders go: TMPDIR if set, else memory (/dev/shm) where there is one, since a
+// game writes its save with a flush to the disk every 30 seconds of play and the folder is thrown
+// away; else the system's temporary folder.
+fs::path scratch_root() {
+    std::error_code ec;
+    if (!std::getenv("TMPDIR") && fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK | X_OK) == 0)
+        return "/dev/shm";
+    return fs::temp_directory_path();
+}
+
+}  // namespace
+
 ScratchDir::ScratchDir() {
-    std::string t = (fs::temp_directory_path() / "irontap-sim-XXXXXX").string();
+    std::string t = (scratch_root() / "irontap-sim-XXXXXX").string();
     if (::mkdtemp(t.data())) path = t;
 }
 

@@ -15,7 +15,8 @@
 
 namespace sim {
 
-// A directory that only this run uses: made with mkdtemp, removed with everything in it at the end.
+// A directory that only this run uses: made with mkdtemp (under TMPDIR if set, else in memory under
+// /dev/shm where there is one), removed with everything in it at the end.
 struct ScratchDir {
     std::filesystem::path path;  // empty if it could not be made
     ScratchDir();

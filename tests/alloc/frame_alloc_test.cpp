@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "core/game_manager.h"
 #include "driver/game_app.h"
 #include "engine/datetime.h"
 #include "engine/engine.h"
@@ -276,9 +277,13 @@ Tally count(Play& play, int frames) {
         t.in_steady += n;
         t.routines += long(after.routines_started() - routines);
         if (n) t.noisy.push_back(play.frame);
+
     }
     return t;
 }
+
+// Frames a tapping run's warm-up may take to meet a boost (one draw in ten wins, every 3 s).
+constexpr long MAX_WARM_UP = 30 * 600;
 
 TEST(FrameAllocations, SteadyPlayAllocatesNothing) {
     engine::set_log_to_stderr_level(spdlog::level::off);
@@ -293,12 +298,41 @@ TEST(FrameAllocations, SteadyPlayAllocatesNothing) {
     };
     for (auto [period, record] : {Run{6, false}, Run{15, false}, Run{0, false}, Run{6, true}, Run{0, true}}) {
         Play play(period, record);
-        for (int i = 0; i < 600; ++i) play.step();  // warm-up: the scene loaded, every list grown once
+        // Warm-up: the scene loaded, every list grown once. A tapping run plays on until it has paid
+        // two sets at its pace (a set's rings in the air and in flight at once: Bullet's contact
+        // arrays, the routine pool), a boost has come and gone (a faster lift) and, if its pace
+        // runs out of stamina within a minute, it has been exhausted (the HUD's longest line) and
+        // recovered: what the window may meet, it has met once.
+        int sets = 0, reps = 0;
+        bool boosting = false, boosted = false, exhausted = false, recovered = false;
+        auto warming = [&] {
+            if (play.frame < 600) return true;
+            if (period == 0 || play.frame >= MAX_WARM_UP) return false;
+            return sets < 2 || !boosted || (!exhausted && play.frame < 60 * 30) || (exhausted && !recovered);
+        };
+        while (warming()) {
+            const auto* gm = core::game_manager::instance();
+            play.period = gm && gm->stamina_critical ? 0 : period;  // exhausted, it rests as the HUD asks
+            play.step();
+            gm = core::game_manager::instance();
+            if (!gm) continue;
+            if (gm->reps_count < reps) ++sets;
+            reps = gm->reps_count;
+            if (gm->boost_mode) boosting = true;
+            else if (boosting) boosted = true;
+            if (gm->stamina_critical) exhausted = true;
+            else if (exhausted) recovered = true;
+        }
+        if (period > 0) {
+            ASSERT_TRUE(sets >= 2 && boosted) << "the warm-up met no boost, or paid too few sets";
+        }
+        play.period = period;
+        const long warmed = play.frame;
         const Tally t = count(play, 400);
         std::printf(
-            "%stap every %d frames: %ld allocations in %ld frames (%.2f a frame); left out: %ld frames that saved, "
+            "%stap every %d frames, after %ld of warm-up: %ld allocations in %ld frames (%.2f a frame); left out: %ld frames that saved, "
             "%ld that threw rings; %ld steady frames (%ld routines started in them), %ld allocations in them\n",
-            record ? "recorded, " : "", period, t.allocations, t.frames, double(t.allocations) / double(t.frames), t.left_out.saves,
+            record ? "recorded, " : "", period, warmed, t.allocations, t.frames, double(t.allocations) / double(t.frames), t.left_out.saves,
             t.left_out.throws, t.steady, t.routines, t.in_steady);
         EXPECT_GE(t.steady, 300) << "too few steady frames to judge";
         EXPECT_EQ(t.in_steady, 0) << "steady frames that allocated: " << ::testing::PrintToString(t.noisy)

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include "tests/driver/driver_fixture.h"
 #include "tests/render/picture.h"
+#include "sim/plot.h"
 #include "sim/simulator.h"
 
 namespace fs = std::filesystem;
@@ -80,8 +81,10 @@ TEST(SimulatorPictures, PlotAndPageRenderInABrowser) {
         }
         return read_png(png);
     };
-    // The first two colours of the plot: the two values of the sweep.
-    const Picture::Rgb series[] = {hex(0x1f77b4), hex(0xd62728)};
+    // The plot's two colours: the two values of the sweep, in their order.
+    const auto colours = sim::series_colours(2, true);
+    const Picture::Rgb series[] = {hex(unsigned(std::stoul(colours[0].substr(1), nullptr, 16))),
+                                   hex(unsigned(std::stoul(colours[1].substr(1), nullptr, 16)))};
 
     const Picture plot = shoot(svg, "plot", 960, 920);
     ASSERT_GT(plot.w, 0) << "no picture";

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include "core/loads.h"
+#include "driver/recording.h"
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/random.h"
@@ -455,7 +456,7 @@ TEST(Simulator, TheDiffOfTwoReportsIsTakenSeedBySeed) {
         return std::string(buf);
     };
     int checked = 0, missed = 0;
-    for (const auto& [label, kind, n] : {std::tuple{"level 3", "level", "3"}, {"power 2", "power", "2"},
+    for (const auto& [label, kind, n] : {std::tuple{"level 3", "level", "3"}, {"POWER 2", "power", "2"},
                                           {"level 4", "level", "4"}}) {
         ASSERT_TRUE(rows.count(label)) << label << "\n" << out.out;
         std::vector<double> diff;
@@ -698,4 +699,348 @@ TEST(Simulator, EachRestartDrawsOtherNumbers) {
     for (auto s : run.start_seeds) first_draws.insert(engine::Random(s).value());
     EXPECT_EQ(first_draws.size(), 3u);
     EXPECT_EQ(play("casual", sim::Schedule(0.3, 0.1, 1), 5).start_seeds, run.start_seeds);
+}
+
+// Milestones are read by the names a designer uses, in the order asked for, each with the median
+// and p10 .. p90 over the seeds as the report's own minutes give them (its keys unchanged); without
+// --milestones the short default set shows, and a name that is no milestone is refused.
+TEST(Simulator, MilestonesByNameWithTheirSpreadOverSeeds) {
+    Folder dir;
+    const std::string names = "challenge 2,first purchase,load 10Kg plates,POWER 2,level 40";
+    const auto out = run_captured({"sim", "--bot", "challenger", "--minutes", "6", "--seeds", "1..3", "--milestones",
+                                   names, "--report", dir / "r.json"});
+    ASSERT_EQ(out.code, 0) << out.err;
+    const auto entries = nlohmann::json::parse(*engine::read_file(dir / "r.json"))["bots"];
+    ASSERT_EQ(entries.size(), 3u);
+    // The report's minutes of each named milestone, seed by seed (NaN: never reached).
+    auto minutes = [&](const std::function<double(const nlohmann::json&)>& of) {
+        std::vector<double> v;
+        for (const auto& e : entries) v.push_back(of(e["milestones"]));
+        return v;
+    };
+    auto key = [](const char* kind, const char* n) {
+        return [=](const nlohmann::json& m) {
+            return m[kind].contains(n) ? m[kind][n].get<double>() : std::nan("");
+        };
+    };
+    auto first_purchase = [](const nlohmann::json& m) {
+        double first = std::nan("");
+        for (const char* row : {"power", "stamina", "stamina_recovery", "lock_in_multiplier", "lock_in_probability"})
+            if (m[row].contains("2") && !(m[row]["2"].get<double>() >= first)) first = m[row]["2"].get<double>();
+        return first;
+    };
+    const std::vector<std::pair<std::string, std::vector<double>>> rows = {
+        {"challenge 2", minutes(key("challenge", "2"))},
+        {"first purchase", minutes(first_purchase)},
+        {"load 10Kg plates", minutes(key("load", "1"))},
+        {"POWER 2", minutes(key("power", "2"))},
+        {"level 40", minutes(key("level", "40"))},
+    };
+    std::size_t at = 0;
+    for (const auto& [name, v] : rows) {
+        const std::string cell = sim::spread_cell(v);
+        const std::regex line("\n" + name + " +" + std::regex_replace(cell, std::regex(R"([.()])"), R"(\$&)") + "\n");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(out.out.cbegin() + long(at), out.out.cend(), m, line)) << name << "\n" << out.out;
+        at += std::size_t(m.position(0)) + 1;  // the rows come in the order asked for
+    }
+    EXPECT_EQ(sim::spread_cell(rows[1].second).find('('), 5u) << "several seeds give a spread";
+    EXPECT_EQ(sim::spread_cell({std::nan(""), std::nan("")}), "-");
+    EXPECT_EQ(sim::spread_cell({1.0, 2.0, std::nan("")}), "2.00 (1.20 .. -)");
+    EXPECT_EQ(sim::spread_cell({1.0, std::nan(""), std::nan("")}), "not reached (2 of 3)");
+    EXPECT_NE(out.out.find("cash per hour over the last 10 minutes"), std::string::npos);
+    EXPECT_NE(out.out.find("cash per hour over the whole run"), std::string::npos);
+    for (const char* kind : {"level", "load", "power", "challenge", "gold_rush"})
+        EXPECT_TRUE(entries[0]["milestones"].contains(kind)) << "the report keeps its keys";
+
+    // The default set: no upgrade levels, no loads.
+    const auto plain = run_captured({"sim", "--bot", "challenger", "--minutes", "6", "--seeds", "1..3"});
+    ASSERT_EQ(plain.code, 0);
+    EXPECT_NE(plain.out.find("\nfirst purchase "), std::string::npos) << plain.out;
+    EXPECT_NE(plain.out.find("\nchallenge 1 "), std::string::npos) << plain.out;
+    EXPECT_EQ(plain.out.find("POWER"), std::string::npos) << plain.out;
+    EXPECT_EQ(plain.out.find("\nload "), std::string::npos) << plain.out;
+
+    for (const char* bad : {"level 0", "load 5Kg", "POWER 1", "first purchase,,level 2", "everything"}) {
+        const auto refused = run_captured({"sim", "--bot", "casual", "--minutes", "1", "--milestones", bad});
+        EXPECT_EQ(refused.code, 2) << bad;
+        EXPECT_NE(refused.err.find("names no milestone"), std::string::npos) << refused.err;
+    }
+}
+
+// The event log says what the milestones say, on the same clock: each purchase at the minute its
+// upgrade level was reached, the k-th challenge won at "challenge k", the first rush at the first
+// gold rush; its sets, prices and pays add up to the report's; every start ends with a quit and
+// each later one begins with a return that the game credited for the time away. The per-minute CSV
+// carries the gold meter and the stamina.
+TEST(Simulator, TheEventLogAgreesWithTheMilestones) {
+    Folder dir;
+    ASSERT_EQ(run_cli({"sim", "--bot", "challenger,grinder", "--minutes", "10", "--session", "4", "--away", "10",
+                       "--seeds", "1..2", "--events", dir / "events.csv", "--report", dir / "r.json", "--csv",
+                       dir / "rows.csv"}),
+              0);
+    const auto entries = nlohmann::json::parse(*engine::read_file(dir / "r.json"))["bots"];
+    const auto events = read_csv(dir / "events.csv");
+    const std::map<std::string, std::string> row_kind = {{"POWER", "power"},
+                                                         {"STAMINA", "stamina"},
+                                                         {"STAMINA RECOVERY", "stamina_recovery"},
+                                                         {"LOCK IN MULTIPLIER", "lock_in_multiplier"},
+                                                         {"LOCK IN PROBABILITY", "lock_in_probability"}};
+    int purchases = 0, wins = 0, rushes = 0, returns = 0;
+    for (const auto& e : entries) {
+        const std::string bot = e["bot"], seed = std::to_string(e["seed"].get<int>());
+        SCOPED_TRACE(bot + " " + seed);
+        const auto& m = e["milestones"];
+        long sets = 0, starts_seen = 0, returns_seen = 0, won = 0, begun = 0;
+        double spent = 0.0, gold = 0.0;
+        for (const auto& ev : events) {
+            if (ev.at("bot") != bot || ev.at("seed") != seed) continue;
+            const std::string kind = ev.at("event");
+            const double minute = std::stod(ev.at("minute")), amount = std::stod(ev.at("amount"));
+            if (kind == "purchase") {
+                ++purchases;
+                spent += amount;
+                const auto& reached = m[row_kind.at(ev.at("what"))];
+                ASSERT_TRUE(reached.contains(ev.at("number"))) << ev.at("what") << " " << ev.at("number");
+                EXPECT_DOUBLE_EQ(reached[ev.at("number")].get<double>(), minute) << ev.at("what");
+            } else if (kind == "set") {
+                EXPECT_EQ(std::stol(ev.at("number")), ++sets);
+            } else if (kind == "challenge begun") {
+                ++begun;
+            } else if (kind == "challenge won") {
+                ++wins;
+                EXPECT_GT(amount, 0.0) << "a win has its prize";
+                EXPECT_DOUBLE_EQ(m["challenge"][std::to_string(++won)].get<double>(), minute);
+            } else if (kind == "gold rush begun") {
+                if (ev.at("number") == "1") {
+                    EXPECT_DOUBLE_EQ(m["gold_rush"]["1"].get<double>(), minute);
+                }
+                ++rushes;
+            } else if (kind == "gold rush paid") {
+                gold += amount;
+            } else if (kind == "quit") {
+                ++starts_seen;
+            } else if (kind == "return") {
+                ++returns_seen;
+                ++returns;
+                EXPECT_EQ(ev.at("minutes_away"), "10");
+                EXPECT_GT(amount, 0.f);
+                // The meter fills in 15 minutes; the game measures from its last frame (a second's slack).
+                EXPECT_LE(amount, (10.0 * 60.0 + 1.0) / 900.0);
+            }
+        }
+        EXPECT_EQ(sets, e["sets"].get<long>());
+        EXPECT_EQ(begun, e["challenges_started"].get<long>());
+        EXPECT_NEAR(spent, e["spent"].get<double>(), 1e-6 * std::max(1.0, spent));
+        EXPECT_NEAR(gold, e["gold_cash"].get<double>(), 1e-6 * std::max(1.0, gold));
+        EXPECT_EQ(starts_seen, e["starts"].get<long>());
+        EXPECT_EQ(returns_seen, e["starts"].get<long>() - 1);
+    }
+    EXPECT_GT(purchases, 0);
+    EXPECT_GT(wins, 0);
+    EXPECT_GT(rushes, 0);
+    EXPECT_GT(returns, 0);
+    for (const auto& r : read_csv(dir / "rows.csv")) {
+        const float meter = std::stof(r.at("gold_meter")), stamina = std::stof(r.at("current_stamina"));
+        EXPECT_TRUE(meter >= 0.f && meter <= 1.f) << meter;
+        EXPECT_GE(stamina, 0.f);
+    }
+    // A share writes only its report.
+    EXPECT_EQ(run_captured({"sim", "--bot", "casual", "--minutes", "1", "--shard", "1/2", "--report", dir / "s.json",
+                            "--events", dir / "e.csv"})
+                  .code,
+              2);
+}
+
+// A player is a preset with choices changed: each preset named as a player gives its bot's report
+// byte for byte; a casual player who takes challenges wins some; a player file is read by the strict
+// reader; a malformed choice is refused before any run.
+TEST(Simulator, PlayersComposedOfChoices) {
+    Folder dir;
+    const std::vector<std::string> common = {"--minutes", "3", "--seeds", "1..2", "--session", "2", "--away", "20"};
+    auto with = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), "sim");
+        args.insert(args.end(), common.begin(), common.end());
+        return args;
+    };
+    ASSERT_EQ(run_cli(with({"--bot", "all", "--report", dir / "bots.json", "--csv", dir / "bots.csv"})), 0);
+    std::vector<std::string> players;
+    for (const auto& p : sim::profiles()) players.insert(players.end(), {"--player", p.name});
+    players.insert(players.end(), {"--report", dir / "players.json", "--csv", dir / "players.csv"});
+    ASSERT_EQ(run_cli(with(players)), 0);
+    EXPECT_EQ(*engine::read_file(dir / "players.json"), *engine::read_file(dir / "bots.json"));
+    EXPECT_EQ(*engine::read_file(dir / "players.csv"), *engine::read_file(dir / "bots.csv"));
+
+    // The casual player, who never takes a challenge, takes them when told to; and from a file.
+    std::ofstream(dir / "keen.json") << R"({"preset": "casual", "challenges": "yes", "name": "keen casual",
+                                           "session": "2..3", "away": 20})";
+    const auto composed = run_captured(with({"--player", "casual,challenges=yes", "--player", dir / "keen.json",
+                                             "--report", dir / "composed.json"}));
+    ASSERT_EQ(composed.code, 0) << composed.err;
+    const auto entries = nlohmann::json::parse(*engine::read_file(dir / "composed.json"))["bots"];
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0]["bot"], "casual challenges=yes");
+    EXPECT_EQ(entries[1]["bot"], "keen casual");
+    for (const auto& e : entries) EXPECT_GT(e["challenges_started"].get<int>(), 0) << e["bot"];
+    EXPECT_NE(composed.out.find("challenge 1"), std::string::npos) << composed.out;
+
+    const auto listed = run_captured({"sim", "--list-players"});
+    EXPECT_EQ(listed.code, 0);
+    for (const auto& p : sim::profiles()) EXPECT_NE(listed.out.find("  " + p.name + ": taps="), std::string::npos);
+    EXPECT_NE(listed.out.find("challenges=yes|no"), std::string::npos);
+
+    std::ofstream(dir / "twice.json") << R"({"preset": "casual", "challenges": "yes", "challenges": "no"})";
+    std::ofstream(dir / "unknown.json") << R"({"preset": "casual", "speed": 3})";
+    std::ofstream(dir / "nopreset.json") << R"({"challenges": "yes"})";
+    for (const std::string& bad : {std::string("casual,challenges=maybe"), std::string("casual,speed=3"),
+                                   std::string("nobody"), std::string("casual,session=30..5"),
+                                   std::string("casual,buys=gems-first"), std::string("casual,rate"),
+                                   dir / "twice.json", dir / "unknown.json", dir / "nopreset.json",
+                                   dir / "missing.json", std::string("casual")}) {
+        SCOPED_TRACE(bad);
+        const auto refused = run_captured({"sim", "--bot", "casual", "--minutes", "1", "--player", bad});
+        EXPECT_EQ(refused.code, 2);
+        EXPECT_NE(refused.err.find("--player"), std::string::npos) << refused.err;
+    }
+}
+
+// One simulation recorded as a game is recorded: the player's replay (the full game, drawing and
+// all) matches it frame by frame; a run of several simulations, or of a bot that closes the game
+// before the end, is refused with a message.
+TEST(Simulator, ASimulationRecordedReplays) {
+    Folder dir;
+    std::ofstream(dir / "tuning.json") << R"({"set_cash_mult": 6})";
+    const auto recorded = run_captured({"sim", "--bot", "challenger", "--minutes", "2", "--tuning", dir / "tuning.json",
+                                        "--record", dir / "sim.jsonl"});
+    ASSERT_EQ(recorded.code, 0) << recorded.err;
+    EXPECT_NE(recorded.err.find("--remote-config"), std::string::npos) << recorded.err;
+    driver::Options o;
+    o.headless = true;
+    o.replay = dir / "sim.jsonl";
+    o.remote_config = dir / "tuning.json";
+    ::testing::internal::CaptureStdout();
+    const int status = driver::run_replay(o);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out.rfind("replay matches the recording (3600 frames)", 0), 0u) << out;
+
+    for (const std::vector<std::string>& several :
+         {std::vector<std::string>{"--bot", "casual,grinder"}, {"--bot", "casual", "--seeds", "1..2"},
+          {"--bot", "casual", "--sweep", "set_cash_mult=5,6"}, {"--bot", "idle", "--minutes", "6"}}) {
+        std::vector<std::string> args = {"sim", "--record", dir / "no.jsonl"};
+        if (several[1] != "idle") args.insert(args.end(), {"--minutes", "1"});
+        args.insert(args.end(), several.begin(), several.end());
+        const auto refused = run_captured(args);
+        EXPECT_EQ(refused.code, 2) << several[1];
+        EXPECT_NE(refused.err.find("--record"), std::string::npos) << refused.err;
+        EXPECT_FALSE(fs::exists(dir / "no.jsonl"));
+    }
+}
+
+namespace {
+
+// CIE L*a*b* of an sRGB "#rrggbb" (D65), for the distance of two colours as the eye sees it.
+std::array<double, 3> lab_of(const std::string& hex) {
+    const unsigned v = unsigned(std::stoul(hex.substr(1), nullptr, 16));
+    double c[3] = {double(v >> 16) / 255.0, double((v >> 8) & 255) / 255.0, double(v & 255) / 255.0};
+    for (double& x : c) x = x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    const double xyz[3] = {(0.4124 * c[0] + 0.3576 * c[1] + 0.1805 * c[2]) / 0.95047,
+                           0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2],
+                           (0.0193 * c[0] + 0.1192 * c[1] + 0.9505 * c[2]) / 1.08883};
+    double f[3];
+    for (int i = 0; i < 3; ++i) f[i] = xyz[i] > 0.008856 ? std::cbrt(xyz[i]) : 7.787 * xyz[i] + 16.0 / 116.0;
+    return {116.0 * f[1] - 16.0, 500.0 * (f[0] - f[1]), 200.0 * (f[1] - f[2])};
+}
+
+double delta_e(const std::string& a, const std::string& b) {
+    const auto p = lab_of(a), q = lab_of(b);
+    return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
+}
+
+std::vector<std::string> all_of(const std::string& text, const std::string& pattern) {
+    std::vector<std::string> out;
+    const std::regex re(pattern);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+        out.push_back((*it)[1]);
+    return out;
+}
+
+}  // namespace
+
+// The plots scale with the sweep: past eight values of one key, each milestone's minute against the
+// value (its median at each value as the report's seeds give it); two keys, a heat map of each
+// milestone's median minute; a panel flat for every line is left out with a note; the legend's
+// entries are all inside the picture and read apart, and neighbouring colours differ by ΔE 10 or
+// more, ordered or not.
+TEST(Simulator, PlotsThatScaleWithTheSweep) {
+    for (bool ordered : {true, false})
+        for (std::size_t n = 2; n <= 12; ++n) {
+            const auto c = sim::series_colours(n, ordered);
+            ASSERT_EQ(c.size(), n);
+            for (std::size_t i = 1; i < n; ++i) EXPECT_GE(delta_e(c[i - 1], c[i]), 10.0) << n << " colours, " << i;
+        }
+
+    Folder dir;
+    std::string values;
+    for (int i = 0; i < 10; ++i) values += (i ? "," : "") + std::to_string(4 + i);
+    ASSERT_EQ(run_cli({"sim", "--bot", "casual", "--minutes", "14", "--seeds", "1..2", "--sweep",
+                       "set_cash_mult=" + values, "--plot", dir / "many.svg", "--report", dir / "many.json"}),
+              0);
+    const std::string many = *engine::read_file(dir / "many.svg");
+    EXPECT_EQ(many.find("class=\"panel\""), std::string::npos) << "no line per value past eight";
+    const auto groups = all_of(many, R"~(class="milestone-by-value" data-milestone="([^"]+)")~");
+    ASSERT_FALSE(groups.empty());
+    EXPECT_EQ(groups[0], "first purchase");
+    // Its plotted medians, value by value, are the seeds' median minutes of the report.
+    const auto points = all_of(many, R"~(data-milestone="first purchase">[\s\S]*?data-points="([^"]*)")~");
+    ASSERT_EQ(points.size(), 1u);
+    const auto entries = nlohmann::json::parse(*engine::read_file(dir / "many.json"))["bots"];
+    std::istringstream pts(points[0]);
+    int checked = 0;
+    for (std::string p; pts >> p; ++checked) {
+        const double value = std::stod(p.substr(0, p.find(':'))), minute = std::stod(p.substr(p.find(':') + 1));
+        std::vector<double> v;
+        for (const auto& e : entries) {
+            if (e["tuning"]["set_cash_mult"].get<double>() != value) continue;
+            sim::Milestones m = sim::milestones_from_json(e["milestones"]);
+            v.push_back(sim::minute_of(m, {sim::MilestonePick::FIRST_PURCHASE, 0}));
+        }
+        ASSERT_EQ(v.size(), 2u);
+        EXPECT_NEAR(minute, sim::quantile(v, 0.5), 1e-9) << value;
+    }
+    EXPECT_GE(checked, 5);
+
+    ASSERT_EQ(run_cli({"sim", "--bot", "casual", "--minutes", "3", "--sweep", "set_cash_mult=4,8", "--sweep",
+                       "l_mult=0.5,1,2", "--milestones", "level 1,level 2", "--plot", dir / "two.svg"}),
+              0);
+    const std::string two = *engine::read_file(dir / "two.svg");
+    EXPECT_EQ(all_of(two, R"~(class="heat-map" data-bot="casual" data-milestone="([^"]+)")~"),
+              (std::vector<std::string>{"level 1", "level 2"}));
+    EXPECT_EQ(all_of(two, R"~(<rect class="(cell)")~").size(), 12u) << "a cell for each pair of values";
+
+    // Lines against minutes: the casual bot never leaves the first load.
+    ASSERT_EQ(run_cli({"sim", "--bot", "casual", "--minutes", "3", "--seeds", "1..2", "--sweep",
+                       "set_cash_mult=4,5,6,7,8,9,10,11", "--plot", dir / "lines.svg"}),
+              0);
+    const std::string lines = *engine::read_file(dir / "lines.svg");
+    EXPECT_EQ(lines.find("data-field=\"load\""), std::string::npos);
+    EXPECT_NE(lines.find("load: 0 throughout for every line, left out"), std::string::npos);
+    EXPECT_NE(lines.find("data-field=\"income\""), std::string::npos);
+    EXPECT_NE(lines.find("minutes to the next purchase: nothing to draw, left out"), std::string::npos)
+        << "no purchase in its first 3 minutes";
+    const double width = std::stod(all_of(lines, R"~(<svg [^>]*width="([0-9.]+)")~").at(0));
+    const double height = std::stod(all_of(lines, R"~(<svg [^>]*height="([0-9.]+)")~").at(0));
+    const std::regex entry(R"~(<text class="entry" x="([0-9.]+)" y="([0-9.]+)" data-colour="([^"]+)">([^<]+)<)~");
+    std::set<std::string> texts;
+    std::vector<std::string> colours;
+    for (auto it = std::sregex_iterator(lines.begin(), lines.end(), entry); it != std::sregex_iterator(); ++it) {
+        const auto& m = *it;
+        const std::string text = m[4];
+        EXPECT_TRUE(texts.insert(text).second) << "two entries read alike: " << text;
+        EXPECT_LE(std::stod(m[1]) + 7.6 * double(text.size()), width) << text;
+        EXPECT_LE(std::stod(m[2]), height) << text;
+        colours.push_back(m[3]);
+    }
+    EXPECT_EQ(texts.size(), 8u);
+    for (std::size_t i = 1; i < colours.size(); ++i) EXPECT_GE(delta_e(colours[i - 1], colours[i]), 10.0);
 }
