@@ -31,10 +31,12 @@ void build_hits(const engine::Scene& scene, std::vector<Hit>& out) {
     engine::GameObject* tap_area = scene.find(names::TAP_AREA);
     // Kept for its storage: a press allocates nothing.
     thread_local std::vector<engine::GameObject*> drawn;
+    thread_local std::vector<engine::UiRect> rects;
     engine::ui_draw_list(scene, drawn);
+    engine::ui_rects(drawn, rects);
     out.clear();
-    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
-        engine::GameObject* o = *it;
+    for (std::size_t i = drawn.size(); i-- > 0;) {
+        engine::GameObject* o = drawn[i];
         if (o == tap_area) continue;
         // The element takes the press only where it draws something (the shape of its picture, as
         // far as it is filled), and only if it is a button or blocks the pointer. What a button
@@ -43,20 +45,21 @@ void build_hits(const engine::Scene& scene, std::vector<Hit>& out) {
         if (!im) continue;
         engine::GameObject* button = button_of(o);
         if (!button && !im->blocks_pointer) continue;
-        out.push_back({o, im, engine::ui_rect(o), button});
+        out.push_back({o, im, rects[i], button});
     }
     const std::size_t faces = out.size();
-    for (engine::GameObject* o : drawn) {
-        if (auto* t = o->get_component<engine::TextLabel>();
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        if (auto* t = drawn[i]->get_component<engine::TextLabel>();
             t && t->enabled_flag && t->color.a > 0.f && !t->text.empty())
-            out.push_back({o, nullptr, engine::ui_rect(o), nullptr, Hit::Kind::text});
+            out.push_back({drawn[i], nullptr, rects[i], nullptr, Hit::Kind::text});
     }
     // A margin only round a button the player sees: one that a press at its centre reaches.
-    for (engine::GameObject* o : drawn) {
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        engine::GameObject* o = drawn[i];
         auto* m = o->get_component<ui::hit_margin>();
         auto* im = o->get_component<engine::Image>();
         if (!m || !im || !o->get_component<engine::Button>() || !engine::draws(*im)) continue;
-        const engine::UiRect r = engine::ui_rect(o);
+        const engine::UiRect r = rects[i];
         const glm::vec2 c{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
         const Hit* top = nullptr;
         for (std::size_t i = 0; i < faces && !top; ++i)

@@ -51,12 +51,12 @@ GameObject* find_path(const Scene& scene, const std::string& path) {
     return cur;
 }
 
-UiRect ui_rect(const GameObject* o) {
-    if (!o) return {};
+namespace {
+// A canvas, or an object with no parent, lays out in the whole canvas (no parent rectangle).
+bool lays_out_alone(const GameObject* o) { return o->get_component<Canvas>() != nullptr || !o->parent(); }
+
+UiRect rect_in(const GameObject* o, const UiRect& parent) {
     auto* layout = o->get_component<RectLayout>();
-    bool root = o->get_component<Canvas>() != nullptr || !o->parent();
-    UiRect parent = root ? UiRect{} : ui_rect(o->parent());
-    if (root && !layout) return parent;
     if (!layout) return parent;  // a plain container takes its parent's rectangle
     if (layout->stretch) return parent;
     UiRect r;
@@ -67,6 +67,29 @@ UiRect ui_rect(const GameObject* o) {
     r.x = ax - r.w * layout->pivot.x;
     r.y = ay - r.h * layout->pivot.y;
     return r;
+}
+}  // namespace
+
+UiRect ui_rect(const GameObject* o) {
+    if (!o) return {};
+    return rect_in(o, lays_out_alone(o) ? UiRect{} : ui_rect(o->parent()));
+}
+
+void ui_rects(const std::vector<GameObject*>& drawn, std::vector<UiRect>& out) {
+    // A draw list holds each parent before its children: the parents on the way down are a stack,
+    // and each rectangle is its parent's, laid out once, as ui_rect would lay it out again.
+    thread_local std::vector<std::pair<const GameObject*, UiRect>> open;
+    open.clear();
+    out.clear();
+    for (const GameObject* o : drawn) {
+        while (!open.empty() && open.back().first != o->parent()) open.pop_back();
+        UiRect r;
+        if (lays_out_alone(o)) r = rect_in(o, UiRect{});
+        else if (!open.empty()) r = rect_in(o, open.back().second);
+        else r = ui_rect(o);
+        out.push_back(r);
+        open.emplace_back(o, r);
+    }
 }
 
 bool is_ui_element(const GameObject* o) {

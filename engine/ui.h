@@ -102,6 +102,9 @@ struct UiRect {
     bool contains(float px, float py) const { return px >= x && px <= x + w && py >= y && py <= y + h; }
 };
 UiRect ui_rect(const GameObject* o);
+// The rectangles of a draw list's elements (ui_draw_list), in its order: each the rectangle
+// ui_rect gives, with each parent laid out once.
+void ui_rects(const std::vector<GameObject*>& drawn, std::vector<UiRect>& out);
 
 // Whether the object is a UI element (has a Canvas at or above it).
 bool is_ui_element(const GameObject* o);

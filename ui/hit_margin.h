@@ -7,7 +7,7 @@
 
 namespace ui {
 
-class hit_margin : public engine::Copyable<hit_margin> {
+class hit_margin final : public engine::Copyable<hit_margin> {
 public:
     // A fingertip's width beyond the drawn edge at most: wider and the margin would take
     // presses the player meant as taps.

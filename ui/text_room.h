@@ -5,7 +5,7 @@
 
 namespace ui {
 
-class text_room : public engine::Copyable<text_room> {
+class text_room final : public engine::Copyable<text_room> {
 public:
     float most_size = 0.f;  // canvas units; never below the size the text is built with
 };

@@ -2,6 +2,7 @@
 // the glows and the tutorial.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <vector>
 #include "core/loads.h"
@@ -594,4 +595,29 @@ TEST_F(Hud, HugeValuesShowWithoutAnIntegerConversion) {
     EXPECT_EQ(text("counter.bar/level/text"), "lv.2147483648");
     EXPECT_EQ(in(menu, std::string(names::UPGRADES_LIST) + "/1/title.txt"), "POWER LV.2147483648");
     EXPECT_NE(text("counter.bar/gems/text"), "<missing>");
+}
+
+// The press path lays out a draw list's rectangles in one pass: each must be the rectangle the
+// element's own layout gives, to the bit, on the screens whose panels nest deepest.
+TEST_F(Hud, DrawListRectanglesAreEachElementsOwn) {
+    auto check = [&](const char* screen) {
+        std::vector<engine::GameObject*> drawn;
+        std::vector<engine::UiRect> rects;
+        engine::ui_draw_list(scene(), drawn);
+        engine::ui_rects(drawn, rects);
+        ASSERT_EQ(rects.size(), drawn.size()) << screen;
+        ASSERT_GT(drawn.size(), 20u) << screen;
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            const engine::UiRect own = engine::ui_rect(drawn[i]);
+            EXPECT_EQ(std::memcmp(&own, &rects[i], sizeof own), 0) << screen << ": " << engine::full_path(*drawn[i]);
+        }
+    };
+    check("the main screen");
+    ASSERT_TRUE(click(names::path::UPGRADE_BUTTON));
+    frames(20);
+    check("the upgrade menu");
+    ASSERT_TRUE(click(names::path::UPGRADES_CLOSE));
+    ASSERT_TRUE(click(names::path::SETTINGS_BUTTON));
+    frames(20);
+    check("the settings panel");
 }
