@@ -52,14 +52,15 @@ function(irontap_web_page)
   target_link_options(irontap_web PRIVATE
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sFULL_ES3=1
     -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sFETCH=1 -sFETCH_SUPPORT_INDEXEDDB=0 -lidbfs.js
-    "-sEXPORTED_FUNCTIONS=_main,_irontap_dump,_irontap_locate,_irontap_stats,_irontap_clipboard_text,_irontap_clipboard_refused"
+    "-sEXPORTED_FUNCTIONS=_main,_irontap_dump,_irontap_locate,_irontap_stats,_irontap_clipboard_text,_irontap_clipboard_refused,_irontap_focus"
     "-sEXPORTED_RUNTIME_METHODS=ccall"
     # SDL's own audio back-end for the page calls two of emscripten's library functions; named in
     # a file, since their names begin with a dollar sign.
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${dir}/page/library_funcs.json"
     "--preload-file=${font}@${font}"
-    "--pre-js=${dir}/page/pre.js")
-  set_property(TARGET irontap_web APPEND PROPERTY LINK_DEPENDS "${dir}/page/pre.js" "${dir}/page/library_funcs.json")
+    "--pre-js=${dir}/page/pre.js" "--pre-js=${dir}/page/layer.js")
+  set_property(TARGET irontap_web APPEND PROPERTY LINK_DEPENDS "${dir}/page/pre.js" "${dir}/page/layer.js"
+    "${dir}/page/library_funcs.json")
   # The page, its manifest and icons, and the service worker stamped with this build's files.
   add_custom_command(TARGET irontap_web POST_BUILD
     COMMAND node "${dir}/page/make-site.mjs" "${dir}/page" "${CMAKE_SOURCE_DIR}/app/settings.json"
