@@ -28,6 +28,7 @@ namespace {
 
 std::unique_ptr<front::GameWindow> window;
 double last_step_ms = 0;  // performance.now() of the last game frame
+bool crash_asked = false;  // the page's tests asked for a crash in the next frame
 
 // How long each game frame's work took (events, game, drawing) and how far apart frames came, for
 // the figures. Milliseconds.
@@ -78,6 +79,7 @@ void tick() {
     if (now - last_step_ms < period_ms - 4.0) return;
     const double interval = now - last_step_ms;
     last_step_ms = now;
+    if (crash_asked) __builtin_trap();
     window->step(interval / 1000.0);  // the engine clamps a long stall
     offer_layer();
     figures.add(now, emscripten_get_now(), interval);
@@ -346,6 +348,18 @@ EMSCRIPTEN_KEEPALIVE void irontap_focus(const char* path) {
 // Frame figures: page load to the first drawn frame, the work of the recent frames and the time
 // between them (ms).
 // `reset` 1 forgets the frames so far (the first frame's figure stays).
+// Saves as going to the background does (and pauses): the page is about to restart into a new build.
+EMSCRIPTEN_KEEPALIVE void irontap_save() {
+    if (!window) return;
+    SDL_Event hidden{};
+    hidden.type = SDL_WINDOWEVENT;
+    hidden.window.event = SDL_WINDOWEVENT_HIDDEN;
+    window->handle(hidden);
+}
+
+// For the page's tests: the next frame traps, as a fault in the game would.
+EMSCRIPTEN_KEEPALIVE void irontap_crash() { crash_asked = true; }
+
 EMSCRIPTEN_KEEPALIVE const char* irontap_stats(int reset) {
     answer() = figures.json().dump();
     if (reset) {
@@ -365,7 +379,10 @@ int main() {
     engine::set_file_changed_hook([](const std::filesystem::path&) { EM_ASM(Module.irontapStored()); });
     window = std::make_unique<front::GameWindow>(options);
     if (auto err = window->open(false); !err.empty()) {
-        EM_ASM({ Module.irontapNotice("The game cannot start in this browser: " + UTF8ToString($0)); }, err.c_str());
+        EM_ASM({
+            console.error("irontap: the window could not open: " + UTF8ToString($0));
+            Module.irontapFail("webgl");
+        }, err.c_str());
         window.reset();
         return 1;
     }

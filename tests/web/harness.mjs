@@ -182,3 +182,19 @@ export function region(img, x0, y0, w, h) {
   const lm = l1 / Math.max(n, 1);
   return { mean, luma: lm, spread: Math.sqrt(Math.max(0, l2 / Math.max(n, 1) - lm * lm)), pixels: n };
 }
+
+// A fresh visitor: the bundled server on `root` (with `route`, see startServer), a browser context
+// of its own and a phone page in it, with `beforeDocument` run in every document before the page's
+// scripts and `files` already in the browser's storage (see putSavedFiles). close() ends them.
+export async function stage(browser, { root = SITE, route = null, files = null, beforeDocument = null, viewport = PHONE } = {}) {
+  const { startServer } = await import('../../front/web/serve.mjs');
+  const server = await startServer({ root, route });
+  const context = await browser.createBrowserContext();
+  const page = await phonePage(context, viewport);
+  if (beforeDocument) await page.evaluateOnNewDocument(beforeDocument);
+  if (files) {
+    await page.goto(server.url + 'manifest.webmanifest');
+    await putSavedFiles(page, files);
+  }
+  return { server, context, page, close: async () => { await context.close(); await server.close(); } };
+}

@@ -166,8 +166,10 @@ function irontapNumber(text) {
 // What changed on the HUD since the last look, in words.
 function irontapAnnounceChanges(was, now, wasButtons, buttons) {
   var cash = now['counter.bar/rings/text'], toast = now['counter.bar/rings/toast'];
-  if (cash !== was['counter.bar/rings/text'] && toast && irontapNumber(toast) > 0)
+  if (cash !== was['counter.bar/rings/text'] && toast && irontapNumber(toast) > 0) {
     irontapAnnounce('Set paid: ' + toast + ' cash, ' + cash + ' in all');
+    if (Module.irontapAskPersist) Module.irontapAskPersist();
+  }
   var level = now['counter.bar/level/text'];
   if (level !== was['counter.bar/level/text'] && irontapNumber(level) > irontapNumber(was['counter.bar/level/text']))
     irontapAnnounce('Level up: ' + irontapSpoken(level));
