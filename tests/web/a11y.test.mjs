@@ -4,25 +4,15 @@
 // focus and Enter on it presses the game's button; the live region says a paid set and a level up.
 //   make web && make web-test
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
+import { existsSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
 import { startServer } from '../../front/web/serve.mjs';
-import { SITE, dump, launch, openGame, phonePage, putSavedFiles, sleep, touch, until } from './harness.mjs';
+import { SITE, axeViolations, dump, launch, openGame, phonePage, putSavedFiles, sleep, touch, until } from './harness.mjs';
 
 if (!existsSync(SITE + 'index.html')) throw new Error(`no web build in ${SITE}: run make web first`);
 
-const AXE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
-const TAGS = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'];
 const open = (path) => (d) => d.ui[`game.canvas/${path}`]?.active === true;
 const shut = (path) => (d) => d.ui[`game.canvas/${path}`]?.active !== true;
-
-async function axeViolations(page) {
-  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.addScriptTag({ content: AXE });
-  const found = await page.evaluate((tags) => window.axe.run(document, { runOnly: { type: 'tag', values: tags } })
-    .then((r) => r.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`)), TAGS);
-  return found;
-}
 
 function namedButtons(node, out = []) {
   if (node.role === 'button') out.push({ name: node.name, disabled: node.disabled === true });

@@ -2,7 +2,8 @@
 // puppeteer-core, a phone-sized touch page, the game's own view of itself (window.irontap: the
 // headless driver's dump, where an element is, frame figures), touches on named elements, saved
 // games put into the browser's storage as an earlier visit would have left them, and PNG pixels.
-import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
+import { accessSync, constants, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { delimiter, join } from 'node:path';
 import { inflateSync } from 'node:zlib';
@@ -197,4 +198,14 @@ export async function stage(browser, { root = SITE, route = null, files = null, 
     await putSavedFiles(page, files);
   }
   return { server, context, page, close: async () => { await context.close(); await server.close(); } };
+}
+
+// What axe-core (pinned in the lockfile) finds against WCAG 2.2 A and AA on the page as it is now,
+// one line a rule: "rule-id: the elements".
+const AXE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+const AXE_TAGS = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'];
+export async function axeViolations(page) {
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.addScriptTag({ content: AXE });
+  return page.evaluate((tags) => window.axe.run(document, { runOnly: { type: 'tag', values: tags } })
+    .then((r) => r.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`)), AXE_TAGS);
 }

@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import puppeteer from 'puppeteer-core';
 import { startServer } from '../../front/web/serve.mjs';
-import { SITE, dump, launch, openGame, phonePage, sleep, stage, storage, touch, until } from './harness.mjs';
+import { SITE, axeViolations, dump, launch, openGame, phonePage, sleep, stage, storage, touch, until } from './harness.mjs';
 
 if (!existsSync(SITE + 'index.html')) throw new Error(`no web build in ${SITE}: run make web first`);
 
@@ -66,6 +66,7 @@ describe('failures in plain words', () => {
       assert.equal(c.button, 'Retry');
       assert.equal(c.role, 'alertdialog');
       assert.equal(c.focused, 'failure-act', 'its button takes the focus');
+      assert.deepEqual(await axeViolations(page), [], `${how}: axe`);
       await sleep(1500);
       assert.equal((await card(page)).button, 'Retry', 'the card stays');
     }
@@ -204,6 +205,7 @@ describe('a new build', () => {
     await page.bringToFront();
     await page.waitForFunction(() => !document.getElementById('update').hidden, { timeout: 20000, polling: 100 });
     assert.notEqual(await page.evaluate(() => document.activeElement?.id), 'update-restart', 'the notice takes no focus');
+    assert.deepEqual(await axeViolations(page), [], 'the update notice: axe');
     assert.equal(await page.title(), 'irontap', 'build A runs on until the player restarts');
     const before = (await dump(page)).game_manager;
     await page.click('#update-restart');
