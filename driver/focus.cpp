@@ -79,7 +79,10 @@ std::vector<engine::GameObject*> reachable_buttons(engine::Engine& engine) {
     return reading_order(reached(engine, true));
 }
 
-void Focus::set(engine::GameObject* button) { focused_ = button; }
+void Focus::set(engine::GameObject* button) {
+    focused_ = button;
+    page_ = true;
+}
 
 void Focus::move(engine::Engine& engine, int step) {
     const auto order = focus_order(engine);
@@ -92,12 +95,13 @@ void Focus::move(engine::Engine& engine, int step) {
     long i = at == order.end() ? (step > 0 ? -1 : n) : long(at - order.begin());
     i = ((i + step) % n + n) % n;
     focused_ = order[std::size_t(i)];
+    page_ = false;
 }
 
 engine::GameObject* Focus::current(engine::Engine& engine) {
     engine::GameObject* f = focused_.get();
     if (!f) return nullptr;
-    const auto order = focus_order(engine);
+    const auto order = page_ ? reachable_buttons(engine) : focus_order(engine);
     if (std::find(order.begin(), order.end(), f) == order.end()) {
         focused_ = {};
         return nullptr;

@@ -25,7 +25,9 @@ public:
     void move(engine::Engine& engine, int step);
     // The focused button while it is still in the screen's order; the focus is dropped otherwise.
     engine::GameObject* current(engine::Engine& engine);
-    // Puts the focus on `button` (null drops it); kept only while the button is in the order.
+    // Puts the focus on `button` (null drops it), as a page's accessible layer does when the
+    // browser's focus moves: kept while a press at its centre reaches it, dimmed or outside an open
+    // panel though it may be, until the keys move the focus again.
     void set(engine::GameObject* button);
     // Drops the focus; whether there was one.
     bool clear();
@@ -34,6 +36,7 @@ public:
 
 private:
     engine::ObjectRef focused_;
+    bool page_ = false;  // put by set(): any button a press reaches keeps it
 };
 
 }  // namespace driver

@@ -65,7 +65,7 @@ function(irontap_web_page)
   set(cut_font "${CMAKE_CURRENT_BINARY_DIR}/web-font/DejaVuSans-Bold.ttf")
   add_custom_command(OUTPUT "${cut_font}"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/web-font"
-    COMMAND "${PYFTSUBSET}" "${font}" "--unicodes=${first_hex}-${last_hex}" --no-hinting
+    COMMAND "${PYFTSUBSET}" "${font}" "--unicodes=${first_hex}-${last_hex}" --no-hinting --drop-tables+=FFTM
             "--output-file=${cut_font}"
     DEPENDS "${font}" "${CMAKE_SOURCE_DIR}/render/font.h"
     COMMENT "the web's font: characters ${first_char} to ${last_char}"

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
 import { startServer } from '../../front/web/serve.mjs';
-import { SITE, axeViolations, dump, launch, openGame, phonePage, putSavedFiles, sleep, touch, until } from './harness.mjs';
+import { SITE, axeViolations, decodePng, dump, region, launch, openGame, phonePage, putSavedFiles, sleep, touch, until } from './harness.mjs';
 
 if (!existsSync(SITE + 'index.html')) throw new Error(`no web build in ${SITE}: run make web first`);
 
@@ -187,6 +187,15 @@ describe('the accessible layer', () => {
     await until(page, shut('challenge.end.screen'), 'the result card closed');
     await sleep(300);
     await closeAd(page);
+    // The game's ring round UPGRADE: the edge just outside the button, before and with the focus.
+    const at = await page.evaluate(() => window.irontap.locate('game.menu/menus/upgrade.button'));
+    const edge = async () => {
+      await sleep(300);
+      const img = decodePng(await page.screenshot({ type: 'png' }));
+      const k = img.width / 390;
+      return region(img, (at.x - at.w / 2 - 4) * k, (at.y - at.h / 4) * k, 3 * k, (at.h / 2) * k).luma;
+    };
+    const bare = await edge();
     let focused = '';
     const went = [];
     for (let i = 0; i < 12 && !/^Upgrade/.test(focused); i++) {
@@ -195,6 +204,8 @@ describe('the accessible layer', () => {
       went.push(focused);
     }
     assert.match(focused, /^Upgrade/, `Tab reached the UPGRADE twin (${went.join(' | ')})`);
+    const ringed = await edge();
+    assert.ok(Math.abs(ringed - bare) > 30, `the game draws its ring there (edge ${bare.toFixed(0)} -> ${ringed.toFixed(0)})`);
     const d = await dump(page);
     assert.equal(d.ui['game.canvas/upgrades.menu'].active, false);
     await page.keyboard.press('Enter');
