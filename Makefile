@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 # The folders of the game's own code (tests, benchmarks and fuzz targets are left to the compiler).
 LINT_DIRS = app|front|sim|driver|render|content|core|ui|scene|services|engine
 
-.PHONY: run test bench build deps clean asan fuzz soak lint web web-deps serve-web web-test web-bench
+.PHONY: run test bench build deps clean asan fuzz soak lint web web-deps serve-web web-test web-bench check-site
 
 deps:
 	@scripts/install-deps --check >/dev/null 2>&1 || scripts/install-deps
@@ -67,7 +67,7 @@ $(WEB_OBJ)/build.ninja: | web-deps
 		-DIRONTAP_TESTS=OFF -DIRONTAP_BENCH=OFF -DIRONTAP_WEB_SITE=$(CURDIR)/$(WEB_SITE)
 
 web: web-deps $(WEB_OBJ)/build.ninja
-	$(WEB_ENV) cmake --build $(WEB_OBJ) -j $(JOBS) --target irontap_web
+	$(WEB_ENV) cmake --build $(WEB_OBJ) -j $(JOBS) --target irontap_site
 
 serve-web:
 	@test -f $(WEB_SITE)/index.html || $(MAKE) --no-print-directory web
@@ -79,6 +79,11 @@ tests/web/node_modules/.package-lock.json: tests/web/package-lock.json
 
 web-test: tests/web/node_modules/.package-lock.json
 	cd tests/web && node --test --test-concurrency=1 *.test.mjs
+
+# A host's checklist: make check-site URL=https://example.org/irontap/ (README: "Hosting").
+check-site:
+	@test -n "$(URL)" || { echo "usage: make check-site URL=https://host/path/of/the/game/" >&2; exit 2; }
+	node front/web/check-site.mjs "$(URL)"
 
 web-bench: web tests/web/node_modules/.package-lock.json
 	node tests/web/web_bench.mjs

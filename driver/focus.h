@@ -14,6 +14,9 @@ namespace driver {
 // reading order: rows from the top of the screen, each from the left; within the open panel when
 // there is one (and no card over it). None while an ad has the screen; none under the banner.
 std::vector<engine::GameObject*> focus_order(engine::Engine& engine);
+// Every button a press at its centre reaches, dimmed ones too, in the same reading order, panel or
+// not: what a page's accessible layer lists.
+std::vector<engine::GameObject*> reachable_buttons(engine::Engine& engine);
 
 class Focus {
 public:
@@ -22,6 +25,10 @@ public:
     void move(engine::Engine& engine, int step);
     // The focused button while it is still in the screen's order; the focus is dropped otherwise.
     engine::GameObject* current(engine::Engine& engine);
+    // Puts the focus on `button` (null drops it), as a page's accessible layer does when the
+    // browser's focus moves: kept while a press at its centre reaches it, dimmed or outside an open
+    // panel though it may be, until the keys move the focus again.
+    void set(engine::GameObject* button);
     // Drops the focus; whether there was one.
     bool clear();
     // Presses the focused button through `pointer`; false with no focus (the key taps instead).
@@ -29,6 +36,7 @@ public:
 
 private:
     engine::ObjectRef focused_;
+    bool page_ = false;  // put by set(): any button a press reaches keeps it
 };
 
 }  // namespace driver

@@ -49,6 +49,8 @@ public:
     // tap control and holds it until "Return up"; Escape drops the focus first.
     // The focused button, for drawing its ring; null with none.
     const engine::GameObject* focused();
+    // Puts the focus on `button` (null drops it), as a page does when the browser's focus moves.
+    void set_focus(engine::GameObject* button) { focus_.set(button); }
     // The game's keys, for a front-end with a keyboard.
     const content::KeyBindings& key_bindings() const { return content::key_bindings(); }
 

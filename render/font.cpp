@@ -20,10 +20,10 @@ bool Font::load(const std::vector<std::string>& candidates) {
         if (!data) continue;
         constexpr int W = 1024, H = 1024;
         std::vector<unsigned char> pixels(std::size_t(W) * H, 0);
-        stbtt_bakedchar baked[96];
+        stbtt_bakedchar baked[CHAR_COUNT];
         std::memset(baked, 0, sizeof baked);  // glyphs that do not fit stay empty, never random
         auto* bytes = reinterpret_cast<const unsigned char*>(data->data());
-        int r = stbtt_BakeFontBitmap(bytes, 0, BAKE_PX, pixels.data(), W, H, 32, 96, baked);
+        int r = stbtt_BakeFontBitmap(bytes, 0, BAKE_PX, pixels.data(), W, H, FIRST_CHAR, CHAR_COUNT, baked);
         if (r <= 0) engine::log_warn("RENDER: the glyph atlas is too small for {}", path);
         stbtt_fontinfo info;
         if (stbtt_InitFont(&info, bytes, stbtt_GetFontOffsetForIndex(bytes, 0))) {
@@ -31,7 +31,7 @@ bool Font::load(const std::vector<std::string>& candidates) {
             stbtt_GetFontVMetrics(&info, &asc, &desc, &gap);
             ascent_ = float(asc) * stbtt_ScaleForPixelHeight(&info, BAKE_PX);
         }
-        for (int i = 0; i < 96; ++i) {
+        for (int i = 0; i < CHAR_COUNT; ++i) {
             auto& b = baked[i];
             glyphs_[std::size_t(i)] = {b.xoff,
                                        b.yoff,
@@ -63,8 +63,8 @@ Font::~Font() {
 }
 
 const Glyph* Font::glyph(unsigned c) const {
-    if (c < 32 || c >= 128) c = '?';
-    return &glyphs_[c - 32];
+    if (c < FIRST_CHAR || c >= FIRST_CHAR + CHAR_COUNT) c = '?';
+    return &glyphs_[c - FIRST_CHAR];
 }
 
 float Font::width(const std::string& text, float size) const {

@@ -17,6 +17,10 @@ struct Glyph {
 class Font {
 public:
     static constexpr float BAKE_PX = 96.f;  // baked size; drawn scaled, linear filtered
+    // The characters baked: printable ASCII. The web build cuts its font file to these (web.cmake
+    // reads the two lines below).
+    static constexpr int FIRST_CHAR = 32;
+    static constexpr int CHAR_COUNT = 96;
     // A text's outline is its glyphs drawn once in each of these directions, under the text.
     static constexpr std::array<glm::vec2, 8> RIM_DIRECTIONS{
         glm::vec2{1.f, 0.f},  {0.70710678f, 0.70710678f},   {0.f, 1.f},  {-0.70710678f, 0.70710678f},
@@ -31,7 +35,7 @@ public:
     float ascent() const { return ascent_; }  // in baked pixels
 
 private:
-    std::array<Glyph, 96> glyphs_{};  // ASCII 32..127
+    std::array<Glyph, CHAR_COUNT> glyphs_{};  // ASCII 32..127
     GLuint tex_ = 0;
     float ascent_ = 0;
 };

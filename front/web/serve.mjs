@@ -1,7 +1,10 @@
 // A small static server for the web build: `make serve-web` runs it on build-web/, and the browser
-// test and the figures start it in-process. Files are sent gzipped when the browser accepts it, as
-// a static host would, with the types the page needs (application/wasm, manifest+json).
+// test and the figures start it in-process. Files are sent compressed when the browser accepts it,
+// as a static host would (brotli where the build left a .br copy, else gzip), with the types the page needs (application/wasm, manifest+json), an ETag
+// (a conditional request that matches gets 304), and long-lived caching for the files whose names
+// carry their content's hash. Every response is counted (`sent`), for the tests' figures.
 //   node front/web/serve.mjs SITE_DIR [HOST] [PORT]
+import { createHash } from 'node:crypto';
 import { createServer } from 'node:http';
 import { readFileSync, statSync } from 'node:fs';
 import { extname, join, normalize, resolve, sep } from 'node:path';
@@ -20,11 +23,27 @@ const TYPES = {
   '.png': 'image/png',
 };
 
+// A name like irontap.0123456789ab.wasm: its content never changes under that name.
+export const HASHED = /\.[0-9a-f]{12}\.[a-z]+$/;
+
 // `route(req, res)` may answer a request itself (the tests' tuning documents) by returning true.
+// `sent` lists every response: {path, status, bytes} (bytes of the body as sent).
 export function startServer({ root, host = '127.0.0.1', port = 0, route = null }) {
   const base = resolve(root);
   const zipped = new Map(); // path -> {mtimeMs, body}
+  const tags = new Map(); // path -> {mtimeMs, size, etag}
+  const sent = [];
   const server = createServer((req, res) => {
+    const writeHead = res.writeHead.bind(res);
+    res.writeHead = (status, ...rest) => {
+      res.statusSeen = status;
+      return writeHead(status, ...rest);
+    };
+    let bytes = 0;
+    const write = res.write.bind(res), end = res.end.bind(res);
+    res.write = (chunk, ...rest) => { if (chunk && typeof chunk !== 'function') bytes += Buffer.byteLength(chunk); return write(chunk, ...rest); };
+    res.end = (chunk, ...rest) => { if (chunk && typeof chunk !== 'function') bytes += Buffer.byteLength(chunk); return end(chunk, ...rest); };
+    res.on('finish', () => sent.push({ path: req.url, status: res.statusCode, bytes }));
     if (route && route(req, res)) return;
     if (req.method !== 'GET' && req.method !== 'HEAD') {
       res.writeHead(405).end();
@@ -55,13 +74,38 @@ export function startServer({ root, host = '127.0.0.1', port = 0, route = null }
       res.writeHead(404).end();
       return;
     }
+    let tag = tags.get(file);
+    if (!tag || tag.mtimeMs !== st.mtimeMs || tag.size !== st.size) {
+      tag = { mtimeMs: st.mtimeMs, size: st.size, etag: '"' + createHash('sha1').update(readFileSync(file)).digest('hex').slice(0, 20) + '"' };
+      tags.set(file, tag);
+    }
     const headers = {
       'Content-Type': TYPES[extname(file)] || 'application/octet-stream',
-      'Cache-Control': 'no-cache',
+      // Hashed names may be kept for a year; the rest is asked about again each time.
+      'Cache-Control': HASHED.test(file) ? 'public, max-age=31536000, immutable' : 'no-cache',
+      // Weak: the gzipped and the plain bodies are the same file.
+      'ETag': 'W/' + tag.etag,
+      'Last-Modified': new Date(st.mtimeMs).toUTCString(),
       'Vary': 'Accept-Encoding',
     };
+    const asked = (req.headers['if-none-match'] || '').split(',').map((t) => t.trim().replace(/^W\//, ''));
+    if (asked.includes(tag.etag)) {
+      res.writeHead(304, headers).end();
+      return;
+    }
     let body;
-    if (/\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
+    const accepts = req.headers['accept-encoding'] || '';
+    let br = null;
+    if (/\bbr\b/.test(accepts)) {
+      // A brotli copy the build made beside the file, if it is as new as the file.
+      try {
+        if (statSync(file + '.br').mtimeMs >= st.mtimeMs) br = readFileSync(file + '.br');
+      } catch { /* none */ }
+    }
+    if (br) {
+      body = br;
+      headers['Content-Encoding'] = 'br';
+    } else if (/\bgzip\b/.test(accepts)) {
       let z = zipped.get(file);
       if (!z || z.mtimeMs !== st.mtimeMs) {
         z = { mtimeMs: st.mtimeMs, body: gzipSync(readFileSync(file), { level: 9 }) };
@@ -81,7 +125,7 @@ export function startServer({ root, host = '127.0.0.1', port = 0, route = null }
     server.listen(port, host, () => {
       const a = server.address();
       const shown = a.family === 'IPv6' ? `[${a.address}]` : a.address;
-      ok({ server, url: `http://${shown}:${a.port}/`, close: () => new Promise((r) => { server.closeAllConnections?.(); server.close(r); }) });
+      ok({ server, sent, url: `http://${shown}:${a.port}/`, close: () => new Promise((r) => { server.closeAllConnections?.(); server.close(r); }) });
     });
   });
 }

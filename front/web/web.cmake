@@ -46,23 +46,52 @@ function(irontap_web_page)
   list(REMOVE_ITEM web_src "${dir}/stb.cpp")
   add_executable(irontap_web ${web_src})
   target_link_libraries(irontap_web PRIVATE irontap_front)
+  # Linked beside the objects; make-site.mjs copies the files into the site under hashed names.
+  set(out "${CMAKE_CURRENT_BINARY_DIR}/web-out")
   set_target_properties(irontap_web PROPERTIES OUTPUT_NAME irontap SUFFIX ".js"
-    RUNTIME_OUTPUT_DIRECTORY "${IRONTAP_WEB_SITE}")
+    RUNTIME_OUTPUT_DIRECTORY "${out}")
   set(font /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+  # The page's font holds only what the glyph atlas bakes (render/font.h), cut by fonttools.
+  file(STRINGS "${CMAKE_SOURCE_DIR}/render/font.h" font_consts REGEX "constexpr int (FIRST_CHAR|CHAR_COUNT) = ")
+  string(REGEX MATCH "FIRST_CHAR = ([0-9]+)" _ "${font_consts}")
+  set(first_char ${CMAKE_MATCH_1})
+  string(REGEX MATCH "CHAR_COUNT = ([0-9]+)" _ "${font_consts}")
+  math(EXPR last_char "${first_char} + ${CMAKE_MATCH_1} - 1")
+  math(EXPR first_hex "${first_char}" OUTPUT_FORMAT HEXADECIMAL)
+  math(EXPR last_hex "${last_char}" OUTPUT_FORMAT HEXADECIMAL)
+  string(REPLACE "0x" "" first_hex "${first_hex}")  # pyftsubset takes bare hexadecimal
+  string(REPLACE "0x" "" last_hex "${last_hex}")
+  find_program(PYFTSUBSET pyftsubset REQUIRED)
+  set(cut_font "${CMAKE_CURRENT_BINARY_DIR}/web-font/DejaVuSans-Bold.ttf")
+  add_custom_command(OUTPUT "${cut_font}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/web-font"
+    COMMAND "${PYFTSUBSET}" "${font}" "--unicodes=${first_hex}-${last_hex}" --no-hinting --drop-tables+=FFTM
+            "--output-file=${cut_font}"
+    DEPENDS "${font}" "${CMAKE_SOURCE_DIR}/render/font.h"
+    COMMENT "the web's font: characters ${first_char} to ${last_char}"
+    VERBATIM)
+  add_custom_target(irontap_web_font DEPENDS "${cut_font}")
+  add_dependencies(irontap_web irontap_web_font)
+  set_property(TARGET irontap_web APPEND PROPERTY LINK_DEPENDS "${cut_font}")
   target_link_options(irontap_web PRIVATE
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sFULL_ES3=1
     -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sFETCH=1 -sFETCH_SUPPORT_INDEXEDDB=0 -lidbfs.js
-    "-sEXPORTED_FUNCTIONS=_main,_irontap_dump,_irontap_locate,_irontap_stats,_irontap_clipboard_text,_irontap_clipboard_refused,_irontap_recording,_irontap_replay,_irontap_replay_result,_malloc"
+    "-sEXPORTED_FUNCTIONS=_main,_irontap_dump,_irontap_locate,_irontap_stats,_irontap_clipboard_text,_irontap_clipboard_refused,_irontap_focus,_irontap_crash,_irontap_save,_irontap_recording,_irontap_replay,_irontap_replay_result,_malloc"
     "-sEXPORTED_RUNTIME_METHODS=ccall"
     # SDL's own audio back-end for the page calls two of emscripten's library functions; named in
     # a file, since their names begin with a dollar sign.
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${dir}/page/library_funcs.json"
-    "--preload-file=${font}@${font}"
-    "--pre-js=${dir}/page/pre.js")
-  set_property(TARGET irontap_web APPEND PROPERTY LINK_DEPENDS "${dir}/page/pre.js" "${dir}/page/library_funcs.json")
-  # The page, its manifest and icons, and the service worker stamped with this build's files.
-  add_custom_command(TARGET irontap_web POST_BUILD
+    "--preload-file=${cut_font}@${font}"
+    "--pre-js=${dir}/page/pre.js" "--pre-js=${dir}/page/layer.js")
+  set_property(TARGET irontap_web APPEND PROPERTY LINK_DEPENDS "${dir}/page/pre.js" "${dir}/page/layer.js"
+    "${dir}/page/library_funcs.json")
+  # The page, its manifest and icons, and the service worker stamped with this build's files: laid
+  # out again whenever the program or a file of the page changes (make web builds irontap_site).
+  file(GLOB page_files CONFIGURE_DEPENDS "${dir}/page/*")
+  add_custom_command(OUTPUT "${IRONTAP_WEB_SITE}/sw.js" "${IRONTAP_WEB_SITE}/index.html"
     COMMAND node "${dir}/page/make-site.mjs" "${dir}/page" "${CMAKE_SOURCE_DIR}/app/settings.json"
-            "${IRONTAP_WEB_SITE}"
+            "${out}" "${IRONTAP_WEB_SITE}"
+    DEPENDS irontap_web ${page_files} "${CMAKE_SOURCE_DIR}/app/settings.json"
     VERBATIM)
+  add_custom_target(irontap_site ALL DEPENDS "${IRONTAP_WEB_SITE}/sw.js")
 endfunction()

@@ -1,7 +1,8 @@
 // The game in a browser page: the desktop's game window on emscripten's SDL, its frame loop handed
 // to the browser, the data directory in the browser's storage (page/pre.js mounts and loads it
 // before main), three functions the page and its tests call (the headless dump, where an element
-// is on the page, and frame figures), and the browser's clipboard for the saved-game panel.
+// is on the page, and frame figures), the browser's clipboard for the saved-game panel, and what
+// the page's accessible layer (page/layer.js) is built from.
 #include <SDL.h>
 #include <emscripten.h>
 #include <algorithm>
@@ -14,18 +15,23 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "driver/focus.h"
+#include "driver/house_ads.h"
 #include "driver/recording.h"
 #include "engine/files.h"
 #include "engine/ui.h"
 #include "front/window.h"
 #include "render/ui_renderer.h"
 #include "services/game_services.h"
+#include "ui/hud_manager.h"
+#include "ui/scene_names.h"
 #include "ui/settings_manager.h"
 
 namespace {
 
 std::unique_ptr<front::GameWindow> window;
 double last_step_ms = 0;  // performance.now() of the last game frame
+bool crash_asked = false;  // the page's tests asked for a crash in the next frame
 
 // How long each game frame's work took (events, game, drawing) and how far apart frames came, for
 // the figures. Milliseconds.
@@ -64,6 +70,8 @@ struct FrameFigures {
     }
 } figures;
 
+void offer_layer();  // below, with the rest of the accessible layer's side
+
 // Called by the browser at its display rate (60 or 120 times a second); the game steps at its own
 // target rate, 30 frames a second, so some calls only wait.
 void tick() {
@@ -74,7 +82,9 @@ void tick() {
     if (now - last_step_ms < period_ms - 4.0) return;
     const double interval = now - last_step_ms;
     last_step_ms = now;
+    if (crash_asked) __builtin_trap();
     window->step(interval / 1000.0);  // the engine clamps a long stall
+    offer_layer();
     figures.add(now, emscripten_get_now(), interval);
 }
 
@@ -98,22 +108,136 @@ int urgent_events(void*, SDL_Event* ev) {
     return 1;
 }
 
-// A game element's place on the page, in CSS pixels from the canvas's top-left corner.
-nlohmann::json locate(const std::string& path) {
-    engine::Scene* s = window->game().engine().scene();
-    engine::GameObject* o = s ? engine::find_path(*s, path) : nullptr;
-    if (!o || !o->active_in_hierarchy()) return nullptr;
+// A game element's place on the page, in CSS pixels from the canvas's top-left corner: its centre
+// and size.
+nlohmann::json css_rect(const engine::UiRect& r) {
     SDL_Window* w = SDL_GL_GetCurrentWindow();
     int ww, wh, pw, ph;
     SDL_GetWindowSize(w, &ww, &wh);
     SDL_GL_GetDrawableSize(w, &pw, &ph);
     const render::Letterbox box = render::Letterbox::fit(pw, ph);
-    const engine::UiRect r = engine::ui_rect(o);
     const float sx = float(box.w) / engine::Canvas::WIDTH, sy = float(box.h) / engine::Canvas::HEIGHT;
     const float css = float(ww) / float(std::max(pw, 1));
     const float cx = float(box.x) + (r.x + r.w / 2) * sx;
     const float cy = float(ph) - (float(box.y) + (r.y + r.h / 2) * sy);  // y down, as the page counts
     return {{"x", cx * css}, {"y", cy * css}, {"w", r.w * sx * css}, {"h", r.h * sy * css}};
+}
+nlohmann::json css_rect(const engine::GameObject* o) { return css_rect(engine::ui_rect(o)); }
+
+nlohmann::json locate(const std::string& path) {
+    engine::Scene* s = window->game().engine().scene();
+    engine::GameObject* o = s ? engine::find_path(*s, path) : nullptr;
+    if (!o || !o->active_in_hierarchy()) return nullptr;
+    return css_rect(o);
+}
+
+// --- the accessible layer's side here: what the screen shows, as texts and buttons ---
+
+// The text a player sees on `o` itself, or "".
+std::string shown_text(const engine::GameObject* o) {
+    const auto* t = o ? o->get_component<engine::TextLabel>() : nullptr;
+    if (!t || !o->active_in_hierarchy() || !t->enabled_flag || t->color.a < 0.1f) return "";
+    return t->text;
+}
+
+// The texts shown in `o`'s subtree in tree order, each as [element's name, text]; a child holding
+// a button of its own is that button's, and left out unless it is `o` itself.
+void texts_in(const engine::GameObject* o, nlohmann::json& out, bool top = true) {
+    if (!o->active_in_hierarchy() || (!top && o->get_component<engine::Button>())) return;
+    if (auto t = shown_text(o); !t.empty()) out.push_back({o->name(), t});
+    for (const auto* c : o->children()) texts_in(c, out, false);
+}
+
+// A panel's or a card's heading: its own title, else its first text.
+nlohmann::json heading(const engine::GameObject* group) {
+    if (!group || !group->active_in_hierarchy()) return nullptr;
+    for (const auto* c : group->children())
+        if (c->name() == "title" || c->name() == "title.text")
+            if (auto t = shown_text(c); !t.empty()) return {{"path", engine::full_path(*group)}, {"title", t}};
+    nlohmann::json texts = nlohmann::json::array();
+    texts_in(group, texts);
+    return {{"path", engine::full_path(*group)}, {"title", texts.empty() ? "" : texts[0][1]}};
+}
+
+const engine::GameObject* open_card() {
+    if (auto* s = ui::settings_manager::instance())
+        for (const auto* ref : {&s->welcome_card, &s->quit_card, &s->give_up_card, &s->reset_card})
+            if (auto* c = ref->get(); c && c->active_in_hierarchy()) return c;
+    if (auto* h = ui::hud_manager::instance())
+        if (auto* c = h->challenge_end_screen.get(); c && c->active_in_hierarchy()) return c;
+    return nullptr;
+}
+
+// What the layer is built from: every button a press reaches (its texts, the texts of the row it
+// stands in, whether it acts, where it is), the open panel and card, and the lines of the HUD the
+// page announces as they change.
+nlohmann::json layer_state(engine::Engine& e) {
+    nlohmann::json buttons = nlohmann::json::array();
+    // A full-screen ad has the screen, with its close button once it may be closed.
+    if (const auto* ad = services::AdClient::current().showing(); ad && ad->kind != services::AdKind::banner) {
+        const bool closes = driver::house_ads::can_close(*ad, e);
+        buttons.push_back({{"path", "ad/close"},
+                           {"name", "close"},
+                           {"label", nlohmann::json::array({{"label", "close the ad"}})},
+                           {"row", nlohmann::json::array()},
+                           {"on", closes},
+                           {"rect", css_rect(driver::house_ads::close_rect())}});
+        return {{"buttons", std::move(buttons)},
+                {"panel", nullptr},
+                {"card", {{"path", "ad"}, {"title", "an ad"}}},
+                {"said", nlohmann::json::object({{"toast", nlohmann::json::array()}})}};
+    }
+    engine::Scene* scene = e.scene();
+    // The tap control first, while a press at its centre taps: the others stand over it.
+    if (auto* tap = scene ? engine::find_path(*scene, names::TAP_AREA) : nullptr; tap && tap->active_in_hierarchy()) {
+        const engine::UiRect r = engine::ui_rect(tap);
+        if (driver::route_press(*scene, {r.x + r.w / 2, r.y + r.h / 2}).tap)
+            buttons.push_back({{"path", engine::full_path(*tap)},
+                               {"name", tap->name()},
+                               {"label", nlohmann::json::array()},
+                               {"row", nlohmann::json::array()},
+                               {"on", true},
+                               {"rect", css_rect(tap)}});
+    }
+    for (engine::GameObject* b : driver::reachable_buttons(e)) {
+        nlohmann::json label = nlohmann::json::array(), row = nlohmann::json::array();
+        texts_in(b, label);
+        if (b->parent() && b->parent()->name().ends_with(".row")) texts_in(b->parent(), row);
+        const auto* btn = b->get_component<engine::Button>();
+        buttons.push_back({{"path", engine::full_path(*b)},
+                           {"name", b->name()},
+                           {"label", std::move(label)},
+                           {"row", std::move(row)},
+                           {"on", btn && btn->interactable},
+                           {"rect", css_rect(b)}});
+    }
+    const auto* hud = ui::hud_manager::instance();
+    nlohmann::json said = nlohmann::json::object();
+    if (engine::Scene* s = scene) {
+        for (const char* p : {"counter.bar/rings/text", "counter.bar/rings/toast", "counter.bar/level/text",
+                              "challenge.reps.text", "goal.text"})
+            said[p] = shown_text(engine::find_path(*s, p));
+        nlohmann::json toast = nlohmann::json::array();
+        if (auto* t = hud ? hud->toast_menu.get() : nullptr) texts_in(t, toast);
+        said["toast"] = std::move(toast);
+    }
+    return {{"buttons", std::move(buttons)},
+            {"panel", heading(hud ? hud->open_panel() : nullptr)},
+            {"card", heading(open_card())},
+            {"said", std::move(said)}};
+}
+
+// Hands the layer's state to the page when it has changed; looked at every few frames.
+void offer_layer() {
+    static long frames = 0;
+    static std::string last;
+    if (frames++ % 3 != 0) return;
+    engine::Engine& e = window->game().engine();
+    engine::Engine::Scope scope(e);
+    std::string now = layer_state(e).dump();
+    if (now == last) return;
+    last = std::move(now);
+    EM_ASM({ if (Module.irontapLayer) Module.irontapLayer(UTF8ToString($0)); }, last.c_str());
 }
 
 // --- the browser's clipboard: writes go at once, reads come back later (the browser may ask) ---
@@ -294,9 +418,6 @@ EMSCRIPTEN_KEEPALIVE const char* irontap_locate(const char* path) {
     return answer().c_str();
 }
 
-// Frame figures: page load to the first drawn frame, the work of the recent frames and the time
-// between them (ms).
-// `reset` 1 forgets the frames so far (the first frame's figure stays).
 // The browser's answer to a clipboard read; handed to the game on its next frame.
 EMSCRIPTEN_KEEPALIVE void irontap_clipboard_text(int ok, const char* text) {
     if (!window || !pending_read()) return;
@@ -348,7 +469,29 @@ EMSCRIPTEN_KEEPALIVE const char* irontap_replay_result() {
     answer() = page_replay ? page_replay->said : "";
     return answer().c_str();
 }
+// The browser's focus went to the twin of the button at full path `path` ("": to none of them); the
+// game draws its ring there.
+EMSCRIPTEN_KEEPALIVE void irontap_focus(const char* path) {
+    if (!window) return;
+    engine::Engine& e = window->game().engine();
+    engine::Scene* s = e.scene();
+    window->game().set_focus(s && path && *path ? engine::find_full_path(*s, path) : nullptr);
+}
 
+// Saves as going to the background does (and pauses): the page is about to restart into a new build.
+EMSCRIPTEN_KEEPALIVE void irontap_save() {
+    if (!window) return;
+    SDL_Event hidden{};
+    hidden.type = SDL_WINDOWEVENT;
+    hidden.window.event = SDL_WINDOWEVENT_HIDDEN;
+    window->handle(hidden);
+}
+
+// For the page's tests: the next frame traps, as a fault in the game would.
+EMSCRIPTEN_KEEPALIVE void irontap_crash() { crash_asked = true; }
+
+// Frame figures: page load to the first drawn frame, the work of the recent frames and the time
+// between them (ms). `reset` 1 forgets the frames so far (the first frame's figure stays).
 EMSCRIPTEN_KEEPALIVE const char* irontap_stats(int reset) {
     answer() = figures.json().dump();
     if (reset) {
@@ -376,7 +519,10 @@ int main() {
     engine::set_file_changed_hook([](const std::filesystem::path&) { EM_ASM(Module.irontapStored()); });
     window = std::make_unique<front::GameWindow>(options);
     if (auto err = window->open(false); !err.empty()) {
-        EM_ASM({ Module.irontapNotice("The game cannot start in this browser: " + UTF8ToString($0)); }, err.c_str());
+        EM_ASM({
+            console.error("irontap: the window could not open: " + UTF8ToString($0));
+            Module.irontapFail("webgl");
+        }, err.c_str());
         window.reset();
         return 1;
     }

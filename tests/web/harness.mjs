@@ -2,7 +2,8 @@
 // puppeteer-core, a phone-sized touch page, the game's own view of itself (window.irontap: the
 // headless driver's dump, where an element is, frame figures), touches on named elements, saved
 // games put into the browser's storage as an earlier visit would have left them, and PNG pixels.
-import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
+import { accessSync, constants, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { delimiter, join } from 'node:path';
 import { inflateSync } from 'node:zlib';
@@ -181,4 +182,30 @@ export function region(img, x0, y0, w, h) {
   const mean = sum.map((s) => s / Math.max(n, 1));
   const lm = l1 / Math.max(n, 1);
   return { mean, luma: lm, spread: Math.sqrt(Math.max(0, l2 / Math.max(n, 1) - lm * lm)), pixels: n };
+}
+
+// A fresh visitor: the bundled server on `root` (with `route`, see startServer), a browser context
+// of its own and a phone page in it, with `beforeDocument` run in every document before the page's
+// scripts and `files` already in the browser's storage (see putSavedFiles). close() ends them.
+export async function stage(browser, { root = SITE, route = null, files = null, beforeDocument = null, viewport = PHONE } = {}) {
+  const { startServer } = await import('../../front/web/serve.mjs');
+  const server = await startServer({ root, route });
+  const context = await browser.createBrowserContext();
+  const page = await phonePage(context, viewport);
+  if (beforeDocument) await page.evaluateOnNewDocument(beforeDocument);
+  if (files) {
+    await page.goto(server.url + 'manifest.webmanifest');
+    await putSavedFiles(page, files);
+  }
+  return { server, context, page, close: async () => { await context.close(); await server.close(); } };
+}
+
+// What axe-core (pinned in the lockfile) finds against WCAG 2.2 A and AA on the page as it is now,
+// one line a rule: "rule-id: the elements".
+const AXE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+const AXE_TAGS = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'];
+export async function axeViolations(page) {
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.addScriptTag({ content: AXE });
+  return page.evaluate((tags) => window.axe.run(document, { runOnly: { type: 'tag', values: tags } })
+    .then((r) => r.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`)), AXE_TAGS);
 }

@@ -1,6 +1,7 @@
 // Figures of the web build in Debian's headless Chromium at a phone's size (make web-bench):
 //   - what a first visit transfers: the .wasm, .js and .data gzipped (goal: under 2 MB), and what
-//     the browser actually received from a gzipping server, every file of the page included;
+//     the browser actually received from a compressing server, every file of the page included, and
+//     what the server sent in all (the service worker's copies too);
 //   - page load to the first drawn frame (navigation start to the end of the first game frame),
 //     over fresh visits (goal: under 1 s);
 //   - while a finger taps ten times a second, the work of a game frame (events, game, GL calls) and
@@ -27,8 +28,9 @@ const median = (a) => [...a].sort((x, y) => x - y)[Math.floor((a.length - 1) / 2
 
 const figures = { files: {} };
 let gz = 0;
+const names = JSON.parse(readFileSync(join(SITE, 'files.json'), 'utf8')); // the build's hashed names
 for (const f of ['irontap.wasm', 'irontap.js', 'irontap.data']) {
-  const raw = readFileSync(join(SITE, f));
+  const raw = readFileSync(join(SITE, names[f]));
   const z = gzipSync(raw, { level: 9 }).length;
   figures.files[f] = { bytes: raw.length, gzipped: z };
   gz += z;
@@ -48,12 +50,15 @@ try {
     let received = 0;
     cdp.on('Network.loadingFinished', (e) => { received += e.encodedDataLength; });
     await openGame(page, server.url);
-    await sleep(300); // the service worker's own copies are not the page's transfer
-    loads.push({ first_frame_ms: (await stats(page)).first_frame_ms, received });
+    // The service worker's own copies are not the page's transfer, but the server counts them.
+    await page.waitForFunction(async () => (await navigator.serviceWorker.ready).active, { timeout: 15000, polling: 100 });
+    await sleep(300);
+    loads.push({ first_frame_ms: (await stats(page)).first_frame_ms, received, sent: server.sent.splice(0).reduce((n, r) => n + r.bytes, 0) });
     await context.close();
   }
   figures.first_frame_ms = loads.map((l) => l.first_frame_ms);
   figures.received_bytes = loads[0].received;
+  figures.server_sent_bytes = loads.map((l) => l.sent);
 
   // Tapping in the game scene, consent already given, at two and three device pixels a CSS pixel.
   figures.tapping = [];
@@ -86,7 +91,8 @@ const f = figures;
 console.log('web build in headless Chromium (SwiftShader: GL on the CPU), 390x844 CSS px');
 for (const [name, v] of Object.entries(f.files)) console.log(`  ${name.padEnd(14)} ${kb(v.bytes).padStart(8)}  gzipped ${kb(v.gzipped).padStart(7)}`);
 console.log(`  .wasm+.js+.data gzipped: ${kb(f.gzipped_total)} (goal under 2048 KB)`);
-console.log(`  a first visit received:  ${kb(f.received_bytes)} (every file, from a gzipping server)`);
+console.log(`  a first visit received:  ${kb(f.received_bytes)} (every file, from a compressing server)`);
+console.log(`  the server sent:         ${kb(median(f.server_sent_bytes))} a first visit (median; the worker's copies too)`);
 console.log(`  load to first frame:     median ${ms(median(f.first_frame_ms))}, ` +
   `min ${ms(Math.min(...f.first_frame_ms))}, max ${ms(Math.max(...f.first_frame_ms))} over ${f.first_frame_ms.length} visits (goal under 1000 ms)`);
 for (const t of f.tapping) {

@@ -1,15 +1,16 @@
-// Lays out the web build's site beside irontap.js/.wasm/.data: the page, its manifest, the build
-// settings, the home-screen icons (drawn here, in code: a barbell on the game's dark ground) and
-// the service worker stamped with this build's files and their hash.
-//   node make-site.mjs PAGE_DIR SETTINGS_JSON SITE_DIR
+// Lays out the web build's site: irontap.js/.wasm/.data from the link step under names that carry
+// a hash of their contents (a host may keep them for ever), the page stamped with those names and
+// sizes, its manifest, the build settings, the home-screen icons (drawn here, in code: a barbell
+// on the game's dark ground) and the service worker stamped with this build's files and their hash.
+//   node make-site.mjs PAGE_DIR SETTINGS_JSON LINK_DIR SITE_DIR
 import { createHash } from 'node:crypto';
-import { copyFileSync, readFileSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { deflateSync } from 'node:zlib';
+import { brotliCompressSync, constants as zlib, deflateSync } from 'node:zlib';
 
-const [pageDir, settingsFile, site] = process.argv.slice(2);
+const [pageDir, settingsFile, linked, site] = process.argv.slice(2);
 if (!site) {
-  console.error('usage: make-site.mjs PAGE_DIR SETTINGS_JSON SITE_DIR');
+  console.error('usage: make-site.mjs PAGE_DIR SETTINGS_JSON LINK_DIR SITE_DIR');
   process.exit(2);
 }
 
@@ -84,14 +85,35 @@ function icon(size) {
 }
 
 // --- the site ------------------------------------------------------------------------------------
-for (const f of ['index.html', 'manifest.webmanifest']) copyFileSync(join(pageDir, f), join(site, f));
+mkdirSync(site, { recursive: true });
+const sha = (buf) => createHash('sha256').update(buf).digest('hex');
+// The large files under hashed names; an earlier build's are removed, and so are unhashed ones.
+const hashed = {}, sizes = {};
+for (const f of readdirSync(site)) if (/^irontap(\.[0-9a-f]{12})?\.(js|wasm|data)(\.br)?$/.test(f)) rmSync(join(site, f));
+for (const f of ['irontap.js', 'irontap.wasm', 'irontap.data']) {
+  const body = readFileSync(join(linked, f));
+  const dot = f.lastIndexOf('.');
+  hashed[f] = `${f.slice(0, dot)}.${sha(body).slice(0, 12)}${f.slice(dot)}`;
+  sizes[f] = body.length;
+  writeFileSync(join(site, hashed[f]), body);
+  // Compressed once here at brotli's best, for a host (and make serve-web) to send as it is.
+  writeFileSync(join(site, hashed[f] + '.br'), brotliCompressSync(body, { params: {
+    [zlib.BROTLI_PARAM_QUALITY]: 11, [zlib.BROTLI_PARAM_SIZE_HINT]: body.length } }));
+}
+const page = readFileSync(join(pageDir, 'index.html'), 'utf8')
+  .replace('{/*@SIZES@*/}', JSON.stringify({ 'irontap.wasm': sizes['irontap.wasm'], 'irontap.data': sizes['irontap.data'] }))
+  .replace('{/*@FILES@*/}', JSON.stringify(hashed));
+writeFileSync(join(site, 'index.html'), page);
+// What the tests and the figures read: this build's names.
+writeFileSync(join(site, 'files.json'), JSON.stringify(hashed, null, 2) + '\n');
+copyFileSync(join(pageDir, 'manifest.webmanifest'), join(site, 'manifest.webmanifest'));
 copyFileSync(settingsFile, join(site, 'settings.json'));
 for (const size of [192, 512]) writeFileSync(join(site, `icon-${size}.png`), icon(size));
 
-const files = ['./', 'index.html', 'irontap.js', 'irontap.wasm', 'irontap.data', 'manifest.webmanifest',
-  'settings.json', 'icon-192.png', 'icon-512.png'];
+// './' is the page (index.html is the same entry, kept once).
+const files = ['./', ...Object.values(hashed), 'manifest.webmanifest', 'settings.json', 'icon-192.png', 'icon-512.png'];
 const hash = createHash('sha256');
-for (const f of files.slice(1)) hash.update(readFileSync(join(site, f)));
+for (const f of ['index.html', ...files.slice(1)]) hash.update(readFileSync(join(site, f)));
 const version = hash.digest('hex').slice(0, 16);
 const sw = readFileSync(join(pageDir, 'sw.js'), 'utf8')
   .replace('@VERSION@', version)

@@ -1,14 +1,22 @@
 // The service worker: keeps this build's files so that the game starts without a network after
-// the first visit. The build stamps VERSION and FILES; a new build is a new cache, and the old one
-// is dropped once the new one is whole.
+// the first visit. The build stamps VERSION and FILES; a new build is a new cache. A new worker
+// waits until the page asks it to take over (the player's Restart), so a running game is never
+// handed another build's files; the old caches go once the new one controls the page.
 const VERSION = '@VERSION@';
 const FILES = @FILES@;
 const CACHE = 'irontap-' + VERSION;
 const SCOPE = new URL('./', self.location).href;
 const OURS = new Set(FILES.map((f) => new URL(f, SCOPE).href));
+const PAGE = new URL('index.html', SCOPE).href;
 
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(CACHE).then((c) => c.addAll(FILES)).then(() => self.skipWaiting()));
+  // The large files carry their hash in their names and are kept by the browser's cache from the
+  // page's own download, so this reads them from there rather than the network.
+  event.waitUntil(caches.open(CACHE).then((c) => c.addAll(FILES)));
+});
+
+self.addEventListener('message', (event) => {
+  if (event.data === 'take-over') self.skipWaiting();
 });
 
 self.addEventListener('activate', (event) => {
@@ -24,15 +32,18 @@ self.addEventListener('fetch', (event) => {
   const url = new URL(req.url);
   url.search = '';
   url.hash = '';
+  // index.html and ./ are one page, kept once.
+  const key = url.href === PAGE ? SCOPE : url.href;
   // Anything else (remote tuning, the legal pages) goes to the network as it would without us.
-  if (!OURS.has(url.href)) return;
-  if (url.href === new URL('settings.json', SCOPE).href) {
+  if (!OURS.has(key)) return;
+  if (key === new URL('settings.json', SCOPE).href) {
     // The host may change its settings: the network's copy first, the kept one offline.
     event.respondWith(fetch(req).then((r) => {
-      if (r.ok) { const copy = r.clone(); caches.open(CACHE).then((c) => c.put(url.href, copy)); }
+      if (r.ok) { const copy = r.clone(); caches.open(CACHE).then((c) => c.put(key, copy)); }
       return r;
-    }).catch(() => caches.match(url.href)));
+    }).catch(() => caches.open(CACHE).then((c) => c.match(key))));
     return;
   }
-  event.respondWith(caches.match(url.href).then((hit) => hit || fetch(req)));
+  // Only this build's own cache answers: an older one still on disk never does.
+  event.respondWith(caches.open(CACHE).then((c) => c.match(key)).then((hit) => hit || fetch(req)));
 });
