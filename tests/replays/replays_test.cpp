@@ -1,6 +1,7 @@
-// The recordings of real play kept beside this file (a window's first minutes with a purchase and a
-// report, a challenge won and one lost, a gold rush, a quit and a return) each replay to the frame. A change of
-// the rules that departs one on purpose rewrites its checkpoints with --replay FILE --update.
+// The recordings of real play in the window kept beside this file (the first minutes with a
+// report, a first ten minutes with a purchase, a challenge won and one lost, a gold rush, a return
+// after hours away; record-window.sh played and recorded them) each replay to the frame. A change
+// of the rules that departs one on purpose rewrites its checkpoints with --replay FILE --update.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <filesystem>
