@@ -13,14 +13,11 @@ export IRONTAP_E2E_BIN="$bin" IRONTAP_E2E_DIR="$work"
 mkdir -p "$work/data"
 # Cash enough for a purchase, from a saved game as an older version wrote it.
 echo '{"format":1,"components":{"game_manager":{"current_cash":1000}}}' > "$work/data/save.json"
-export IRONTAP_E2E_PNG="$(dirname "$0")/png.py"
+export IRONTAP_E2E_PNG="$(dirname "$0")/png.py" IRONTAP_WINDOW_LIB="$(cd "$(dirname "$0")" && pwd)/window_session.sh"
 xvfb-run -a -s "-screen 0 1080x1920x24" bash -c '
 set -u
-"$IRONTAP_E2E_BIN" --data-dir "$IRONTAP_E2E_DIR/data" --record "$IRONTAP_E2E_DIR/session.jsonl" > "$IRONTAP_E2E_DIR/out.log" 2>&1 &
-pid=$!
-win=$(xdotool search --sync --onlyvisible --name "^irontap$" | head -n1)
-[ -n "$win" ] || { echo "no window"; kill $pid; exit 1; }
-click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
+. "$IRONTAP_WINDOW_LIB"
+start_window "$IRONTAP_E2E_BIN" "$IRONTAP_E2E_DIR"
 # Waits until F12s picture of the frame just drawn shows `what`.
 wait_for() {
   for i in $(seq 1 200); do

@@ -16,14 +16,11 @@ command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || { echo "xvfb-
 # Points of the 540 x 960 window, as drawn at 100 % text size.
 play_scenario() {
   local name=$1 work=$2
-  export IRONTAP_BIN="$bin" WORK="$work" SCENARIO="$name"
+  export IRONTAP_BIN="$bin" WORK="$work" SCENARIO="$name" IRONTAP_WINDOW_LIB="$here/../front/window_session.sh"
   xvfb-run -a -s "-screen 0 1080x1920x24" bash -c '
 set -u
-"$IRONTAP_BIN" --data-dir "$WORK/data" --record "$WORK/session.jsonl" > "$WORK/out.log" 2>&1 &
-pid=$!
-win=$(xdotool search --sync --onlyvisible --name "^irontap$" | head -n1)
-[ -n "$win" ] || { echo "no window"; kill $pid; exit 1; }
-click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
+. "$IRONTAP_WINDOW_LIB"
+start_window "$IRONTAP_BIN" "$WORK"
 # A thumb on the open screen, n taps with pauses that wander (seconds).
 taps() {
   local n=$1 base=$2 i

@@ -155,6 +155,11 @@ describe('the accessible layer', () => {
       await press(page, `${menu}/close.button`);
       await until(page, shut(menu), `${menu} closed`);
     }
+    // The saved-game panel goes back to the settings panel, which covers the menu bar.
+    if ((await dump(page)).ui['game.canvas/settings.menu']?.active) {
+      await press(page, 'settings.menu/close.button');
+      await until(page, shut('settings.menu'), 'the settings panel closed');
+    }
     // A challenge given up: the question, then the loss card.
     await press(page, 'game.menu/menus/challenge.button');
     await until(page, open('challenge.menu'), 'the challenge menu');
