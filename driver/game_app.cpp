@@ -20,6 +20,7 @@
 #include "services/save_point.h"
 #include "services/save_tools.h"
 #include "ui/hud_manager.h"
+#include "ui/scroll_view.h"
 #include "ui/settings_manager.h"
 
 namespace driver {
@@ -205,15 +206,49 @@ void GameApp::key(const std::string& name) {
         return;
     }
     if (name == "Return up") return pointer_->tap_key_up();
-    if (name == "Tab" || name == "Shift+Tab") return focus_.move(*engine_, name == "Tab" ? 1 : -1);
+    if (name == "Tab" || name == "Shift+Tab") return move_focus(name == "Tab" ? 1 : -1);
     // Inside a panel the arrows move the focus too.
     if (name == "Up" || name == "Left" || name == "Down" || name == "Right") {
         if (auto* hud = ui::hud_manager::instance(); hud && hud->panel_open())
-            focus_.move(*engine_, name == "Up" || name == "Left" ? -1 : 1);
+            move_focus(name == "Up" || name == "Left" ? -1 : 1);
+        return;
+    }
+    // The wheel: a row of the open panel's list at a notch.
+    if (name == "Scroll up" || name == "Scroll down") {
+        if (auto* list = engine_->scene() ? ui::open_scroll_view(*engine_->scene()) : nullptr)
+            list->scroll_by(name == "Scroll up" ? -list->step() : list->step());
         return;
     }
     for (const auto& b : key_bindings().press)
         if (b.key == name) press_path(b.path);
+}
+
+void GameApp::move_focus(int step) {
+    auto* list = engine_->scene() ? ui::open_scroll_view(*engine_->scene()) : nullptr;
+    engine::GameObject* f = list ? focus_.current(*engine_) : nullptr;
+    if (f && list->holds(f)) {
+        // Leaving the list's end while more of it is out of view: the list moves until the next
+        // of its buttons shows, and the focus goes there.
+        for (std::size_t tries = 0; tries < list->rows.size(); ++tries) {
+            const auto order = focus_order(*engine_);
+            const auto at = std::find(order.begin(), order.end(), f);
+            if (at == order.end()) break;
+            const auto j = (at - order.begin()) + step;
+            if (j >= 0 && j < std::ptrdiff_t(order.size()) && list->holds(order[std::size_t(j)])) break;
+            if (!list->scroll_by(float(step) * list->step())) break;
+        }
+    }
+    focus_.move(*engine_, step);
+}
+
+void GameApp::drag(glm::vec2 to, std::int64_t id) {
+    const auto [from_id, from_y] = std::exchange(drag_from_, {Pointer::KEYS, 0.f});
+    // Less than this is a press that wobbled, not a drag.
+    constexpr float LEAST_DRAG = 60.f;
+    if (from_id != id || std::abs(to.y - from_y) < LEAST_DRAG) return;
+    // Dragged up, the list follows the finger up: further down it.
+    if (auto* list = engine_->scene() ? ui::open_scroll_view(*engine_->scene()) : nullptr)
+        list->scroll_by(to.y - from_y);
 }
 
 void GameApp::apply(const Action& a) {
@@ -224,8 +259,14 @@ void GameApp::apply(const Action& a) {
         case ActionKind::tap: tap(a.count); break;
         case ActionKind::click: click(a.target); break;
         case ActionKind::press: pointer_->press({float(a.x), float(a.y)}); break;
-        case ActionKind::down: pointer_down({float(a.x), float(a.y)}, a.pointer); break;
-        case ActionKind::up: pointer_->up({float(a.x), float(a.y)}, a.pointer); break;
+        case ActionKind::down:
+            drag_from_ = {a.pointer, float(a.y)};
+            pointer_down({float(a.x), float(a.y)}, a.pointer);
+            break;
+        case ActionKind::up:
+            drag({float(a.x), float(a.y)}, a.pointer);
+            pointer_->up({float(a.x), float(a.y)}, a.pointer);
+            break;
         case ActionKind::toast:
             if (auto* hud = ui::hud_manager::instance()) hud->toast(a.target);
             break;

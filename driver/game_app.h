@@ -56,7 +56,9 @@ public:
     void pointer_down(glm::vec2 p, std::int64_t id);
     // A key of the game's keyboard by name: "Escape" (the focus, an ad's close button, then the
     // open card or panel, then the question before quitting, or quitting); "Tab", "Shift+Tab" and
-    // the arrows (inside a panel) move the focus; "Return" and "Return up"; else a binding's button.
+    // the arrows (inside a panel) move the focus, scrolling the panel's list at its edge; "Scroll
+    // up" and "Scroll down" (the wheel) move that list a row; "Return" and "Return up"; else a
+    // binding's button.
     void key(const std::string& name);
 
     // One frame of `dt` seconds (headless: waits for background work first, so runs repeat).
@@ -73,6 +75,10 @@ public:
     nlohmann::json dump();
 
 private:
+    void move_focus(int step);
+    // A pointer that went down and comes up far from there drags the open panel's list.
+    void drag(glm::vec2 to, std::int64_t id);
+    std::pair<std::int64_t, float> drag_from_{Pointer::KEYS, 0.f};  // which pointer went down, at what height
     Options options_;
     // Declared first, so it outlives the engine and the scene that reach it.
     std::unique_ptr<services::GameServices> services_;

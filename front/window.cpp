@@ -1,4 +1,5 @@
 #include "front/window.h"
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -132,6 +133,11 @@ void GameWindow::handle(const SDL_Event& ev) {
             act(ev.type == SDL_FINGERDOWN ? driver::ActionKind::down : driver::ActionKind::up, p, id);
             break;
         }
+        case SDL_MOUSEWHEEL:
+            // A notch at a time, as a key of the game's, so that a recording replays it.
+            if (ads_.showing() || ev.wheel.y == 0) break;
+            for (int n = std::abs(ev.wheel.y); n > 0; --n) key((ev.wheel.y > 0) != bool(ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) ? "Scroll up" : "Scroll down");
+            break;
         case SDL_KEYDOWN:
             if (ev.key.repeat) break;
             // The ad has the screen: only Escape (its close button) and the picture key.

@@ -19,6 +19,7 @@
 #include "engine/ui.h"
 #include "ui/hud_manager.h"
 #include "ui/scene_names.h"
+#include "ui/scroll_view.h"
 #include "ui/text_room.h"
 
 namespace ui {
@@ -249,6 +250,48 @@ void settings_manager::apply_text_size() {
                 const auto* room = o->get_component<text_room>();
                 t->font_size = room ? std::min(base * k, std::max(base, room->most_size)) : base * k;
             }
+    layout_settings_rows();
+}
+
+void settings_manager::layout_settings_rows() {
+    engine::GameObject* m = settings_menu.get();
+    auto* sv = m ? m->get_component<scroll_view>() : nullptr;
+    if (!sv) return;
+    const bool larger = text_size > services::TEXT_SIZES.front();
+    constexpr float GAP = 12.f, NAME_H = 70.f, BUTTON_H = 132.f;
+    for (auto& r : sv->rows) {
+        engine::GameObject* row = r.row.get();
+        auto* name = row ? row->find_child("name") : nullptr;
+        auto* label = name ? name->get_component<engine::TextLabel>() : nullptr;
+        auto* name_rect = name ? name->get_component<engine::RectLayout>() : nullptr;
+        if (!label || !name_rect) continue;
+        const float line = label->font_size * 1.2f;
+        // A name too long for its line wraps onto a second; one that shares its row's left with a
+        // button (auto-tap's) takes a line of its own above the row's buttons.
+        const bool above = row->name() == std::string(names::AUTO_TAP_ROW);
+        float controls_y = 0.f;
+        if (!larger) {
+            r.height = r.least;
+            name_rect->size.y = NAME_H;
+            name_rect->position.y = 0.f;
+        } else if (above) {
+            r.height = std::max(r.least, line + BUTTON_H + 3.f * GAP);
+            const float inner = r.height - GAP;
+            name_rect->size.y = line;
+            name_rect->position.y = inner / 2.f - GAP / 2.f - line / 2.f;
+            controls_y = -inner / 2.f + GAP / 2.f + BUTTON_H / 2.f;
+        } else {
+            r.height = std::max(r.least, 2.f * line + 2.f * GAP);
+            name_rect->size.y = 2.f * line;
+            name_rect->position.y = 0.f;
+        }
+        if (auto* rect = row->get_component<engine::RectLayout>()) rect->size.y = r.height - GAP;
+        if (above)
+            for (auto* c : row->children())
+                if (c != name)
+                    if (auto* cr = c->get_component<engine::RectLayout>()) cr->position.y = controls_y;
+    }
+    sv->layout();
 }
 
 void settings_manager::on_update() {
@@ -264,7 +307,16 @@ void settings_manager::on_update() {
 
 bool settings_manager::refresh_settings() {
     engine::GameObject* m = settings_menu.get();
-    if (auto* q = under(m, {names::QUIT_ROW}); q && q->active_self() != can_quit) q->set_active(can_quit);
+    if (auto* sv = m ? m->get_component<scroll_view>() : nullptr) {
+        // The list shows the row when it is in view.
+        for (auto& r : sv->rows)
+            if (r.row.get() && r.row->name() == std::string(names::QUIT_ROW) && r.wanted != can_quit) {
+                r.wanted = can_quit;
+                sv->layout();
+            }
+    } else if (auto* q = under(m, {names::QUIT_ROW}); q && q->active_self() != can_quit) {
+        q->set_active(can_quit);
+    }
     return set_text(m, {names::SOUND_ROW, "button", "label"}, on_off(sound)) &&
            set_text(m, {names::VOLUME_ROW, "value"}, std::to_string(volume) + "%") &&
            set_text(m, {names::FLASHING_ROW, "button", "label"}, on_off(reduce_flashing)) &&

@@ -126,6 +126,8 @@ private:
     void apply_sound();
     // Every text of the game's canvas at the text size: its own size as built, times the setting.
     void apply_text_size();
+    // The settings rows made tall enough for their names at the text size, scrolling if need be.
+    void layout_settings_rows();
     std::vector<std::pair<engine::ObjectRef, float>> text_bases_;  // each text and its size as built
     bool refresh_settings();
     bool refresh_stats();
