@@ -65,6 +65,12 @@ std::string taps(long from, long to, long every) {
     for (long f = from; f < to; f += every) s += line(f, "tap");
     return s;
 }
+// The open panel's list moved down `notches` of the wheel.
+std::string scrolls(long frame, int notches) {
+    std::string s;
+    for (int i = 0; i < notches; ++i) s += line(frame, "key", "key", "Scroll down");
+    return s;
+}
 // The challenge menu opened and its start pressed; ten push-ups in 30 seconds then take a tap
 // every 8 frames.
 std::string challenge(long from) {
@@ -156,6 +162,11 @@ const State STATES[] = {
      .script = taps(1, 50, 2),
      .frames = 50},
     {.name = "settings_menu", .save = DONE_TUTORIAL, .script = click(40, names::path::SETTINGS_BUTTON), .frames = 45},
+    // The list's last rows, which larger text pushes out of the panel until it scrolls.
+    {.name = "settings_menu_scrolled",
+     .save = DONE_TUTORIAL,
+     .script = click(40, names::path::SETTINGS_BUTTON) + scrolls(41, 10),
+     .frames = 45},
     {.name = "settings_menu_changed",
      .save = DONE_TUTORIAL,
      .script = click(40, names::path::SETTINGS_BUTTON) + click(41, names::path::SETTINGS_SOUND) +
