@@ -222,10 +222,10 @@ GameObject* help_panel(const Ui& ui, GameObject* canvas, engine::Ref<settings_ma
 GameObject* welcome_card(const Ui& ui, GameObject* canvas, engine::Ref<settings_manager> s) {
     auto* c = ui.card(canvas, names::WELCOME_CARD, {1000, 760});
     Ui::text(ui.rect(c, "title.text", {0.5f, 1}, {0, -110}, {900, 100}), "welcome back", 76);
-    // One line each, 90 apart.
-    Ui::room(Ui::text(ui.rect(c, "away.text", {0.5f, 1}, {0, -240}, {920, 70}), "", 48), 60);
-    Ui::room(Ui::text(ui.rect(c, "gold.text", {0.5f, 1}, {0, -330}, {920, 70}), "", 48), 60);
-    Ui::room(Ui::text(ui.rect(c, "ready.text", {0.5f, 1}, {0, -420}, {920, 70}), "", 48, GOLD_TEXT), 60);
+    // One line each, 90 apart; larger text gives each two lines and the card grows (settings_manager).
+    Ui::text(ui.rect(c, "away.text", {0.5f, 1}, {0, -240}, {920, 70}), "", 48);
+    Ui::text(ui.rect(c, "gold.text", {0.5f, 1}, {0, -330}, {920, 70}), "", 48);
+    Ui::text(ui.rect(c, "ready.text", {0.5f, 1}, {0, -420}, {920, 70}), "", 48, GOLD_TEXT);
     labelled_button(ui, c, names::OK_BUTTON, {0.5f, 0}, {0, 130}, {420, 140}, "OK", 64, GO_BUTTON,
                     on_settings(s, [](settings_manager& m) { m.close_welcome(); }));
     return c;

@@ -251,6 +251,30 @@ void settings_manager::apply_text_size() {
                 t->font_size = room ? std::min(base * k, std::max(base, room->most_size)) : base * k;
             }
     layout_settings_rows();
+    layout_welcome_card();
+}
+
+void settings_manager::layout_welcome_card() {
+    engine::GameObject* c = welcome_card.get();
+    auto* card = c ? c->get_component<engine::RectLayout>() : nullptr;
+    if (!card) return;
+    // As built: 760 high, the lines' middles 90 apart from 240 under the top, each 70 high.
+    constexpr float HEIGHT = 760.f, FIRST = 195.f, SLOT = 90.f, LINE_H = 70.f, GAP = 12.f;
+    const bool larger = text_size > services::TEXT_SIZES.front();
+    const char* const lines[] = {"away.text", "gold.text", "ready.text"};
+    float slot = SLOT;
+    for (const char* n : lines)
+        if (auto* t = c->find_child(n) ? c->find_child(n)->get_component<engine::TextLabel>() : nullptr; t && larger)
+            slot = std::max(slot, 2.f * 1.2f * t->font_size + GAP);
+    int k = 0;
+    for (const char* n : lines) {
+        if (auto* r = c->find_child(n) ? c->find_child(n)->get_component<engine::RectLayout>() : nullptr) {
+            r->position.y = -(FIRST + slot * float(k) + slot / 2.f);
+            r->size.y = larger ? slot - GAP : LINE_H;
+        }
+        ++k;
+    }
+    card->size.y = HEIGHT + 3.f * (slot - SLOT);
 }
 
 void settings_manager::layout_settings_rows() {

@@ -128,6 +128,8 @@ private:
     void apply_text_size();
     // The settings rows made tall enough for their names at the text size, scrolling if need be.
     void layout_settings_rows();
+    // The welcome card's lines given two lines each at a larger text size, the card as tall as that.
+    void layout_welcome_card();
     std::vector<std::pair<engine::ObjectRef, float>> text_bases_;  // each text and its size as built
     bool refresh_settings();
     bool refresh_stats();
