@@ -1,6 +1,7 @@
 // Rows placed down the band at an offset, those wholly inside it shown (scroll_view.h).
 #include "ui/scroll_view.h"
 #include <algorithm>
+#include <cmath>
 #include "engine/scene.h"
 
 namespace ui {
@@ -15,8 +16,19 @@ float scroll_view::most_offset() const { return std::max(0.f, content_height() -
 
 float scroll_view::step() const { return rows.empty() ? 0.f : rows.front().height; }
 
+float scroll_view::last_stop() const {
+    const float most = most_offset();
+    float at = 0.f;
+    for (const Row& r : rows) {
+        if (at >= most) break;
+        at += r.height;
+    }
+    return at;
+}
+
 void scroll_view::layout() {
-    offset = std::clamp(offset, 0.f, most_offset());
+    // Rows that changed height (another text size) may leave it past the end.
+    offset = std::clamp(offset, 0.f, last_stop());
     const float band = bottom - top;
     float at = 0.f;  // the slot's top, down from the band's top, unscrolled
     for (const Row& r : rows) {
@@ -31,11 +43,33 @@ void scroll_view::layout() {
 }
 
 bool scroll_view::scroll_by(float units) {
-    const float was = offset;
-    offset = std::clamp(offset + units, 0.f, most_offset());
-    if (offset == was) return false;
+    if (units == 0.f) return false;
+    // The list stops with a row at the band's top, the nearest to where it was sent on that side;
+    // the last stop is the first row whose start shows the list's end.
+    const float last = last_stop(), want = offset + units;
+    float best = offset, at = 0.f;
+    for (const Row& r : rows) {
+        const bool ahead = units > 0.f ? at > offset : at < offset;
+        if (ahead && (best == offset || std::abs(at - want) < std::abs(best - want))) best = at;
+        if (at >= last) break;
+        at += r.height;
+    }
+    if (best == offset) return false;
+    offset = best;
     layout();
     return true;
+}
+
+bool scroll_view::want(const engine::GameObject* row, bool wanted) {
+    for (Row& r : rows)
+        if (r.row.get() == row) {
+            if (r.wanted != wanted) {
+                r.wanted = wanted;
+                layout();
+            }
+            return true;
+        }
+    return false;
 }
 
 bool scroll_view::holds(const engine::GameObject* o) const {
@@ -43,6 +77,11 @@ bool scroll_view::holds(const engine::GameObject* o) const {
         for (const Row& r : rows)
             if (r.row.get() == o) return true;
     return false;
+}
+
+bool show_row(engine::GameObject* row, bool wanted) {
+    auto* list = row && row->parent() ? row->parent()->get_component<scroll_view>() : nullptr;
+    return list && list->want(row, wanted);
 }
 
 scroll_view* open_scroll_view(const engine::Scene& scene) {

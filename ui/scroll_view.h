@@ -19,20 +19,30 @@ public:
     std::vector<Row> rows;
     // The band the rows may use, in canvas units down from the panel's top.
     float top = 0.f, bottom = 0.f;
-    // How far the rows are moved up, canvas units: 0 to most_offset().
+    // How far the rows are moved up, canvas units: a row's start, from 0 to the first at or past
+    // most_offset().
     float offset = 0.f;
 
     float content_height() const;
     float most_offset() const;
+    // The offset that shows the list's end: the first row start at or past most_offset().
+    float last_stop() const;
     // One row's worth: what a wheel notch or an arrow at the edge moves.
     float step() const;
-    // Places the rows at the offset (kept within its range) and shows those wholly in the band.
+    // Places the rows at the offset and shows those wholly in the band.
     void layout();
-    // Moves the rows by `units` (positive: further down the list); whether they moved.
+    // Moves the rows by about `units` (positive: further down the list), to the row start nearest
+    // that on that side; whether they moved.
     bool scroll_by(float units);
+    // Shows or hides `row` for its owner (kept hidden while out of view); whether it was a row.
+    bool want(const engine::GameObject* row, bool wanted);
     // Whether `o` lies in one of the rows.
     bool holds(const engine::GameObject* o) const;
 };
+
+// Shows or hides `row` through the scrolling list of its parent, which keeps it hidden while out
+// of view; false when its parent has no such list (then the caller shows or hides it itself).
+bool show_row(engine::GameObject* row, bool wanted);
 
 // The scrolling list of the open panel (the first active one in the scene), or null.
 scroll_view* open_scroll_view(const engine::Scene& scene);

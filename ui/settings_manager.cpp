@@ -252,6 +252,48 @@ void settings_manager::apply_text_size() {
             }
     layout_settings_rows();
     layout_welcome_card();
+    layout_upgrade_rows();
+}
+
+void settings_manager::layout_upgrade_rows() {
+    auto* hud = hud_manager::instance();
+    engine::GameObject* menu = hud ? hud->upgrades_menu.get() : nullptr;
+    engine::GameObject* list = menu ? menu->find_child(names::UPGRADES_LIST) : nullptr;
+    auto* sv = list ? list->get_component<scroll_view>() : nullptr;
+    if (!sv) return;
+    const bool larger = text_size > services::TEXT_SIZES.front();
+    // As built: the title 34 under the row's top, what it does 4 above its middle, the figures 40
+    // above its foot; 15 between rows.
+    constexpr float GAP = 15.f, EDGE = 9.f, FOOT = 12.f, SPACE = 8.f;
+    for (auto& r : sv->rows) {
+        engine::GameObject* row = r.row.get();
+        auto part = [row](const char* n) -> std::pair<engine::RectLayout*, engine::TextLabel*> {
+            auto* o = row ? row->find_child(n) : nullptr;
+            if (!o) return {nullptr, nullptr};
+            return {o->get_component<engine::RectLayout>(), o->get_component<engine::TextLabel>()};
+        };
+        const auto [title, title_text] = part("title.txt");
+        const auto [what, what_text] = part("what.txt");
+        const auto [deets, deets_text] = part("deets.txt");
+        auto* rect = row ? row->get_component<engine::RectLayout>() : nullptr;
+        if (!rect || !title || !what || !deets || !title_text || !what_text || !deets_text) continue;
+        if (!larger) {
+            r.height = r.least;
+            title->position.y = -34.f, title->size.y = 50.f;
+            what->position.y = 4.f, what->size.y = 40.f;
+            deets->position.y = 40.f, deets->size.y = 46.f;
+        } else {
+            const float title_h = 2.f * 1.2f * title_text->font_size, what_h = 2.f * 1.2f * what_text->font_size,
+                        deets_h = 1.2f * deets_text->font_size;
+            const float inner = EDGE + title_h + SPACE + what_h + SPACE + deets_h + FOOT;
+            r.height = std::max(r.least, inner + GAP);
+            title->position.y = -(EDGE + title_h / 2.f), title->size.y = title_h;
+            what->position.y = (r.height - GAP) / 2.f - (EDGE + title_h + SPACE + what_h / 2.f), what->size.y = what_h;
+            deets->position.y = FOOT + deets_h / 2.f, deets->size.y = deets_h;
+        }
+        rect->size.y = r.height - GAP;
+    }
+    sv->layout();
 }
 
 void settings_manager::layout_welcome_card() {
@@ -331,16 +373,8 @@ void settings_manager::on_update() {
 
 bool settings_manager::refresh_settings() {
     engine::GameObject* m = settings_menu.get();
-    if (auto* sv = m ? m->get_component<scroll_view>() : nullptr) {
-        // The list shows the row when it is in view.
-        for (auto& r : sv->rows)
-            if (r.row.get() && r.row->name() == std::string(names::QUIT_ROW) && r.wanted != can_quit) {
-                r.wanted = can_quit;
-                sv->layout();
-            }
-    } else if (auto* q = under(m, {names::QUIT_ROW}); q && q->active_self() != can_quit) {
-        q->set_active(can_quit);
-    }
+    if (auto* q = under(m, {names::QUIT_ROW}))
+        if (!show_row(q, can_quit) && q->active_self() != can_quit) q->set_active(can_quit);
     return set_text(m, {names::SOUND_ROW, "button", "label"}, on_off(sound)) &&
            set_text(m, {names::VOLUME_ROW, "value"}, std::to_string(volume) + "%") &&
            set_text(m, {names::FLASHING_ROW, "button", "label"}, on_off(reduce_flashing)) &&

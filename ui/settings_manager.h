@@ -130,6 +130,8 @@ private:
     void layout_settings_rows();
     // The welcome card's lines given two lines each at a larger text size, the card as tall as that.
     void layout_welcome_card();
+    // The upgrade rows' title and what it does given two lines each at a larger text size.
+    void layout_upgrade_rows();
     std::vector<std::pair<engine::ObjectRef, float>> text_bases_;  // each text and its size as built
     bool refresh_settings();
     bool refresh_stats();

@@ -40,6 +40,7 @@ TEST_F(TextSize, TheSettingsButtonGrowsEveryTextOfTheUiAndIsKeptAcrossARestart) 
     const Row rows[] = {
         {names::GOAL_TEXT, 40, 50, 60},                                   // the HUD
         {"upgrades.menu/upgrades.list/power.row/deets.txt", 38, 47.5f, 57},  // a panel
+        {"upgrades.menu/upgrades.list/power.row/title.txt", 42, 52.5f, 63},  // in a taller row
         {"welcome.card/title.text", 76, 95, 114},                         // a card
         {"welcome.card/away.text", 48, 60, 72},                           // its lines take two lines each
         {"settings.menu/report.row/name", 46, 57.5f, 69},                 // so do the settings rows' names
