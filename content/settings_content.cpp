@@ -216,6 +216,12 @@ GameObject* help_panel(const Ui& ui, GameObject* canvas, engine::Ref<settings_ma
                  engine::TextAlign::left);
         y -= 128;
     }
+    // Larger text gives each line two and the lines scroll (settings_manager); the band holds
+    // them all at the smallest.
+    auto* list = p->add_component<ui::scroll_view>();
+    list->top = 200 - 64;
+    list->bottom = list->top + 128 * float(k);
+    for (int i = 0; i < k; ++i) list->rows.push_back({p->find_child("key" + std::to_string(i)), 128, 128});
     return p;
 }
 

@@ -225,6 +225,13 @@ void GameApp::key(const std::string& name) {
 
 void GameApp::move_focus(int step) {
     auto* list = engine_->scene() ? ui::open_scroll_view(*engine_->scene()) : nullptr;
+    if (list) {
+        // A list of lines alone (the keys) has no button to move to: the keys move the list.
+        const auto order = focus_order(*engine_);
+        if (std::none_of(order.begin(), order.end(), [list](auto* b) { return list->holds(b); }) &&
+            list->scroll_by(float(step) * list->step()))
+            return;
+    }
     engine::GameObject* f = list ? focus_.current(*engine_) : nullptr;
     if (f && list->holds(f)) {
         // Leaving the list's end while more of it is out of view: the list moves until the next

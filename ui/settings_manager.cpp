@@ -253,6 +253,70 @@ void settings_manager::apply_text_size() {
     layout_settings_rows();
     layout_welcome_card();
     layout_upgrade_rows();
+    layout_keys_rows();
+    layout_stats_rows();
+}
+
+void settings_manager::layout_keys_rows() {
+    engine::GameObject* m = help_menu.get();
+    auto* sv = m ? m->get_component<scroll_view>() : nullptr;
+    if (!sv) return;
+    const bool larger = text_size > services::TEXT_SIZES.front();
+    constexpr float GAP = 8.f, TEXT_H = 64.f;
+    for (auto& r : sv->rows) {
+        engine::GameObject* row = r.row.get();
+        auto* rect = row ? row->get_component<engine::RectLayout>() : nullptr;
+        if (!rect) continue;
+        float most = 0.f;
+        for (auto* c : row->children())
+            if (auto* t = c->get_component<engine::TextLabel>()) most = std::max(most, t->font_size);
+        r.height = larger ? std::max(r.least, 2.f * 1.2f * most + GAP) : r.least;
+        rect->size.y = r.height - GAP;
+        for (auto* c : row->children())
+            if (auto* cr = c->get_component<engine::RectLayout>()) cr->size.y = larger ? r.height - GAP : TEXT_H;
+    }
+    sv->layout();
+}
+
+void settings_manager::layout_stats_rows() {
+    engine::GameObject* m = stats_menu.get();
+    engine::GameObject* list = m ? m->find_child("stats.list") : nullptr;
+    auto* panel = m ? m->get_component<engine::RectLayout>() : nullptr;
+    auto* list_rect = list ? list->get_component<engine::RectLayout>() : nullptr;
+    if (!panel || !list_rect) return;
+    // As built: rows 90 apart, 86 high, their texts 64; the list 810 high in a panel of 1040, 80
+    // above the middle.
+    constexpr float SLOT = 90.f, GAP = 4.f, TEXT_H = 64.f, LIST_H = 810.f, PANEL_H = 1040.f, PANEL_Y = 80.f;
+    const bool larger = text_size > services::TEXT_SIZES.front();
+    float y = 0.f;
+    for (auto* row : list->children()) {
+        auto* rect = row->get_component<engine::RectLayout>();
+        if (!rect) continue;
+        float most = 0.f;
+        for (auto* c : row->children())
+            if (auto* t = c->get_component<engine::TextLabel>()) most = std::max(most, t->font_size);
+        // The time played is in words ("2 d 7 h 33 min"), which may take two lines; the others are
+        // one number each.
+        const float lines = row->name() == std::string("time.row") ? 2.f : 1.f;
+        const float h = larger ? std::max(SLOT, lines * 1.2f * most + GAP + 6.f) : SLOT;
+        rect->position.y = 0.f - y;  // +0 for the first, as built
+        rect->size.y = h - GAP;
+        for (auto* c : row->children())
+            if (auto* cr = c->get_component<engine::RectLayout>()) cr->size.y = larger ? h - GAP : TEXT_H;
+        y += h;
+    }
+    list_rect->size.y = std::max(LIST_H, y);
+    // Taller, it takes the settings panel's place, from the counter bar to the banner, so that it
+    // hides the HUD's lines whole rather than half of one.
+    const engine::GameObject* settings = settings_menu.get();
+    const auto* whole = settings ? settings->get_component<engine::RectLayout>() : nullptr;
+    if (larger && whole && y > LIST_H) {
+        panel->size.y = whole->size.y;
+        panel->position.y = whole->position.y;
+    } else {
+        panel->size.y = PANEL_H;
+        panel->position.y = PANEL_Y;
+    }
 }
 
 void settings_manager::layout_upgrade_rows() {

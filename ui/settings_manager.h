@@ -132,6 +132,9 @@ private:
     void layout_welcome_card();
     // The upgrade rows' title and what it does given two lines each at a larger text size.
     void layout_upgrade_rows();
+    // The keys panel's lines and the statistics' time played given two lines at a larger size.
+    void layout_keys_rows();
+    void layout_stats_rows();
     std::vector<std::pair<engine::ObjectRef, float>> text_bases_;  // each text and its size as built
     bool refresh_settings();
     bool refresh_stats();

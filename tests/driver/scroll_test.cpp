@@ -8,6 +8,7 @@
 #include "engine/scene.h"
 #include "tests/driver/game_fixture.h"
 #include "ui/scene_names.h"
+#include "ui/scroll_view.h"
 
 namespace {
 
@@ -95,6 +96,21 @@ TEST_F(Scroll, TheArrowsReachEveryRowsButtonsScrollingTheListToThem) {
         act(driver::ActionKind::key, "Down");
     }
     EXPECT_EQ(rows.size(), 9u);
+}
+
+TEST_F(Scroll, TheArrowsMoveAListThatHoldsNoButtons) {
+    start_at(2);
+    game->click(names::path::SETTINGS_CLOSE);
+    ASSERT_TRUE(game->click(names::path::HELP_BUTTON));
+    auto* keys = engine::find_path(*game->engine().scene(), names::HELP_MENU);
+    ASSERT_NE(keys, nullptr);
+    auto* list = keys->get_component<ui::scroll_view>();
+    ASSERT_NE(list, nullptr);
+    auto last_shown = [&] { return list->rows.back().row->active_self(); };
+    EXPECT_FALSE(last_shown()) << "larger text: the last line starts out of view";
+    for (int i = 0; i < 12; ++i) act(driver::ActionKind::key, "Down");
+    EXPECT_TRUE(last_shown());
+    EXPECT_FALSE(keys->find_child("key0")->active_self());
 }
 
 }  // namespace

@@ -195,6 +195,10 @@ const State STATES[] = {
      .frames = 45,
      .modal = names::RESET_CARD},
     {.name = "keyboard_help", .save = DONE_TUTORIAL, .script = click(40, names::path::HELP_BUTTON), .frames = 45},
+    {.name = "keyboard_help_scrolled",
+     .save = DONE_TUTORIAL,
+     .script = click(40, names::path::HELP_BUTTON) + scrolls(41, 12),
+     .frames = 45},
     {.name = "welcome_back",
      .save = std::string(DONE_TUTORIAL) +
              R"(,"game_manager":{"close_time":"2026-06-01T10:30:00.000","close_utc_offset":0,"gold_counter":0.3})",
@@ -301,6 +305,9 @@ const Designed DESIGNED[] = {
     {"", "help.menu", true,
      "the keys panel is as tall as the settings panel: while it is open it hides the HUD between the counter bar and "
      "the banner, whole"},
+    {"", "stats.menu", true,
+     "at a larger text size the statistics take the settings panel's place: while open they hide the HUD between the "
+     "counter bar and the banner, whole"},
     {"stamina.bar/value", "settings.menu/stats.button", false, "on the settings panel, which hides the bar"},
     {"stamina.bar/value", "settings.menu/saves.button", false, "on the settings panel, which hides the bar"},
     {"stamina.bar/value", "saves.menu", true, "the saved game panel hides the stamina bar while it is open"},
