@@ -215,12 +215,28 @@ void GameApp::key(const std::string& name) {
     }
     // The wheel: a row of the open panel's list at a notch.
     if (name == "Scroll up" || name == "Scroll down") {
-        if (auto* list = engine_->scene() ? ui::open_scroll_view(*engine_->scene()) : nullptr)
-            list->scroll_by(name == "Scroll up" ? -list->step() : list->step());
+        if (auto* list = list_under(std::nullopt)) list->scroll_by(name == "Scroll up" ? -list->step() : list->step());
         return;
     }
     for (const auto& b : key_bindings().press)
         if (b.key == name) press_path(b.path);
+}
+
+ui::scroll_view* GameApp::list_under(std::optional<glm::vec2> at) {
+    auto* list = engine_->scene() && !services::AdClient::current().showing() ? ui::open_scroll_view(*engine_->scene())
+                                                                              : nullptr;
+    if (!list) return nullptr;
+    // Only where a press would reach it or the panel round it: a card over the panel holds the
+    // list still.
+    engine::GameObject* own = &list->game_object();
+    const engine::UiRect r = engine::ui_rect(own);
+    const PressTarget t = route_press(*engine_->scene(), at.value_or(glm::vec2(r.x + r.w / 2, r.y + r.h / 2)));
+    auto within = [](const engine::GameObject* inner, const engine::GameObject* outer) {
+        for (; inner; inner = inner->parent())
+            if (inner == outer) return true;
+        return false;
+    };
+    return t.element && (within(t.element, own) || within(own, t.element)) ? list : nullptr;
 }
 
 void GameApp::move_focus(int step) {
@@ -249,13 +265,13 @@ void GameApp::move_focus(int step) {
 }
 
 void GameApp::drag(glm::vec2 to, std::int64_t id) {
-    const auto [from_id, from_y] = std::exchange(drag_from_, {Pointer::KEYS, 0.f});
+    const auto [from_id, from] = std::exchange(drag_from_, {Pointer::KEYS, glm::vec2(0.f)});
+    const float from_y = from.y;
     // Less than this is a press that wobbled, not a drag.
     constexpr float LEAST_DRAG = 60.f;
     if (from_id != id || std::abs(to.y - from_y) < LEAST_DRAG) return;
     // Dragged up, the list follows the finger up: further down it.
-    if (auto* list = engine_->scene() ? ui::open_scroll_view(*engine_->scene()) : nullptr)
-        list->scroll_by(to.y - from_y);
+    if (auto* list = list_under(from)) list->scroll_by(to.y - from_y);
 }
 
 void GameApp::apply(const Action& a) {
@@ -267,7 +283,7 @@ void GameApp::apply(const Action& a) {
         case ActionKind::click: click(a.target); break;
         case ActionKind::press: pointer_->press({float(a.x), float(a.y)}); break;
         case ActionKind::down:
-            drag_from_ = {a.pointer, float(a.y)};
+            drag_from_ = {a.pointer, glm::vec2(float(a.x), float(a.y))};
             pointer_down({float(a.x), float(a.y)}, a.pointer);
             break;
         case ActionKind::up:

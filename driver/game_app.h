@@ -20,6 +20,10 @@ class BackupRotation;
 struct GameServices;
 }  // namespace services
 
+namespace ui {
+class scroll_view;
+}
+
 namespace driver {
 
 class Recorder;
@@ -78,7 +82,9 @@ private:
     void move_focus(int step);
     // A pointer that went down and comes up far from there drags the open panel's list.
     void drag(glm::vec2 to, std::int64_t id);
-    std::pair<std::int64_t, float> drag_from_{Pointer::KEYS, 0.f};  // which pointer went down, at what height
+    std::pair<std::int64_t, glm::vec2> drag_from_{Pointer::KEYS, glm::vec2(0.f)};  // which pointer went down, where
+    // The open panel's list if a press at `at` (by default its middle) would reach it.
+    ui::scroll_view* list_under(std::optional<glm::vec2> at);
     Options options_;
     // Declared first, so it outlives the engine and the scene that reach it.
     std::unique_ptr<services::GameServices> services_;

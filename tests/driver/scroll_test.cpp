@@ -9,6 +9,7 @@
 #include "tests/driver/game_fixture.h"
 #include "ui/scene_names.h"
 #include "ui/scroll_view.h"
+#include "ui/settings_manager.h"
 
 namespace {
 
@@ -64,6 +65,17 @@ TEST_F(Scroll, TheWheelShowsEveryRowAtTheLargestTextAndNothingMovesAtTheSmallest
         for (int i = 0; i < 12; ++i) act(driver::ActionKind::key, "Scroll up");
         EXPECT_EQ(rows_shown(), first) << "back at the top";
     }
+}
+
+TEST_F(Scroll, ACardOverTheListHoldsItStill) {
+    start_at(2);
+    const auto first = rows_shown();
+    ui::settings_manager::instance()->ask_quit();  // the question before quitting, over the panel
+    frames(1);
+    act(driver::ActionKind::key, "Scroll down");
+    act(driver::ActionKind::down, {}, {540, 700});
+    act(driver::ActionKind::up, {}, {540, 1300});
+    EXPECT_EQ(rows_shown(), first);
 }
 
 TEST_F(Scroll, ADragMovesTheListAndAPressThatWobblesDoesNot) {
