@@ -264,14 +264,20 @@ void GameApp::move_focus(int step) {
     focus_.move(*engine_, step);
 }
 
-void GameApp::drag(glm::vec2 to, std::int64_t id) {
-    const auto [from_id, from] = std::exchange(drag_from_, {Pointer::KEYS, glm::vec2(0.f)});
-    const float from_y = from.y;
-    // Less than this is a press that wobbled, not a drag.
+void GameApp::drag(glm::vec2 to, std::int64_t id, bool moving) {
+    const Drag d = drag_;
+    if (!moving) drag_ = {};
+    if (d.pointer != id) return;
+    auto* list = list_under(d.start);
+    if (!list) return;
+    // Dragged up, the list follows the finger up: further down it. While the pointer moves, a row
+    // at a time once it has gone half a row; less than a wobble is a press, not a drag.
     constexpr float LEAST_DRAG = 60.f;
-    if (from_id != id || std::abs(to.y - from_y) < LEAST_DRAG) return;
-    // Dragged up, the list follows the finger up: further down it.
-    if (auto* list = list_under(from)) list->scroll_by(to.y - from_y);
+    const float dy = to.y - d.at_y;
+    if (std::abs(dy) < std::max(LEAST_DRAG, moving ? list->step() / 2.f : 0.f)) return;
+    const float was = list->offset;
+    // The part of the move the list did not take counts towards the next row; at its end, none.
+    drag_.at_y = list->scroll_by(dy) ? d.at_y + (list->offset - was) : to.y;
 }
 
 void GameApp::apply(const Action& a) {
@@ -283,11 +289,14 @@ void GameApp::apply(const Action& a) {
         case ActionKind::click: click(a.target); break;
         case ActionKind::press: pointer_->press({float(a.x), float(a.y)}); break;
         case ActionKind::down:
-            drag_from_ = {a.pointer, glm::vec2(float(a.x), float(a.y))};
+            // Only a press on an open panel's list may become a drag (and only then do its moves count).
+            drag_ = list_under(glm::vec2(float(a.x), float(a.y))) ? Drag{a.pointer, {float(a.x), float(a.y)}, float(a.y)}
+                                                                  : Drag{};
             pointer_down({float(a.x), float(a.y)}, a.pointer);
             break;
+        case ActionKind::move: drag({float(a.x), float(a.y)}, a.pointer, true); break;
         case ActionKind::up:
-            drag({float(a.x), float(a.y)}, a.pointer);
+            drag({float(a.x), float(a.y)}, a.pointer, false);
             pointer_->up({float(a.x), float(a.y)}, a.pointer);
             break;
         case ActionKind::toast:

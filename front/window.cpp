@@ -123,6 +123,18 @@ void GameWindow::handle(const SDL_Event& ev) {
                     driver::Pointer::MOUSE);
             }
             break;
+        case SDL_MOUSEMOTION:
+            if (ev.motion.which != SDL_TOUCH_MOUSEID && (ev.motion.state & SDL_BUTTON_LMASK) &&
+                game_->drags(driver::Pointer::MOUSE))
+                act(driver::ActionKind::move, to_canvas(float(ev.motion.x), float(ev.motion.y)), driver::Pointer::MOUSE);
+            break;
+        case SDL_FINGERMOTION:
+            if (const auto id = std::int64_t(ev.tfinger.fingerId); game_->drags(id)) {
+                int ww, wh;
+                SDL_GetWindowSize(ctx_.window, &ww, &wh);
+                act(driver::ActionKind::move, to_canvas(ev.tfinger.x * float(ww), ev.tfinger.y * float(wh)), id);
+            }
+            break;
         case SDL_FINGERDOWN:
         case SDL_FINGERUP: {
             int ww, wh;

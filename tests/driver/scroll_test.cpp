@@ -93,6 +93,16 @@ TEST_F(Scroll, ADragMovesTheListAndAPressThatWobblesDoesNot) {
     EXPECT_TRUE(panel()->active_self()) << "a drag presses nothing that closes the panel";
     drag(1300, 700);
     EXPECT_EQ(rows_shown(), first);
+    // While the pointer moves, the list follows it a row at a time, before it comes up.
+    act(driver::ActionKind::down, {}, {540, 700});
+    act(driver::ActionKind::move, {}, {540, 730});
+    EXPECT_EQ(rows_shown(), first) << "a wobble";
+    act(driver::ActionKind::move, {}, {540, 900});
+    const auto one_row = rows_shown();
+    EXPECT_NE(one_row, first);
+    EXPECT_EQ(one_row.front(), first[1]) << "one row up";
+    act(driver::ActionKind::up, {}, {540, 910});
+    EXPECT_EQ(rows_shown(), one_row) << "coming up where it was, it stays";
 }
 
 TEST_F(Scroll, TheArrowsReachEveryRowsButtonsScrollingTheListToThem) {
