@@ -5,6 +5,7 @@
 #include "content/ui_builder.h"
 #include "ui/hud_manager.h"
 #include "ui/scene_names.h"
+#include "ui/scroll_view.h"
 
 namespace content {
 
@@ -205,13 +206,12 @@ GameObject* upgrade_panel(const Ui& ui, GameObject* canvas, engine::Ref<hud_mana
     for (int r = 1; r <= 5; ++r) {
         auto* row = ui.rect(list, rows[r - 1], {0.5f, 1}, {0, -60.f - 190.f * float(r) + 80.f}, {940, 175});
         Ui::image(row, {1, 1, 1, 0.07f}, Shape::rectangle, 22);
-        // Three lines in the height of the row, beside its price: the longest title fills its width.
-        Ui::room(Ui::text(ui.rect(row, "title.txt", {0, 1}, {40, -34}, {620, 50}, {0, 0.5f}), "", 42, {1, 1, 1, 1},
-                          engine::TextAlign::left),
-                 44);
-        Ui::room(Ui::text(ui.rect(row, "what.txt", {0, 0.5f}, {40, 4}, {620, 40}, {0, 0.5f}),
-                          core::UPGRADE_ROWS[r - 1].what, 32, {0.8f, 0.8f, 0.9f, 1}, engine::TextAlign::left),
-                 40);
+        // Three lines in the height of the row, beside its price; larger text gives the title and
+        // what it does two lines each in a taller row (settings_manager), and the list scrolls.
+        Ui::text(ui.rect(row, "title.txt", {0, 1}, {40, -34}, {620, 50}, {0, 0.5f}), "", 42, {1, 1, 1, 1},
+                 engine::TextAlign::left);
+        Ui::text(ui.rect(row, "what.txt", {0, 0.5f}, {40, 4}, {620, 40}, {0, 0.5f}), core::UPGRADE_ROWS[r - 1].what,
+                 32, {0.8f, 0.8f, 0.9f, 1}, engine::TextAlign::left);
         Ui::text(ui.rect(row, "deets.txt", {0, 0}, {40, 40}, {620, 46}, {0, 0.5f}), "", 38, {0.75f, 0.9f, 1, 1},
                  engine::TextAlign::left);
         Ui::image(ui.rect(row, "price.rim", {1, 0.5f}, {-140, 0}, {240 + 2 * PRICE_RIM, 140 + 2 * PRICE_RIM}),
@@ -225,6 +225,11 @@ GameObject* upgrade_panel(const Ui& ui, GameObject* canvas, engine::Ref<hud_mana
         Ui::text(ui.rect(row, "price.txt", {1, 0.5f}, {-140, 0}, {230, 60}), "", 48);
     }
     Ui::text(ui.rect(list, "upgrade.notice", {0.5f, 0}, {0, 230}, {900, 60}), "", 44, hud_manager::YELLOW);
+    // Under the header down to the list's foot.
+    auto* scroll = list->add_component<ui::scroll_view>();
+    scroll->top = 75;
+    scroll->bottom = 1150;
+    for (const char* r : rows) scroll->rows.push_back({list->find_child(r), 190, 190});
     return p;
 }
 

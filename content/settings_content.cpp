@@ -6,6 +6,7 @@
 #include "content/ui_builder.h"
 #include "core/statistics.h"
 #include "ui/hit_margin.h"
+#include "ui/scroll_view.h"
 #include "ui/scene_names.h"
 #include "ui/settings_manager.h"
 
@@ -26,6 +27,7 @@ constexpr float SETTINGS_ROW_H = 138.f;
 constexpr float TARGET = 132.f;
 // From the settings panel's top to the middle of its first row.
 constexpr float SETTINGS_TOP = 205.f;
+constexpr float SETTINGS_H = 1530.f;
 
 template <typename F>
 std::function<void()> on_settings(engine::Ref<settings_manager> s, F f) {
@@ -50,10 +52,9 @@ GameObject* row(const Ui& ui, GameObject* panel, const char* name, int k, const 
                 float top = 200.f) {
     auto* r = ui.rect(panel, name, {0.5f, 1}, {0, -top - h * float(k)}, {920, h - 12});
     Ui::image(r, {1, 1, 1, 0.07f}, Shape::rectangle, 22);
-    // One line beside the row's buttons.
-    Ui::room(Ui::text(ui.rect(r, "name", {0, 0.5f}, {30, 0}, {520, 70}, {0, 0.5f}), label, 46, {1, 1, 1, 1},
-                      engine::TextAlign::left),
-             57);
+    // One line beside the row's buttons; larger text wraps it onto two (settings_manager).
+    Ui::text(ui.rect(r, "name", {0, 0.5f}, {30, 0}, {520, 70}, {0, 0.5f}), label, 46, {1, 1, 1, 1},
+             engine::TextAlign::left);
     return r;
 }
 
@@ -97,7 +98,7 @@ GameObject* settings_panel(const Ui& ui, GameObject* canvas, engine::Ref<setting
     using services::pref_decl;
     // Its rows as tall as their buttons: from under the counter bar down to the banner, over the
     // HUD's lines and the menu bar.
-    auto* p = ui.panel(canvas, names::SETTINGS_MENU, "SETTINGS", {1000, 1530});
+    auto* p = ui.panel(canvas, names::SETTINGS_MENU, "SETTINGS", {1000, SETTINGS_H});
     p->get_component<engine::RectLayout>()->position.y = 925.f - engine::Canvas::HEIGHT / 2;
     ui.close_button(p, on_settings(s, [](settings_manager& m) { m.show_settings(false); }));
     struct Toggle {
@@ -128,11 +129,18 @@ GameObject* settings_panel(const Ui& ui, GameObject* canvas, engine::Ref<setting
             &settings_manager::change_volume);
     // Auto-tap's rate beside its choice: the value says what it is ("4/s").
     stepper(ui, p->find_child(names::AUTO_TAP_ROW), "4/s", s, &settings_manager::change_auto_tap_rate);
-    // Its choice stands close to its name.
-    Ui::room(p->find_child(names::AUTO_TAP_ROW)->find_child("name")->get_component<engine::TextLabel>(), 50);
     auto* report = row(ui, p, names::REPORT_ROW, 8, "report a problem", SETTINGS_ROW_H, SETTINGS_TOP);
     labelled_button(ui, report, names::ROW_BUTTON, {1, 0.5f}, {-150, 0}, {240, TARGET}, "write", 44, BUTTON,
                     on_settings(s, [](settings_manager& m) { m.press_report(); }));
+    // Larger text makes the rows taller (settings_manager): from under the title down to the
+    // panel's two lower buttons they scroll.
+    auto* list = p->add_component<ui::scroll_view>();
+    list->top = SETTINGS_TOP - SETTINGS_ROW_H / 2;
+    list->bottom = SETTINGS_H - (82 + TARGET / 2);
+    for (const char* r : {names::SOUND_ROW, names::VOLUME_ROW, names::FLASHING_ROW, names::MOTION_ROW,
+                          names::TEXT_SIZE_ROW, names::NUMBERS_ROW, names::AUTO_TAP_ROW, names::QUIT_ROW,
+                          names::REPORT_ROW})
+        list->rows.push_back({p->find_child(r), SETTINGS_ROW_H, SETTINGS_ROW_H});
     labelled_button(ui, p, names::STATS_BUTTON, {0.5f, 0}, {-230, 82}, {420, TARGET}, "statistics", 48, GO_BUTTON,
                     on_settings(s, [](settings_manager& m) { m.show_stats(true); }));
     labelled_button(ui, p, names::SAVES_BUTTON, {0.5f, 0}, {230, 82}, {420, TARGET}, "saved game", 48, GO_BUTTON,
@@ -208,16 +216,22 @@ GameObject* help_panel(const Ui& ui, GameObject* canvas, engine::Ref<settings_ma
                  engine::TextAlign::left);
         y -= 128;
     }
+    // Larger text gives each line two and the lines scroll (settings_manager); the band holds
+    // them all at the smallest.
+    auto* list = p->add_component<ui::scroll_view>();
+    list->top = 200 - 64;
+    list->bottom = list->top + 128 * float(k);
+    for (int i = 0; i < k; ++i) list->rows.push_back({p->find_child("key" + std::to_string(i)), 128, 128});
     return p;
 }
 
 GameObject* welcome_card(const Ui& ui, GameObject* canvas, engine::Ref<settings_manager> s) {
     auto* c = ui.card(canvas, names::WELCOME_CARD, {1000, 760});
     Ui::text(ui.rect(c, "title.text", {0.5f, 1}, {0, -110}, {900, 100}), "welcome back", 76);
-    // One line each, 90 apart.
-    Ui::room(Ui::text(ui.rect(c, "away.text", {0.5f, 1}, {0, -240}, {920, 70}), "", 48), 60);
-    Ui::room(Ui::text(ui.rect(c, "gold.text", {0.5f, 1}, {0, -330}, {920, 70}), "", 48), 60);
-    Ui::room(Ui::text(ui.rect(c, "ready.text", {0.5f, 1}, {0, -420}, {920, 70}), "", 48, GOLD_TEXT), 60);
+    // One line each, 90 apart; larger text gives each two lines and the card grows (settings_manager).
+    Ui::text(ui.rect(c, "away.text", {0.5f, 1}, {0, -240}, {920, 70}), "", 48);
+    Ui::text(ui.rect(c, "gold.text", {0.5f, 1}, {0, -330}, {920, 70}), "", 48);
+    Ui::text(ui.rect(c, "ready.text", {0.5f, 1}, {0, -420}, {920, 70}), "", 48, GOLD_TEXT);
     labelled_button(ui, c, names::OK_BUTTON, {0.5f, 0}, {0, 130}, {420, 140}, "OK", 64, GO_BUTTON,
                     on_settings(s, [](settings_manager& m) { m.close_welcome(); }));
     return c;

@@ -20,6 +20,7 @@
 #include "services/save_point.h"
 #include "services/save_tools.h"
 #include "ui/hud_manager.h"
+#include "ui/scroll_view.h"
 #include "ui/settings_manager.h"
 
 namespace driver {
@@ -205,15 +206,78 @@ void GameApp::key(const std::string& name) {
         return;
     }
     if (name == "Return up") return pointer_->tap_key_up();
-    if (name == "Tab" || name == "Shift+Tab") return focus_.move(*engine_, name == "Tab" ? 1 : -1);
+    if (name == "Tab" || name == "Shift+Tab") return move_focus(name == "Tab" ? 1 : -1);
     // Inside a panel the arrows move the focus too.
     if (name == "Up" || name == "Left" || name == "Down" || name == "Right") {
         if (auto* hud = ui::hud_manager::instance(); hud && hud->panel_open())
-            focus_.move(*engine_, name == "Up" || name == "Left" ? -1 : 1);
+            move_focus(name == "Up" || name == "Left" ? -1 : 1);
+        return;
+    }
+    // The wheel: a row of the open panel's list at a notch.
+    if (name == "Scroll up" || name == "Scroll down") {
+        if (auto* list = list_under(std::nullopt)) list->scroll_by(name == "Scroll up" ? -list->step() : list->step());
         return;
     }
     for (const auto& b : key_bindings().press)
         if (b.key == name) press_path(b.path);
+}
+
+ui::scroll_view* GameApp::list_under(std::optional<glm::vec2> at) {
+    auto* list = engine_->scene() && !services::AdClient::current().showing() ? ui::open_scroll_view(*engine_->scene())
+                                                                              : nullptr;
+    if (!list) return nullptr;
+    // Only where a press would reach it or the panel round it: a card over the panel holds the
+    // list still.
+    engine::GameObject* own = &list->game_object();
+    const engine::UiRect r = engine::ui_rect(own);
+    const PressTarget t = route_press(*engine_->scene(), at.value_or(glm::vec2(r.x + r.w / 2, r.y + r.h / 2)));
+    auto within = [](const engine::GameObject* inner, const engine::GameObject* outer) {
+        for (; inner; inner = inner->parent())
+            if (inner == outer) return true;
+        return false;
+    };
+    return t.element && (within(t.element, own) || within(own, t.element)) ? list : nullptr;
+}
+
+void GameApp::move_focus(int step) {
+    auto* list = engine_->scene() ? ui::open_scroll_view(*engine_->scene()) : nullptr;
+    if (list) {
+        // A list of lines alone (the keys) has no button to move to: the keys move the list.
+        const auto order = focus_order(*engine_);
+        if (std::none_of(order.begin(), order.end(), [list](auto* b) { return list->holds(b); }) &&
+            list->scroll_by(float(step) * list->step()))
+            return;
+    }
+    engine::GameObject* f = list ? focus_.current(*engine_) : nullptr;
+    if (f && list->holds(f)) {
+        // Leaving the list's end while more of it is out of view: the list moves until the next
+        // of its buttons shows, and the focus goes there.
+        for (std::size_t tries = 0; tries < list->rows.size(); ++tries) {
+            const auto order = focus_order(*engine_);
+            const auto at = std::find(order.begin(), order.end(), f);
+            if (at == order.end()) break;
+            const auto j = (at - order.begin()) + step;
+            if (j >= 0 && j < std::ptrdiff_t(order.size()) && list->holds(order[std::size_t(j)])) break;
+            if (!list->scroll_by(float(step) * list->step())) break;
+        }
+    }
+    focus_.move(*engine_, step);
+}
+
+void GameApp::drag(glm::vec2 to, std::int64_t id, bool moving) {
+    const Drag d = drag_;
+    if (!moving) drag_ = {};
+    if (d.pointer != id) return;
+    auto* list = list_under(d.start);
+    if (!list) return;
+    // Dragged up, the list follows the finger up: further down it. While the pointer moves, a row
+    // at a time once it has gone half a row; less than a wobble is a press, not a drag.
+    constexpr float LEAST_DRAG = 60.f;
+    const float dy = to.y - d.at_y;
+    if (std::abs(dy) < std::max(LEAST_DRAG, moving ? list->step() / 2.f : 0.f)) return;
+    const float was = list->offset;
+    // The part of the move the list did not take counts towards the next row; at its end, none.
+    drag_.at_y = list->scroll_by(dy) ? d.at_y + (list->offset - was) : to.y;
 }
 
 bool GameApp::apply(const Action& a) {
@@ -224,8 +288,17 @@ bool GameApp::apply(const Action& a) {
         case ActionKind::tap: tap(a.count); break;
         case ActionKind::click: return click(a.target);
         case ActionKind::press: pointer_->press({float(a.x), float(a.y)}); break;
-        case ActionKind::down: pointer_down({float(a.x), float(a.y)}, a.pointer); break;
-        case ActionKind::up: pointer_->up({float(a.x), float(a.y)}, a.pointer); break;
+        case ActionKind::down:
+            // Only a press on an open panel's list may become a drag (and only then do its moves count).
+            drag_ = list_under(glm::vec2(float(a.x), float(a.y))) ? Drag{a.pointer, {float(a.x), float(a.y)}, float(a.y)}
+                                                                  : Drag{};
+            pointer_down({float(a.x), float(a.y)}, a.pointer);
+            break;
+        case ActionKind::move: drag({float(a.x), float(a.y)}, a.pointer, true); break;
+        case ActionKind::up:
+            drag({float(a.x), float(a.y)}, a.pointer, false);
+            pointer_->up({float(a.x), float(a.y)}, a.pointer);
+            break;
         case ActionKind::toast:
             if (auto* hud = ui::hud_manager::instance()) hud->toast(a.target);
             break;

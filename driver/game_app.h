@@ -20,6 +20,10 @@ class BackupRotation;
 struct GameServices;
 }  // namespace services
 
+namespace ui {
+class scroll_view;
+}
+
 namespace driver {
 
 class Recorder;
@@ -57,9 +61,14 @@ public:
     // A pointer going down at canvas point `p` as a window's does: on the bars beside the canvas it
     // is a press on bare screen (a tap while nothing holds the screen, never a button at the edge).
     void pointer_down(glm::vec2 p, std::int64_t id);
+    // Whether pointer `id` went down on an open panel's list, so that its moves drag it (a window
+    // sends `move` actions only then, and a recording holds no others).
+    bool drags(std::int64_t id) const { return drag_.pointer == id; }
     // A key of the game's keyboard by name: "Escape" (the focus, an ad's close button, then the
     // open card or panel, then the question before quitting, or quitting); "Tab", "Shift+Tab" and
-    // the arrows (inside a panel) move the focus; "Return" and "Return up"; else a binding's button.
+    // the arrows (inside a panel) move the focus, scrolling the panel's list at its edge; "Scroll
+    // up" and "Scroll down" (the wheel) move that list a row; "Return" and "Return up"; else a
+    // binding's button.
     void key(const std::string& name);
 
     // One frame of `dt` seconds (headless: waits for background work first, so runs repeat).
@@ -76,6 +85,16 @@ public:
     nlohmann::json dump();
 
 private:
+    void move_focus(int step);
+    // A pointer that went down and moves, or comes up, far from there drags the open panel's list.
+    void drag(glm::vec2 to, std::int64_t id, bool moving);
+    struct Drag {
+        std::int64_t pointer = Pointer::KEYS;  // the pointer down now (KEYS: none)
+        glm::vec2 start{0.f};                  // where it went down: the list must be there
+        float at_y = 0.f;                      // the height the list's position answers to
+    } drag_;
+    // The open panel's list if a press at `at` (by default its middle) would reach it.
+    ui::scroll_view* list_under(std::optional<glm::vec2> at);
     Options options_;
     // Declared first, so it outlives the engine and the scene that reach it.
     std::unique_ptr<services::GameServices> services_;

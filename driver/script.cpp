@@ -20,7 +20,7 @@ constexpr ActionName ACTIONS[] = {
     {"tap", ActionKind::tap},     {"click", ActionKind::click},   {"press", ActionKind::press},
     {"pause", ActionKind::pause}, {"resume", ActionKind::resume}, {"quit", ActionKind::quit},
     {"clock", ActionKind::clock}, {"ad", ActionKind::ad},         {"import", ActionKind::import},
-    {"down", ActionKind::down},   {"up", ActionKind::up},         {"key", ActionKind::key},
+    {"down", ActionKind::down},   {"up", ActionKind::up},   {"move", ActionKind::move},         {"key", ActionKind::key},
     {"toast", ActionKind::toast},
 };
 // Far beyond any window's bars; a recorded pointer stays within it.
@@ -62,7 +62,8 @@ std::string parse_action(const nlohmann::json& j, Action& a) {
             break;
         }
         case ActionKind::down:
-        case ActionKind::up: {
+        case ActionKind::up:
+        case ActionKind::move: {
             // A window's pointer may go down on the bars beside the canvas: any point near it is one.
             auto coordinate = [&](const char* key, double& out) {
                 if (!j.contains(key) || !j[key].is_number()) return false;
@@ -161,7 +162,8 @@ void write_action(const Action& a, long frame, std::string& out) {
         case ActionKind::click: text("target", a.target); break;
         case ActionKind::press: fmt::format_to(put, ", \"x\": {}, \"y\": {}", a.x, a.y); break;
         case ActionKind::down:
-        case ActionKind::up: fmt::format_to(put, ", \"x\": {}, \"y\": {}, \"pointer\": {}", a.x, a.y, a.pointer); break;
+        case ActionKind::up:
+        case ActionKind::move: fmt::format_to(put, ", \"x\": {}, \"y\": {}, \"pointer\": {}", a.x, a.y, a.pointer); break;
         case ActionKind::key: text("key", a.target); break;
         case ActionKind::toast: text("text", a.target); break;
         case ActionKind::clock: fmt::format_to(put, ", \"seconds\": {}", a.seconds); break;

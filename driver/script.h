@@ -9,18 +9,19 @@
 
 namespace driver {
 
-// `down` and `up` are the two halves of a press (a window's pointer, recorded); `key` is a key of
+// `down` and `up` are the two halves of a press (a window's pointer, recorded), `move` that pointer
+// moving while down (it drags a panel's list); `key` is a key of
 // the game's keyboard, by its name ("Escape", or a key binding's); `toast` a front-end's own notice
 // on the HUD (a window's "picture saved"), which stands over what is pressed beneath it.
-enum class ActionKind { tap, click, press, pause, resume, quit, clock, ad, import, down, up, key, toast };
+enum class ActionKind { tap, click, press, pause, resume, quit, clock, ad, import, down, up, key, toast, move };
 
 struct Action {
     long frame = 0;
     ActionKind kind = ActionKind::tap;
     int count = 1;                                         // tap
     std::string target;                                    // click; import: the code; key: its name; toast: its text
-    double x = 0, y = 0;                                   // press, down, up: canvas units, y up
-    std::int64_t pointer = -1;                             // down, up: the mouse (-1) or a finger
+    double x = 0, y = 0;                                   // press, down, up, move: canvas units, y up
+    std::int64_t pointer = -1;                             // down, up, move: the mouse (-1) or a finger
     double seconds = 0;                                    // clock
     services::AdReport event = services::AdReport::close;  // ad
     int line = 0;                                          // in the script, from 1

@@ -1,4 +1,5 @@
 #include "front/window.h"
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -122,6 +123,18 @@ void GameWindow::handle(const SDL_Event& ev) {
                     driver::Pointer::MOUSE);
             }
             break;
+        case SDL_MOUSEMOTION:
+            if (ev.motion.which != SDL_TOUCH_MOUSEID && (ev.motion.state & SDL_BUTTON_LMASK) &&
+                game_->drags(driver::Pointer::MOUSE))
+                act(driver::ActionKind::move, to_canvas(float(ev.motion.x), float(ev.motion.y)), driver::Pointer::MOUSE);
+            break;
+        case SDL_FINGERMOTION:
+            if (const auto id = std::int64_t(ev.tfinger.fingerId); game_->drags(id)) {
+                int ww, wh;
+                SDL_GetWindowSize(ctx_.window, &ww, &wh);
+                act(driver::ActionKind::move, to_canvas(ev.tfinger.x * float(ww), ev.tfinger.y * float(wh)), id);
+            }
+            break;
         case SDL_FINGERDOWN:
         case SDL_FINGERUP: {
             int ww, wh;
@@ -132,6 +145,11 @@ void GameWindow::handle(const SDL_Event& ev) {
             act(ev.type == SDL_FINGERDOWN ? driver::ActionKind::down : driver::ActionKind::up, p, id);
             break;
         }
+        case SDL_MOUSEWHEEL:
+            // A notch at a time, as a key of the game's, so that a recording replays it.
+            if (ads_.showing() || ev.wheel.y == 0) break;
+            for (int n = std::abs(ev.wheel.y); n > 0; --n) key((ev.wheel.y > 0) != bool(ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) ? "Scroll up" : "Scroll down");
+            break;
         case SDL_KEYDOWN:
             if (ev.key.repeat) break;
             // The ad has the screen: only Escape (its close button) and the picture key.

@@ -1,5 +1,6 @@
 // hud_manager: the load and upgrade menus, their presses and the rows' answers, and the gold button's press.
 #include "ui/hud_parts.h"
+#include "ui/scroll_view.h"
 
 namespace ui {
 
@@ -76,7 +77,8 @@ bool hud_manager::update_upgrades_canvas() {
     e.load_dot_rim->color = heavier ? WHITE : TRANSPARENT;
     e.load_mark->text.assign(heavier ? 1u : 0u, '!');
     for (const core::UpgradeRow& u : core::UPGRADE_ROWS)
-        if (u.gated) e.rows[std::size_t(u.row - 1)].row->set_active(u.shown_at(gm->current_level));
+        if (auto* r = e.rows[std::size_t(u.row - 1)].row; u.gated && !show_row(r, u.shown_at(gm->current_level)))
+            r->set_active(u.shown_at(gm->current_level));
     e.upgrade_notice->text = gm->current_level < core::UPGRADE_GATE_LEVEL ? "reach player level 4" : "";
     return true;
 }

@@ -19,6 +19,7 @@
 #include "engine/ui.h"
 #include "ui/hud_manager.h"
 #include "ui/scene_names.h"
+#include "ui/scroll_view.h"
 #include "ui/text_room.h"
 
 namespace ui {
@@ -249,6 +250,178 @@ void settings_manager::apply_text_size() {
                 const auto* room = o->get_component<text_room>();
                 t->font_size = room ? std::min(base * k, std::max(base, room->most_size)) : base * k;
             }
+    layout_settings_rows();
+    layout_welcome_card();
+    layout_upgrade_rows();
+    layout_keys_rows();
+    layout_stats_rows();
+}
+
+void settings_manager::layout_keys_rows() {
+    engine::GameObject* m = help_menu.get();
+    auto* sv = m ? m->get_component<scroll_view>() : nullptr;
+    if (!sv) return;
+    const bool larger = text_size > services::TEXT_SIZES.front();
+    constexpr float GAP = 8.f, TEXT_H = 64.f;
+    for (auto& r : sv->rows) {
+        engine::GameObject* row = r.row.get();
+        auto* rect = row ? row->get_component<engine::RectLayout>() : nullptr;
+        if (!rect) continue;
+        float most = 0.f;
+        for (auto* c : row->children())
+            if (auto* t = c->get_component<engine::TextLabel>()) most = std::max(most, t->font_size);
+        r.height = larger ? std::max(r.least, 2.f * 1.2f * most + GAP) : r.least;
+        rect->size.y = r.height - GAP;
+        for (auto* c : row->children())
+            if (auto* cr = c->get_component<engine::RectLayout>()) cr->size.y = larger ? r.height - GAP : TEXT_H;
+    }
+    sv->layout();
+}
+
+void settings_manager::layout_stats_rows() {
+    engine::GameObject* m = stats_menu.get();
+    engine::GameObject* list = m ? m->find_child("stats.list") : nullptr;
+    auto* panel = m ? m->get_component<engine::RectLayout>() : nullptr;
+    auto* list_rect = list ? list->get_component<engine::RectLayout>() : nullptr;
+    if (!panel || !list_rect) return;
+    // As built: rows 90 apart, 86 high, their texts 64; the list 810 high in a panel of 1040, 80
+    // above the middle.
+    constexpr float SLOT = 90.f, GAP = 4.f, TEXT_H = 64.f, LIST_H = 810.f, PANEL_H = 1040.f, PANEL_Y = 80.f;
+    const bool larger = text_size > services::TEXT_SIZES.front();
+    float y = 0.f;
+    for (auto* row : list->children()) {
+        auto* rect = row->get_component<engine::RectLayout>();
+        if (!rect) continue;
+        float most = 0.f;
+        for (auto* c : row->children())
+            if (auto* t = c->get_component<engine::TextLabel>()) most = std::max(most, t->font_size);
+        // The time played is in words ("2 d 7 h 33 min"), which may take two lines; the others are
+        // one number each.
+        const float lines = row->name() == std::string("time.row") ? 2.f : 1.f;
+        const float h = larger ? std::max(SLOT, lines * 1.2f * most + GAP + 6.f) : SLOT;
+        rect->position.y = 0.f - y;  // +0 for the first, as built
+        rect->size.y = h - GAP;
+        for (auto* c : row->children())
+            if (auto* cr = c->get_component<engine::RectLayout>()) cr->size.y = larger ? h - GAP : TEXT_H;
+        y += h;
+    }
+    list_rect->size.y = std::max(LIST_H, y);
+    // Taller, it takes the settings panel's place, from the counter bar to the banner, so that it
+    // hides the HUD's lines whole rather than half of one.
+    const engine::GameObject* settings = settings_menu.get();
+    const auto* whole = settings ? settings->get_component<engine::RectLayout>() : nullptr;
+    if (larger && whole && y > LIST_H) {
+        panel->size.y = whole->size.y;
+        panel->position.y = whole->position.y;
+    } else {
+        panel->size.y = PANEL_H;
+        panel->position.y = PANEL_Y;
+    }
+}
+
+void settings_manager::layout_upgrade_rows() {
+    auto* hud = hud_manager::instance();
+    engine::GameObject* menu = hud ? hud->upgrades_menu.get() : nullptr;
+    engine::GameObject* list = menu ? menu->find_child(names::UPGRADES_LIST) : nullptr;
+    auto* sv = list ? list->get_component<scroll_view>() : nullptr;
+    if (!sv) return;
+    const bool larger = text_size > services::TEXT_SIZES.front();
+    // As built: the title 34 under the row's top, what it does 4 above its middle, the figures 40
+    // above its foot; 15 between rows.
+    constexpr float GAP = 15.f, EDGE = 9.f, FOOT = 12.f, SPACE = 8.f;
+    for (auto& r : sv->rows) {
+        engine::GameObject* row = r.row.get();
+        auto part = [row](const char* n) -> std::pair<engine::RectLayout*, engine::TextLabel*> {
+            auto* o = row ? row->find_child(n) : nullptr;
+            if (!o) return {nullptr, nullptr};
+            return {o->get_component<engine::RectLayout>(), o->get_component<engine::TextLabel>()};
+        };
+        const auto [title, title_text] = part("title.txt");
+        const auto [what, what_text] = part("what.txt");
+        const auto [deets, deets_text] = part("deets.txt");
+        auto* rect = row ? row->get_component<engine::RectLayout>() : nullptr;
+        if (!rect || !title || !what || !deets || !title_text || !what_text || !deets_text) continue;
+        if (!larger) {
+            r.height = r.least;
+            title->position.y = -34.f, title->size.y = 50.f;
+            what->position.y = 4.f, what->size.y = 40.f;
+            deets->position.y = 40.f, deets->size.y = 46.f;
+        } else {
+            const float title_h = 2.f * 1.2f * title_text->font_size, what_h = 2.f * 1.2f * what_text->font_size,
+                        deets_h = 1.2f * deets_text->font_size;
+            const float inner = EDGE + title_h + SPACE + what_h + SPACE + deets_h + FOOT;
+            r.height = std::max(r.least, inner + GAP);
+            title->position.y = -(EDGE + title_h / 2.f), title->size.y = title_h;
+            what->position.y = (r.height - GAP) / 2.f - (EDGE + title_h + SPACE + what_h / 2.f), what->size.y = what_h;
+            deets->position.y = FOOT + deets_h / 2.f, deets->size.y = deets_h;
+        }
+        rect->size.y = r.height - GAP;
+    }
+    sv->layout();
+}
+
+void settings_manager::layout_welcome_card() {
+    engine::GameObject* c = welcome_card.get();
+    auto* card = c ? c->get_component<engine::RectLayout>() : nullptr;
+    if (!card) return;
+    // As built: 760 high, the lines' middles 90 apart from 240 under the top, each 70 high.
+    constexpr float HEIGHT = 760.f, FIRST = 195.f, SLOT = 90.f, LINE_H = 70.f, GAP = 12.f;
+    const bool larger = text_size > services::TEXT_SIZES.front();
+    const char* const lines[] = {"away.text", "gold.text", "ready.text"};
+    float slot = SLOT;
+    for (const char* n : lines)
+        if (auto* t = c->find_child(n) ? c->find_child(n)->get_component<engine::TextLabel>() : nullptr; t && larger)
+            slot = std::max(slot, 2.f * 1.2f * t->font_size + GAP);
+    int k = 0;
+    for (const char* n : lines) {
+        if (auto* r = c->find_child(n) ? c->find_child(n)->get_component<engine::RectLayout>() : nullptr) {
+            r->position.y = -(FIRST + slot * float(k) + slot / 2.f);
+            r->size.y = larger ? slot - GAP : LINE_H;
+        }
+        ++k;
+    }
+    card->size.y = HEIGHT + 3.f * (slot - SLOT);
+}
+
+void settings_manager::layout_settings_rows() {
+    engine::GameObject* m = settings_menu.get();
+    auto* sv = m ? m->get_component<scroll_view>() : nullptr;
+    if (!sv) return;
+    const bool larger = text_size > services::TEXT_SIZES.front();
+    constexpr float GAP = 12.f, NAME_H = 70.f, BUTTON_H = 132.f;
+    for (auto& r : sv->rows) {
+        engine::GameObject* row = r.row.get();
+        auto* name = row ? row->find_child("name") : nullptr;
+        auto* label = name ? name->get_component<engine::TextLabel>() : nullptr;
+        auto* name_rect = name ? name->get_component<engine::RectLayout>() : nullptr;
+        if (!label || !name_rect) continue;
+        const float line = label->font_size * 1.2f;
+        // A name too long for its line wraps onto a second; one that shares its row's left with a
+        // button (auto-tap's) takes a line of its own above the row's buttons.
+        const bool above = row->name() == std::string(names::AUTO_TAP_ROW);
+        float controls_y = 0.f;
+        if (!larger) {
+            r.height = r.least;
+            name_rect->size.y = NAME_H;
+            name_rect->position.y = 0.f;
+        } else if (above) {
+            r.height = std::max(r.least, line + BUTTON_H + 3.f * GAP);
+            const float inner = r.height - GAP;
+            name_rect->size.y = line;
+            name_rect->position.y = inner / 2.f - GAP / 2.f - line / 2.f;
+            controls_y = -inner / 2.f + GAP / 2.f + BUTTON_H / 2.f;
+        } else {
+            r.height = std::max(r.least, 2.f * line + 2.f * GAP);
+            name_rect->size.y = 2.f * line;
+            name_rect->position.y = 0.f;
+        }
+        if (auto* rect = row->get_component<engine::RectLayout>()) rect->size.y = r.height - GAP;
+        if (above)
+            for (auto* c : row->children())
+                if (c != name)
+                    if (auto* cr = c->get_component<engine::RectLayout>()) cr->position.y = controls_y;
+    }
+    sv->layout();
 }
 
 void settings_manager::on_update() {
@@ -264,7 +437,8 @@ void settings_manager::on_update() {
 
 bool settings_manager::refresh_settings() {
     engine::GameObject* m = settings_menu.get();
-    if (auto* q = under(m, {names::QUIT_ROW}); q && q->active_self() != can_quit) q->set_active(can_quit);
+    if (auto* q = under(m, {names::QUIT_ROW}))
+        if (!show_row(q, can_quit) && q->active_self() != can_quit) q->set_active(can_quit);
     return set_text(m, {names::SOUND_ROW, "button", "label"}, on_off(sound)) &&
            set_text(m, {names::VOLUME_ROW, "value"}, std::to_string(volume) + "%") &&
            set_text(m, {names::FLASHING_ROW, "button", "label"}, on_off(reduce_flashing)) &&

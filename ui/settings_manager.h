@@ -126,6 +126,15 @@ private:
     void apply_sound();
     // Every text of the game's canvas at the text size: its own size as built, times the setting.
     void apply_text_size();
+    // The settings rows made tall enough for their names at the text size, scrolling if need be.
+    void layout_settings_rows();
+    // The welcome card's lines given two lines each at a larger text size, the card as tall as that.
+    void layout_welcome_card();
+    // The upgrade rows' title and what it does given two lines each at a larger text size.
+    void layout_upgrade_rows();
+    // The keys panel's lines and the statistics' time played given two lines at a larger size.
+    void layout_keys_rows();
+    void layout_stats_rows();
     std::vector<std::pair<engine::ObjectRef, float>> text_bases_;  // each text and its size as built
     bool refresh_settings();
     bool refresh_stats();

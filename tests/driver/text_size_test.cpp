@@ -40,7 +40,10 @@ TEST_F(TextSize, TheSettingsButtonGrowsEveryTextOfTheUiAndIsKeptAcrossARestart) 
     const Row rows[] = {
         {names::GOAL_TEXT, 40, 50, 60},                                   // the HUD
         {"upgrades.menu/upgrades.list/power.row/deets.txt", 38, 47.5f, 57},  // a panel
+        {"upgrades.menu/upgrades.list/power.row/title.txt", 42, 52.5f, 63},  // in a taller row
         {"welcome.card/title.text", 76, 95, 114},                         // a card
+        {"welcome.card/away.text", 48, 60, 72},                           // its lines take two lines each
+        {"settings.menu/report.row/name", 46, 57.5f, 69},                 // so do the settings rows' names
         {"reps.text/value", 88, 110, 110},                                // grows only as far as its room
         {"3d.text.effect", 36, 36, 36},                                   // the 3D scene's words stay
     };
@@ -70,6 +73,25 @@ TEST_F(TextSize, TheSettingsButtonGrowsEveryTextOfTheUiAndIsKeptAcrossARestart) 
     frames(1);
     EXPECT_EQ(label(), "100%") << "after the largest, the smallest again";
     sizes_are(0);
+}
+
+TEST_F(TextSize, TheConsentDialogTakesTheSizeChosenInAnEarlierGame) {
+    // The gate has no settings: it reads what prefs.json holds, and without one stays at 100 %.
+    for (int k : {-1, 0, 1, 2}) {
+        SCOPED_TRACE(k);
+        game.reset();
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root / "data");
+        if (k >= 0) std::ofstream(root / "data" / "prefs.json") << nlohmann::json{{"text_size", k}}.dump();
+        driver::Options o;
+        o.data_dir = (root / "data").string();
+        game = std::make_unique<driver::GameApp>(o, true);
+        frames(3);
+        const float want = k <= 0 ? 72.f : k == 1 ? 90.f : 108.f;
+        EXPECT_EQ(size(std::string(names::CONSENT_CANVAS) + "/dialog/title"), want);
+        EXPECT_EQ(size(std::string(names::ACCEPT_BUTTON) + "/label"), want / 72.f * 64.f);
+        EXPECT_TRUE(game->click(names::ACCEPT_BUTTON)) << "still pressed where it is drawn";
+    }
 }
 
 }  // namespace

@@ -65,6 +65,12 @@ std::string taps(long from, long to, long every) {
     for (long f = from; f < to; f += every) s += line(f, "tap");
     return s;
 }
+// The open panel's list moved down `notches` of the wheel.
+std::string scrolls(long frame, int notches) {
+    std::string s;
+    for (int i = 0; i < notches; ++i) s += line(frame, "key", "key", "Scroll down");
+    return s;
+}
 // The challenge menu opened and its start pressed; ten push-ups in 30 seconds then take a tap
 // every 8 frames.
 std::string challenge(long from) {
@@ -96,6 +102,10 @@ const State STATES[] = {
     {.name = "upgrade_menu",
      .save = std::string(DONE_TUTORIAL) + R"(,"game_manager":{"current_level":4.5,"current_cash":400})",
      .script = click(150, names::path::UPGRADE_BUTTON),
+     .frames = 155},
+    {.name = "upgrade_menu_scrolled",
+     .save = std::string(DONE_TUTORIAL) + R"(,"game_manager":{"current_level":4.5,"current_cash":400})",
+     .script = click(150, names::path::UPGRADE_BUTTON) + scrolls(151, 8),
      .frames = 155},
     {.name = "load_menu",
      .save = std::string(DONE_TUTORIAL) + R"(,"game_manager":{"challenges_completed":2},
@@ -156,6 +166,11 @@ const State STATES[] = {
      .script = taps(1, 50, 2),
      .frames = 50},
     {.name = "settings_menu", .save = DONE_TUTORIAL, .script = click(40, names::path::SETTINGS_BUTTON), .frames = 45},
+    // The list's last rows, which larger text pushes out of the panel until it scrolls.
+    {.name = "settings_menu_scrolled",
+     .save = DONE_TUTORIAL,
+     .script = click(40, names::path::SETTINGS_BUTTON) + scrolls(41, 10),
+     .frames = 45},
     {.name = "settings_menu_changed",
      .save = DONE_TUTORIAL,
      .script = click(40, names::path::SETTINGS_BUTTON) + click(41, names::path::SETTINGS_SOUND) +
@@ -180,6 +195,10 @@ const State STATES[] = {
      .frames = 45,
      .modal = names::RESET_CARD},
     {.name = "keyboard_help", .save = DONE_TUTORIAL, .script = click(40, names::path::HELP_BUTTON), .frames = 45},
+    {.name = "keyboard_help_scrolled",
+     .save = DONE_TUTORIAL,
+     .script = click(40, names::path::HELP_BUTTON) + scrolls(41, 12),
+     .frames = 45},
     {.name = "welcome_back",
      .save = std::string(DONE_TUTORIAL) +
              R"(,"game_manager":{"close_time":"2026-06-01T10:30:00.000","close_utc_offset":0,"gold_counter":0.3})",
@@ -286,6 +305,9 @@ const Designed DESIGNED[] = {
     {"", "help.menu", true,
      "the keys panel is as tall as the settings panel: while it is open it hides the HUD between the counter bar and "
      "the banner, whole"},
+    {"", "stats.menu", true,
+     "at a larger text size the statistics take the settings panel's place: while open they hide the HUD between the "
+     "counter bar and the banner, whole"},
     {"stamina.bar/value", "settings.menu/stats.button", false, "on the settings panel, which hides the bar"},
     {"stamina.bar/value", "settings.menu/saves.button", false, "on the settings panel, which hides the bar"},
     {"stamina.bar/value", "saves.menu", true, "the saved game panel hides the stamina bar while it is open"},
