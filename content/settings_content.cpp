@@ -193,21 +193,49 @@ GameObject* stats_panel(const Ui& ui, GameObject* canvas, engine::Ref<settings_m
     return p;
 }
 
+const std::vector<KeyHelp>& touch_help() {
+    static const std::vector<KeyHelp> lines{{"tap anywhere", "lift"},
+                                            {"tap a button", "press it"},
+                                            {"GOLD", "gold rush, when it glows"},
+                                            {"X", "close a panel"}};
+    return lines;
+}
+
+// Each shown row 128 apart from the top; both kinds together closer, to fit the panel.
+void show_input_help(GameObject* panel, bool touch, bool keys) {
+    if (auto* t = panel->find_child("title"))
+        if (auto* label = t->get_component<engine::TextLabel>()) label->text = touch ? "HELP" : "KEYS";
+    const float pitch = touch && keys ? 92.f : 128.f;
+    float y = -200;
+    for (const auto& [prefix, shown] : {std::pair{"touch", touch}, std::pair{"key", keys}})
+        for (int k = 0;; ++k) {
+            auto* r = panel->find_child(prefix + std::to_string(k));
+            if (!r) break;
+            r->set_active(shown);
+            if (!shown) continue;
+            r->get_component<engine::RectLayout>()->position.y = y;
+            y -= pitch;
+        }
+}
+
 GameObject* help_panel(const Ui& ui, GameObject* canvas, engine::Ref<settings_manager> s) {
     // As tall as the settings panel: room for each line to take two at a larger text size.
     auto* p = ui.panel(canvas, names::HELP_MENU, "KEYS", {1000, 1530});
     p->get_component<engine::RectLayout>()->position.y = 925.f - engine::Canvas::HEIGHT / 2;
     ui.close_button(p, on_settings(s, [](settings_manager& m) { m.show_help(false); }));
-    float y = -200;
-    int k = 0;
-    for (const KeyHelp& line : key_bindings().help()) {
-        auto* r = ui.rect(p, "key" + std::to_string(k++), {0.5f, 1}, {0, y}, {920, 120});
+    // The gestures first, then the keys; show_input_help says which of them show and where.
+    const auto row = [&](const std::string& name, const KeyHelp& line) {
+        auto* r = ui.rect(p, name, {0.5f, 1}, {0, 0}, {920, 120});
         Ui::text(ui.rect(r, "keys", {0, 0.5f}, {20, 0}, {330, 64}, {0, 0.5f}), line.keys, 42, GOLD_TEXT,
                  engine::TextAlign::left);
         Ui::text(ui.rect(r, "what", {0, 0.5f}, {370, 0}, {540, 64}, {0, 0.5f}), line.what, 40, {1, 1, 1, 1},
                  engine::TextAlign::left);
-        y -= 128;
-    }
+    };
+    int k = 0;
+    for (const KeyHelp& line : touch_help()) row("touch" + std::to_string(k++), line);
+    k = 0;
+    for (const KeyHelp& line : key_bindings().help()) row("key" + std::to_string(k++), line);
+    show_input_help(p, false, true);
     return p;
 }
 
@@ -239,6 +267,11 @@ GameObject* question_card(const Ui& ui, GameObject* canvas, const char* name, co
 }
 
 }  // namespace
+
+void show_input_help(bool touch, bool keyboard) {
+    auto* s = settings_manager::instance();
+    if (auto* panel = s ? s->help_menu.get() : nullptr) show_input_help(panel, touch, !touch || keyboard);
+}
 
 void add_settings_content(engine::Scene& scene, engine::GameObject* canvas) {
     Ui ui{scene};
