@@ -151,6 +151,9 @@ GameObject* saves_panel(const Ui& ui, GameObject* canvas, engine::Ref<settings_m
                     on_settings(s, [](settings_manager& m) { m.press_paste(); }));
     labelled_button(ui, p, names::RESET_BUTTON, {0.5f, 1}, {0, -365}, {520, TARGET}, "reset the game", 44, BUTTON_ALT,
                     on_settings(s, [](settings_manager& m) { m.press_reset(); }));
+    labelled_button(ui, p, names::KEEP_BUTTON, {0.5f, 1}, {230, -365}, {420, TARGET}, "keep for good", 44, BUTTON,
+                    on_settings(s, [](settings_manager& m) { m.press_keep_storage(); }))
+        ->set_active(false);  // a page's, while its browser may be asked
     // Below the buttons, clear of the spinning prop behind the panel's upper left.
     Ui::room(Ui::text(ui.rect(p, "message", {0.5f, 1}, {0, -480}, {920, 100}), "", 36), 45);
     auto* list = ui.rect(p, "backups", {0.5f, 1}, {0, -535}, {920, 650}, {0.5f, 1});

@@ -104,6 +104,10 @@ public:
     void press_reset();  // asks with the reset card
     void answer_reset(bool reset);
     void press_restore(int row);  // row 0 is the newest backup listed
+    // "keep for good": asks the browser to keep the saved game's storage (a page's own button);
+    // its answer comes back here and says so in the panel.
+    void press_keep_storage();
+    void storage_answer(bool kept);
     // A clipboard that took the code and then turned it down (a browser's late refusal).
     void copy_refused();
     // A backup's age as the panel says it: "just now", "12 min ago", "3 h ago", "2 d ago".
