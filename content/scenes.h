@@ -20,6 +20,9 @@ void add_hud_content(engine::Scene& scene, engine::GameObject* canvas);
 // The settings and "?" buttons, the settings, statistics and keys panels, the welcome-back and quit
 // cards (settings_manager), and the statistics.
 void add_settings_content(engine::Scene& scene, engine::GameObject* canvas);
+// The help panel after the player's last input: the gestures after a touch, and the keys unless
+// the last input was a touch on a device whose keyboard was never used.
+void show_input_help(bool touch, bool keyboard);
 // The ad manager (kept across scene loads).
 void add_ads_content(engine::Scene& scene);
 // The 3D presentation: scene_manager, the load models, pickups' templates, effects and props.

@@ -159,6 +159,9 @@ GameObject* saves_panel(const Ui& ui, GameObject* canvas, engine::Ref<settings_m
                     on_settings(s, [](settings_manager& m) { m.press_paste(); }));
     labelled_button(ui, p, names::RESET_BUTTON, {0.5f, 1}, {0, -365}, {520, TARGET}, "reset the game", 44, BUTTON_ALT,
                     on_settings(s, [](settings_manager& m) { m.press_reset(); }));
+    labelled_button(ui, p, names::KEEP_BUTTON, {0.5f, 1}, {230, -365}, {420, TARGET}, "keep for good", 44, BUTTON,
+                    on_settings(s, [](settings_manager& m) { m.press_keep_storage(); }))
+        ->set_active(false);  // a page's, while its browser may be asked
     // Below the buttons, clear of the spinning prop behind the panel's upper left.
     Ui::room(Ui::text(ui.rect(p, "message", {0.5f, 1}, {0, -480}, {920, 100}), "", 36), 45);
     auto* list = ui.rect(p, "backups", {0.5f, 1}, {0, -535}, {920, 650}, {0.5f, 1});
@@ -201,27 +204,58 @@ GameObject* stats_panel(const Ui& ui, GameObject* canvas, engine::Ref<settings_m
     return p;
 }
 
+const std::vector<KeyHelp>& touch_help() {
+    static const std::vector<KeyHelp> lines{{"tap anywhere", "lift"},
+                                            {"tap a button", "press it"},
+                                            {"GOLD", "gold rush, when it glows"},
+                                            {"X", "close a panel"}};
+    return lines;
+}
+
+// Each shown row 128 apart from the top; both kinds together closer, to fit the panel.
+void show_input_help(GameObject* panel, bool touch, bool keys) {
+    if (auto* t = panel->find_child("title"))
+        if (auto* label = t->get_component<engine::TextLabel>()) label->text = touch ? "HELP" : "KEYS";
+    // The lines shown are the panel's scrolling list, tighter when both kinds show; larger text
+    // gives each line two (settings_manager) and the list scrolls.
+    auto* list = panel->get_component<ui::scroll_view>();
+    const float pitch = touch && keys ? 90.f : 128.f;
+    list->rows.clear();
+    list->offset = 0.f;
+    for (const auto& [prefix, shown] : {std::pair{"touch", touch}, std::pair{"key", keys}})
+        for (int k = 0;; ++k) {
+            auto* r = panel->find_child(prefix + std::to_string(k));
+            if (!r) break;
+            r->set_active(shown);
+            if (shown) list->rows.push_back({r, pitch, pitch});
+        }
+    if (auto* s = settings_manager::instance()) s->layout_keys_rows();
+    else list->layout();
+}
+
 GameObject* help_panel(const Ui& ui, GameObject* canvas, engine::Ref<settings_manager> s) {
     // As tall as the settings panel: room for each line to take two at a larger text size.
     auto* p = ui.panel(canvas, names::HELP_MENU, "KEYS", {1000, 1530});
     p->get_component<engine::RectLayout>()->position.y = 925.f - engine::Canvas::HEIGHT / 2;
     ui.close_button(p, on_settings(s, [](settings_manager& m) { m.show_help(false); }));
-    float y = -200;
-    int k = 0;
-    for (const KeyHelp& line : key_bindings().help()) {
-        auto* r = ui.rect(p, "key" + std::to_string(k++), {0.5f, 1}, {0, y}, {920, 120});
+    // The gestures first, then the keys; show_input_help says which of them show and where.
+    const auto row = [&](const std::string& name, const KeyHelp& line) {
+        auto* r = ui.rect(p, name, {0.5f, 1}, {0, 0}, {920, 120});
         Ui::text(ui.rect(r, "keys", {0, 0.5f}, {20, 0}, {330, 64}, {0, 0.5f}), line.keys, 42, GOLD_TEXT,
                  engine::TextAlign::left);
         Ui::text(ui.rect(r, "what", {0, 0.5f}, {370, 0}, {540, 64}, {0, 0.5f}), line.what, 40, {1, 1, 1, 1},
                  engine::TextAlign::left);
-        y -= 128;
-    }
-    // Larger text gives each line two and the lines scroll (settings_manager); the band holds
-    // them all at the smallest.
+    };
+    int k = 0;
+    for (const KeyHelp& line : touch_help()) row("touch" + std::to_string(k++), line);
+    k = 0;
+    for (const KeyHelp& line : key_bindings().help()) row("key" + std::to_string(k++), line);
+    // The band runs to the panel's foot: every key's line at the smallest text, or the gestures
+    // and the keys together, a little tighter.
     auto* list = p->add_component<ui::scroll_view>();
     list->top = 200 - 64;
-    list->bottom = list->top + 128 * float(k);
-    for (int i = 0; i < k; ++i) list->rows.push_back({p->find_child("key" + std::to_string(i)), 128, 128});
+    list->bottom = 1510;
+    show_input_help(p, false, true);
     return p;
 }
 
@@ -253,6 +287,11 @@ GameObject* question_card(const Ui& ui, GameObject* canvas, const char* name, co
 }
 
 }  // namespace
+
+void show_input_help(bool touch, bool keyboard) {
+    auto* s = settings_manager::instance();
+    if (auto* panel = s ? s->help_menu.get() : nullptr) show_input_help(panel, touch, !touch || keyboard);
+}
 
 void add_settings_content(engine::Scene& scene, engine::GameObject* canvas) {
     Ui ui{scene};

@@ -162,8 +162,23 @@ const engine::GameObject* GameApp::focused() {
     return focus_.current(*engine_);
 }
 
+void GameApp::input_kind(bool touch, bool key) {
+    if (touch == last_touch_ && (!key || keyboard_used_)) return;
+    last_touch_ = touch;
+    keyboard_used_ = keyboard_used_ || key;
+    help_follows_input();
+}
+
+void GameApp::help_follows_input() {
+    engine::Engine::Scope scope(*engine_);
+    content::show_input_help(last_touch_, keyboard_used_);
+    auto* s = ui::settings_manager::instance();
+    help_laid_out_ = engine::ObjectRef(s ? s->help_menu.get() : nullptr);
+}
+
 void GameApp::pointer_down(glm::vec2 p, std::int64_t id) {
     engine::Engine::Scope scope(*engine_);
+    input_kind(id >= 0, false);  // fingers go by their own ids, the mouse and the keys below zero
     const bool on_canvas = p.x >= 0.f && p.x <= engine::Canvas::WIDTH && p.y >= 0.f && p.y <= engine::Canvas::HEIGHT;
     if (on_canvas) return pointer_->down(p, id);
     if (services::AdClient::current().showing()) return;  // the ad has the screen
@@ -195,6 +210,7 @@ void GameApp::escape() {
 
 void GameApp::key(const std::string& name) {
     engine::Engine::Scope scope(*engine_);
+    input_kind(false, true);
     // Escape drops a focus first (not while an ad has the screen: its close comes first).
     if (name == "Escape") {
         if (!services::AdClient::current().showing() && focus_.clear()) return;
@@ -320,6 +336,9 @@ bool GameApp::apply(const Action& a) {
 
 void GameApp::frame(double dt) {
     engine::Engine::Scope scope(*engine_);
+    // A scene built again builds its help for no touch.
+    if (auto* s = ui::settings_manager::instance(); s && s->help_menu.get() != help_laid_out_.get() && last_touch_)
+        help_follows_input();
     if (follow_wall_) {
         const std::int64_t away = engine::Clock{}.utc_ms() - engine_->clock().utc_ms();
         if (std::llabs(away) > 1000) {

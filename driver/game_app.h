@@ -70,6 +70,10 @@ public:
     // up" and "Scroll down" (the wheel) move that list a row; "Return" and "Return up"; else a
     // binding's button.
     void key(const std::string& name);
+    // A front-end with a keyboard of its own (the window): the help lists the keys even after a touch.
+    void keyboard_present() { keyboard_used_ = true; help_follows_input(); }
+    // Whether the last press came from a finger, which the help then explains.
+    bool last_input_touch() const { return last_touch_; }
 
     // One frame of `dt` seconds (headless: waits for background work first, so runs repeat).
     void frame(double dt);
@@ -111,6 +115,11 @@ private:
     long frames_run_ = 0;
     double game_time_ = 0, next_check_ = 1, last_dt_ = 0;
     bool checked_last_ = false;
+    // The last input's kind and whether a key was ever pressed, for the help panel.
+    bool last_touch_ = false, keyboard_used_ = false;
+    engine::ObjectRef help_laid_out_;  // the help panel last laid out for them
+    void input_kind(bool touch, bool key);
+    void help_follows_input();
 
     void start_recording(bool window);
     bool press_path(const std::string& path);

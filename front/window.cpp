@@ -41,6 +41,9 @@ std::string GameWindow::open(bool require_display, int width, int height) {
     options_.escape_quits = false;  // a page cannot close itself
 #endif
     game_ = std::make_unique<driver::GameApp>(options_, replaying_);
+#ifndef __EMSCRIPTEN__
+    game_->keyboard_present();
+#endif
 #ifndef __EMSCRIPTEN__  // a page fills these with the browser's clipboard (front/web)
     auto& clip = game_->engine().clipboard();
     clip.write_hook = [](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; };

@@ -44,6 +44,10 @@ struct GameServices {
     // "report a problem": writes the session recorded so far with the log's warnings and errors,
     // and answers with a line for the player. Set by the game that records (driver::GameApp).
     std::function<std::string()> report_problem;
+    // A page whose browser would ask before keeping its storage for good: asks it, the answer
+    // coming back to settings_manager::storage_answer. Set by the page while it may ask; empty
+    // elsewhere, and the saved-game panel has no button for it.
+    std::function<void()> ask_keep_storage;
 
     // Makes this set the services of `engine` (held, not owned).
     void attach(engine::Engine& engine);

@@ -69,6 +69,7 @@ inline constexpr const char* SAVES_MENU = "saves.menu";
 inline constexpr const char* EXPORT_BUTTON = "export.button";
 inline constexpr const char* PASTE_BUTTON = "paste.button";
 inline constexpr const char* RESET_BUTTON = "reset.button";
+inline constexpr const char* KEEP_BUTTON = "keep.button";
 inline constexpr const char* RESTORE_BUTTON = "restore.button";
 inline constexpr const char* RESET_CARD = "reset.card";
 
@@ -116,6 +117,7 @@ inline constexpr const char* SAVES_CLOSE = "saves.menu/close.button";
 inline constexpr const char* SAVES_EXPORT = "saves.menu/export.button";
 inline constexpr const char* SAVES_PASTE = "saves.menu/paste.button";
 inline constexpr const char* SAVES_RESET = "saves.menu/reset.button";
+inline constexpr const char* SAVES_KEEP = "saves.menu/keep.button";
 inline constexpr const char* SAVES_RESTORE_NEWEST = "saves.menu/backups/backup0/restore.button";
 inline constexpr const char* RESET_YES = "reset.card/quit.button";  // the card's own buttons, as on QUIT_CARD
 inline constexpr const char* RESET_KEEP = "reset.card/stay.button";

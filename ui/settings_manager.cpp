@@ -560,6 +560,16 @@ bool settings_manager::refresh_saves() {
         }
     }
     set_text(m, {"backups", "none"}, backups_.empty() ? "no backups yet" : "");
+    // Beside the reset, on a page that may ask to keep its storage.
+    const bool keep = bool(services::game_services().ask_keep_storage);
+    if (auto* b = under(m, {names::KEEP_BUTTON}); b && b->active_self() != keep) {
+        b->set_active(keep);
+        if (auto* reset = under(m, {names::RESET_BUTTON}))
+            if (auto* r = reset->get_component<engine::RectLayout>()) {
+                r->position.x = keep ? -230.f : 0.f;
+                r->size.x = keep ? 420.f : 520.f;
+            }
+    }
     return set_text(m, {"message"}, saves_message);
 }
 
@@ -588,6 +598,16 @@ void settings_manager::press_export() {
         const std::string shown = code.size() > 40 ? code.substr(0, 24) + "..." + code.substr(code.size() - 12) : code;
         saves_message = (copied ? "Copied to the clipboard: " : "The clipboard refused it: ") + shown;
     }
+    refresh_saves();
+}
+
+void settings_manager::press_keep_storage() {
+    if (auto& ask = services::game_services().ask_keep_storage) ask();
+}
+
+void settings_manager::storage_answer(bool kept) {
+    saves_message = kept ? "The browser will keep the saved game."
+                         : "The browser refused: it may clear the saved game when space runs low.";
     refresh_saves();
 }
 

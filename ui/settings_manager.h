@@ -24,6 +24,8 @@ enum class NumberFormat : std::int32_t {
 
 class settings_manager : public engine::Component, public engine::Singleton<settings_manager> {
 public:
+    // Lays out the keys panel's lines at the text size (after the help's lines change too).
+    void layout_keys_rows();
     // The store's keys (services/preferences.h declares each setting).
     static constexpr const char* SOUND_KEY = services::pref_key(services::Pref::sound);
     static constexpr const char* VOLUME_KEY = services::pref_key(services::Pref::volume);  // percent
@@ -104,6 +106,10 @@ public:
     void press_reset();  // asks with the reset card
     void answer_reset(bool reset);
     void press_restore(int row);  // row 0 is the newest backup listed
+    // "keep for good": asks the browser to keep the saved game's storage (a page's own button);
+    // its answer comes back here and says so in the panel.
+    void press_keep_storage();
+    void storage_answer(bool kept);
     // A clipboard that took the code and then turned it down (a browser's late refusal).
     void copy_refused();
     // A backup's age as the panel says it: "just now", "12 min ago", "3 h ago", "2 d ago".
@@ -133,7 +139,6 @@ private:
     // The upgrade rows' title and what it does given two lines each at a larger text size.
     void layout_upgrade_rows();
     // The keys panel's lines and the statistics' time played given two lines at a larger size.
-    void layout_keys_rows();
     void layout_stats_rows();
     std::vector<std::pair<engine::ObjectRef, float>> text_bases_;  // each text and its size as built
     bool refresh_settings();

@@ -76,7 +76,7 @@ function(irontap_web_page)
   target_link_options(irontap_web PRIVATE
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sFULL_ES3=1
     -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sFETCH=1 -sFETCH_SUPPORT_INDEXEDDB=0 -lidbfs.js
-    "-sEXPORTED_FUNCTIONS=_main,_irontap_dump,_irontap_locate,_irontap_stats,_irontap_clipboard_text,_irontap_clipboard_refused,_irontap_focus,_irontap_crash,_irontap_save,_irontap_recording,_irontap_replay,_irontap_replay_result,_malloc"
+    "-sEXPORTED_FUNCTIONS=_main,_irontap_dump,_irontap_locate,_irontap_stats,_irontap_clipboard_text,_irontap_clipboard_refused,_irontap_may_keep_storage,_irontap_storage_answer,_irontap_focus,_irontap_crash,_irontap_save,_irontap_recording,_irontap_replay,_irontap_replay_result,_malloc"
     "-sEXPORTED_RUNTIME_METHODS=ccall"
     # SDL's own audio back-end for the page calls two of emscripten's library functions; named in
     # a file, since their names begin with a dollar sign.

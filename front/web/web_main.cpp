@@ -434,6 +434,25 @@ EMSCRIPTEN_KEEPALIVE void irontap_clipboard_refused() {
     });
 }
 
+// The page may ask its browser to keep the storage (1), or no longer (0): the saved-game panel's button.
+EMSCRIPTEN_KEEPALIVE void irontap_may_keep_storage(int may) {
+    if (!window) return;
+    window->game().engine().post([may] {
+        auto& ask = services::game_services().ask_keep_storage;
+        if (may) ask = [] { EM_ASM(Module.irontapKeepStorage()); };
+        else ask = nullptr;
+    });
+}
+
+// The browser's answer to the button: kept for good, or not (asked again at the next press).
+EMSCRIPTEN_KEEPALIVE void irontap_storage_answer(int kept) {
+    if (!window) return;
+    window->game().engine().post([kept] {
+        if (kept) services::game_services().ask_keep_storage = nullptr;
+        if (auto* s = ui::settings_manager::instance()) s->storage_answer(kept != 0);
+    });
+}
+
 // The session so far, as a recording (what "report a problem" writes, without the log's lines).
 EMSCRIPTEN_KEEPALIVE const char* irontap_recording() {
     driver::Recorder* r = window && !page_replay ? window->game().recorder() : nullptr;
@@ -532,6 +551,7 @@ int main() {
         services::game_services().system_reduce_motion = js_prefers_reduced_motion() != 0;
     }
     download_reports(window->game().engine());
+    EM_ASM(Module.irontapOfferKeep());
     SDL_SetEventFilter(urgent_events, nullptr);
     last_step_ms = emscripten_get_now() - 1000.0 / 30;
     emscripten_set_main_loop(tick, 0, 0);

@@ -11,6 +11,7 @@
 #include "engine/ui.h"
 #include "ui/hud_manager.h"
 #include "ui/scene_names.h"
+#include "services/game_services.h"
 #include "services/save_tools.h"
 #include "ui/settings_manager.h"
 
@@ -147,4 +148,32 @@ TEST_F(SavesPanel, PanelsOpenedFromTheSettingsCloseBackToThem) {
     }
     ASSERT_TRUE(game->click(path::SETTINGS_CLOSE));
     EXPECT_EQ(game->engine().scene()->find(names::SETTINGS_MENU), nullptr);
+}
+
+TEST_F(SavesPanel, KeepForGoodShowsOnlyWhereAPageMayAskAndSaysTheAnswer) {
+    start();
+    open_panel();
+    auto keep_shown = [&] {
+        auto* o = engine::find_path(*game->engine().scene(), path::SAVES_KEEP);
+        return o && o->active_in_hierarchy();
+    };
+    EXPECT_FALSE(keep_shown()) << "no page, no button";
+    ASSERT_TRUE(game->click(path::SAVES_CLOSE));
+
+    int asked = 0;
+    services::game_services().ask_keep_storage = [&] { ++asked; };
+    open_panel();
+    // Beside the reset, neither covering the other.
+    const engine::UiRect keep = engine::ui_rect(engine::find_path(*game->engine().scene(), path::SAVES_KEEP));
+    const engine::UiRect reset = engine::ui_rect(engine::find_path(*game->engine().scene(), path::SAVES_RESET));
+    EXPECT_TRUE(keep.x >= reset.x + reset.w || reset.x >= keep.x + keep.w);
+    ASSERT_TRUE(game->click(path::SAVES_KEEP));
+    EXPECT_EQ(asked, 1);
+    settings().storage_answer(false);
+    EXPECT_EQ(text("saves.menu/message"), "The browser refused: it may clear the saved game when space runs low.");
+    services::game_services().ask_keep_storage = nullptr;  // kept: the page asks no more
+    settings().storage_answer(true);
+    EXPECT_EQ(text("saves.menu/message"), "The browser will keep the saved game.");
+    EXPECT_FALSE(keep_shown());
+    EXPECT_TRUE(game->click(path::SAVES_RESET));
 }

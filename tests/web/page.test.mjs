@@ -304,6 +304,121 @@ describe('a phone held sideways', () => {
   });
 });
 
+// Every button a press reaches on the screen now, and its size in CSS px.
+async function buttonSizes(page, scope) {
+  const d = await dump(page);
+  const prefix = scope ? `game.canvas/${scope}/` : 'game.canvas/';
+  const sizes = [];
+  for (const [p, e] of Object.entries(d.ui)) {
+    if (!e.active || e.interactable !== true || !p.startsWith(prefix)) continue;
+    const at = await page.evaluate((q) => window.irontap.locate(q), p.slice('game.canvas/'.length));
+    if (at) sizes.push({ path: p, w: at.w, h: at.h });
+  }
+  return sizes;
+}
+
+describe('a phone held sideways, measured', () => {
+  it('has every button at least 24 CSS px, on the main screen and in a panel, and its bars tap', async () => {
+    const { server, page, close } = await stage(browser, { files: CONSENTED,
+      viewport: { width: 844, height: 390, deviceScaleFactor: 2, isMobile: true, hasTouch: true } });
+    try {
+      await openGame(page, server.url);
+      await until(page, inGame, 'the game');
+      await sleep(400);
+      const main = await buttonSizes(page, null);
+      await touch(page, 'settings.button');
+      await until(page, (d) => d.ui['game.canvas/settings.menu']?.active, 'the settings panel');
+      await sleep(400);
+      const panel = await buttonSizes(page, 'settings.menu');
+      assert.ok(main.length > 4 && panel.length > 4, `buttons measured (${main.length}, ${panel.length})`);
+      const small = [...main, ...panel].filter((b) => Math.min(b.w, b.h) < 24);
+      assert.deepEqual(small, [], 'no button under 24 CSS px');
+      // The bars beside the canvas are bare screen: a touch there taps.
+      await touch(page, 'settings.menu/close.button');
+      await until(page, (d) => !d.ui['game.canvas/settings.menu']?.active, 'the panel closed');
+      await sleep(300);
+      const reps = (await dump(page)).tap_manager.clickTimestamps;
+      await page.touchscreen.tap(30, 200);
+      await until(page, (d) => d.tap_manager.clickTimestamps > reps, 'a tap on the bar');
+    } finally {
+      await close();
+    }
+  });
+});
+
+// A browser that asks before keeping the storage, its answer known: refused.
+function askingBrowser() {
+  window.persistAsked = 0;
+  navigator.storage.persisted = () => Promise.resolve(false);
+  navigator.storage.persist = () => { window.persistAsked += 1; return Promise.resolve(false); };
+  const query = navigator.permissions.query.bind(navigator.permissions);
+  navigator.permissions.query = (d) => (d && d.name === 'persistent-storage' ? Promise.resolve({ state: 'prompt' }) : query(d));
+}
+
+// Starts the game and opens the saved-game panel by touch.
+async function openSavedGame(page, url) {
+  await openGame(page, url);
+  await until(page, inGame, 'the game');
+  await touch(page, 'settings.button');
+  await until(page, (d) => d.ui['game.canvas/settings.menu']?.active, 'the settings panel');
+  await sleep(300);
+  await touch(page, 'settings.menu/saves.button');
+}
+
+describe('keeping the storage for good', () => {
+  it('offers a button in the saved-game panel where the browser asks, and says its answer', async () => {
+    const { server, page, close } = await stage(browser, { files: CONSENTED, beforeDocument: askingBrowser });
+    try {
+      await openSavedGame(page, server.url);
+      await until(page, (d) => d.ui['game.canvas/saves.menu/keep.button']?.active, 'the keep button');
+      await sleep(300);
+      await touch(page, 'saves.menu/keep.button');
+      await until(page, (d) => d.settings_manager?.saves_message?.startsWith('The browser refused'), 'the answer said');
+      assert.equal(await page.evaluate(() => window.persistAsked), 1);
+    } finally {
+      await close();
+    }
+  });
+
+  it('has no button where the storage is kept already', async () => {
+    const { server, page, close } = await stage(browser, { files: CONSENTED, beforeDocument: () => {
+      navigator.storage.persisted = () => Promise.resolve(true);
+    } });
+    try {
+      await openSavedGame(page, server.url);
+      await until(page, (d) => d.ui['game.canvas/saves.menu']?.active, 'the saved-game panel');
+      assert.notEqual((await dump(page)).ui['game.canvas/saves.menu/keep.button']?.active, true);
+    } finally {
+      await close();
+    }
+  });
+});
+
+describe('help on a touch screen', () => {
+  it('explains the gestures, and the keys once a key was pressed', async () => {
+    const { server, page, close } = await stage(browser, { files: CONSENTED });
+    try {
+      await openGame(page, server.url);
+      await until(page, inGame, 'the game');
+      await touch(page, 'help.button');
+      await until(page, (d) => d.ui['game.canvas/help.menu']?.active, 'the help');
+      const rows = async () => { const d = await dump(page);
+        return { touch: d.ui['game.canvas/help.menu/touch0']?.active, keys: d.ui['game.canvas/help.menu/key0']?.active }; };
+      assert.deepEqual(await rows(), { touch: true, keys: false });
+      await touch(page, 'help.menu/close.button');
+      await page.keyboard.press('KeyH');
+      await until(page, (d) => d.ui['game.canvas/help.menu']?.active, 'the help by its key');
+      await touch(page, 'help.menu/close.button');
+      await until(page, (d) => !d.ui['game.canvas/help.menu']?.active, 'the help closed');
+      await touch(page, 'help.button');
+      await until(page, (d) => d.ui['game.canvas/help.menu']?.active, 'the help again');
+      assert.deepEqual(await rows(), { touch: true, keys: true });
+    } finally {
+      await close();
+    }
+  });
+});
+
 describe('loading on a slow connection', () => {
   it('moves its bar before a tenth of the bytes has come, then says starting', async () => {
     const { server, page, close } = await stage(browser, { beforeDocument: () => {

@@ -101,6 +101,20 @@ Module.irontapAskPersist = function () {
   }).catch(function () {});
 };
 
+// Where the browser would ask first, the saved-game panel offers a button that asks (a press is
+// the gesture a prompt wants); none once the storage is kept.
+Module.irontapOfferKeep = function () {
+  if (!navigator.storage || !navigator.storage.persist || !navigator.storage.persisted || !navigator.permissions) return;
+  Promise.all([navigator.storage.persisted(), navigator.permissions.query({ name: 'persistent-storage' })])
+    .then(function (r) {
+      if (!r[0] && r[1].state === 'prompt') Module.ccall('irontap_may_keep_storage', null, ['number'], [1]);
+    }).catch(function () {});
+};
+Module.irontapKeepStorage = function () {
+  var answer = function (kept) { Module.ccall('irontap_storage_answer', null, ['number'], [kept ? 1 : 0]); };
+  navigator.storage.persist().then(answer, function () { answer(false); });
+};
+
 // For the page's tests: whether every change so far is in IndexedDB.
 Module.irontapStorageState = function () {
   return {
