@@ -17,7 +17,7 @@ export IRONTAP_E2E_PNG="$(dirname "$0")/png.py" IRONTAP_WINDOW_LIB="$(cd "$(dirn
 xvfb-run -a -s "-screen 0 1080x1920x24" bash -c '
 set -u
 . "$IRONTAP_WINDOW_LIB"
-start_window "$IRONTAP_E2E_BIN" "$IRONTAP_E2E_DIR"
+start_window "$IRONTAP_E2E_BIN" "$IRONTAP_E2E_DIR" --record "$IRONTAP_E2E_DIR/session.jsonl"
 # Waits until F12s picture of the frame just drawn shows `what`.
 wait_for() {
   for i in $(seq 1 200); do
@@ -45,12 +45,7 @@ for i in 1 2 3 4 5; do click 60 500; sleep 0.0$i; done
 click 65 145                        # settings
 wait_for settings
 click 425 770                       # report a problem
-xdotool key --window "$win" Escape  # asks first
-sleep 0.4
-click 385 515                       # "quit"
-for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-if kill -0 $pid 2>/dev/null; then echo "irontap did not quit on Escape and quit"; kill $pid; exit 1; fi
-wait $pid
+quit_window
 '
 rc=$?
 [ $rc -eq 0 ] || { echo "the window run failed ($rc)"; cat "$work/out.log"; exit 1; }

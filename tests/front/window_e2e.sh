@@ -8,14 +8,11 @@ command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || { echo "xvfb-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export IRONTAP_E2E_BIN="$bin" IRONTAP_E2E_DIR="$work"
-export IRONTAP_E2E_PNG="$(dirname "$0")/png.py"
+export IRONTAP_E2E_PNG="$(dirname "$0")/png.py" IRONTAP_WINDOW_LIB="$(cd "$(dirname "$0")" && pwd)/window_session.sh"
 xvfb-run -a -s "-screen 0 1080x1920x24" bash -c '
 set -u
-"$IRONTAP_E2E_BIN" --data-dir "$IRONTAP_E2E_DIR/data" > "$IRONTAP_E2E_DIR/out.log" 2>&1 &
-pid=$!
-win=$(xdotool search --sync --onlyvisible --name "^irontap$" | head -n1)
-[ -n "$win" ] || { echo "no window"; kill $pid; exit 1; }
-click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
+. "$IRONTAP_WINDOW_LIB"
+start_window "$IRONTAP_E2E_BIN" "$IRONTAP_E2E_DIR"
 # The click goes once the dialog is drawn, not after a guess at how long that takes: F12 takes a
 # picture of the frame just drawn, and the picture shows the button.
 drawn=no
@@ -38,12 +35,7 @@ click 97 825                        # upgrade menu
 sleep 0.4
 click 485 140                       # its close button
 sleep 0.4
-xdotool key --window "$win" Escape  # asks first
-sleep 0.4
-click 385 515                       # "quit"
-for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-if kill -0 $pid 2>/dev/null; then echo "irontap did not quit on Escape and quit"; kill $pid; exit 1; fi
-wait $pid
+quit_window
 '
 rc=$?
 [ $rc -eq 0 ] || { echo "the window run failed ($rc)"; cat "$work/out.log"; exit 1; }

@@ -20,7 +20,7 @@ play_scenario() {
   xvfb-run -a -s "-screen 0 1080x1920x24" bash -c '
 set -u
 . "$IRONTAP_WINDOW_LIB"
-start_window "$IRONTAP_BIN" "$WORK"
+start_window "$IRONTAP_BIN" "$WORK" --record "$WORK/session.jsonl"
 # A thumb on the open screen, n taps with pauses that wander (seconds).
 taps() {
   local n=$1 base=$2 i
@@ -28,18 +28,6 @@ taps() {
     click $((40 + (i * 37) % 120)) $((470 + (i * 53) % 90))
     sleep "$(awk -v b="$base" -v i="$i" "BEGIN { printf \"%.3f\", b * (0.6 + (i * 7919 % 9) / 10.0) }")"
   done
-}
-quit_game() {
-  xdotool key --window "$win" Escape
-  sleep 0.6
-  click 385 515
-  for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-  if kill -0 $pid 2>/dev/null; then
-    xdotool key --window "$win" F12; sleep 0.5
-    cp "$WORK"/data/screenshot-*.png "${TMPDIR:-/tmp}/record-window-$SCENARIO.png" 2>/dev/null
-    echo "did not quit (what the window showed: ${TMPDIR:-/tmp}/record-window-$SCENARIO.png)"; kill $pid; exit 1
-  fi
-  wait $pid
 }
 sleep 2
 case "$SCENARIO" in
@@ -55,7 +43,7 @@ case "$SCENARIO" in
       click 482 142; sleep 0.5                     # closed
       taps 25 0.35
     done
-    quit_game ;;
+    quit_window keep ;;
   challenge_won)
     taps 12 0.3
     click 442 825; sleep 0.8                       # the challenge menu
@@ -66,7 +54,7 @@ case "$SCENARIO" in
     click 270 515; sleep 6.5                       # double: the video runs its 5 s
     click 482 78; sleep 1                          # and is closed
     taps 10 0.3
-    quit_game ;;
+    quit_window keep ;;
   challenge_lost)
     taps 8 0.3
     click 442 825; sleep 0.8
@@ -76,7 +64,7 @@ case "$SCENARIO" in
     sleep 8
     click 270 515; sleep 1                         # OK
     taps 6 0.3
-    quit_game ;;
+    quit_window keep ;;
   gold_rush)
     taps 6 0.3
     sleep 2                                        # the meter fills its last bit
@@ -84,14 +72,14 @@ case "$SCENARIO" in
     taps 120 0.11
     sleep 2
     taps 10 0.3
-    quit_game ;;
+    quit_window keep ;;
   quit_and_return)
     sleep 1
     click 270 565; sleep 0.8                       # the welcome back
     taps 50 0.2
     sleep 3
     taps 20 0.25
-    quit_game ;;
+    quit_window keep ;;
 esac
 '
 }
