@@ -1,4 +1,5 @@
 #include "engine/component.h"
+#include <array>
 #include <atomic>
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -16,6 +17,17 @@ std::size_t next_singleton_kind() {
 }
 void*& singleton_slot_of(Engine& engine, std::size_t kind) { return engine.singleton_slot(kind); }
 Engine* current_engine() { return Engine::current(); }
+std::uint64_t kind_bit_of(const std::type_info& kind) {
+    // Games on several threads meet here: a slot, once claimed, names its kind for good.
+    static std::array<std::atomic<const std::type_info*>, 64> kinds{};
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const std::type_info* held = kinds[i].load(std::memory_order_acquire);
+        if (!held && kinds[i].compare_exchange_strong(held, &kind, std::memory_order_acq_rel)) held = &kind;
+        if (held == &kind) return std::uint64_t{1} << i;
+    }
+    return 0;
+}
+
 void* current_singleton(std::size_t kind) {
     Engine* e = Engine::current();
     return e ? e->singleton(kind) : nullptr;

@@ -104,6 +104,16 @@ bool is_exactly(const Component& c) {
     return &typeid(c) == &typeid(T);
 }
 
+// A bit for each kind of component (the first 64 kinds asked of it; 0 after them), the same in
+// every game of the process: an object keeps the bits of what it holds, so that asking it for a
+// kind it lacks, the most common question of the press path and the layout, reads one word.
+std::uint64_t kind_bit_of(const std::type_info& kind);
+template <typename T>
+std::uint64_t kind_bit() {
+    static const std::uint64_t bit = kind_bit_of(typeid(T));
+    return bit;
+}
+
 // Gives a component a copy that follows its copy constructor.
 template <typename Derived, typename Base = Component>
 class Copyable : public Base {

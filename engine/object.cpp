@@ -9,14 +9,29 @@
 namespace engine {
 
 std::uint64_t Registry::add(void* p) {
-    auto id = ++next_;
-    map_[id] = p;
+    const std::uint64_t id = ++next_;
+    const std::size_t page = std::size_t(id / PAGE);
+    if (pages_.size() <= page) pages_.resize(page + 1);
+    auto& at = pages_[page];
+    if (!at) at = spare_ ? std::move(spare_) : std::make_unique<Page>();
+    at->slots[id % PAGE] = p;
+    ++at->live;
     return id;
 }
-void Registry::remove(std::uint64_t id) { map_.erase(id); }
+void Registry::remove(std::uint64_t id) {
+    const std::size_t page = std::size_t(id / PAGE);
+    if (page >= pages_.size() || !pages_[page]) return;
+    auto& at = pages_[page];
+    void*& slot = at->slots[id % PAGE];
+    if (!slot) return;
+    slot = nullptr;
+    // A page whose ids are still to be handed out stays.
+    if (--at->live == 0 && (page + 1) * PAGE <= next_ + 1) spare_ = std::move(at);
+}
 void* Registry::get(std::uint64_t id) const {
-    auto it = map_.find(id);
-    return it == map_.end() ? nullptr : it->second;
+    const std::size_t page = std::size_t(id / PAGE);
+    if (page >= pages_.size() || !pages_[page]) return nullptr;
+    return pages_[page]->slots[id % PAGE];
 }
 void* Registry::find(std::uint64_t id) {
     Engine* e = Engine::current();
@@ -254,9 +269,14 @@ Component* GameObject::add_component_ptr(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->object_ = this;
     raw->id_ = scene_->engine().registry().add(raw);
-    components_.push_back(std::move(c));
+    hold(std::move(c));
     scene_->register_component(raw);
     return raw;
+}
+
+void GameObject::hold(std::unique_ptr<Component> c) {
+    kinds_ |= kind_bit_of(typeid(*c));
+    components_.push_back(std::move(c));
 }
 
 }  // namespace engine

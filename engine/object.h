@@ -1,6 +1,7 @@
 // Scene objects: name, tag, own active flag, parent and ordered children, a transform and components.
 // Objects are owned by their scene; hold an ObjectRef, not a raw pointer, where the target may die.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <glm/gtc/quaternion.hpp>
@@ -29,7 +30,15 @@ public:
     static void* find(std::uint64_t id);
 
 private:
-    std::unordered_map<std::uint64_t, void*> map_;
+    // Ids only grow: a page holds 256 of them in turn and goes once all of its ids are gone, so a
+    // lookup, asked many times a frame, is two reads.
+    static constexpr std::uint64_t PAGE = 256;
+    struct Page {
+        std::array<void*, PAGE> slots{};
+        std::size_t live = 0;
+    };
+    std::vector<std::unique_ptr<Page>> pages_;
+    std::unique_ptr<Page> spare_;  // the last page to go, kept for the next: no churn
     std::uint64_t next_ = 0;
 };
 
@@ -183,6 +192,8 @@ private:
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    std::uint64_t kinds_ = 0;  // kind_bit of each component held (never cleared: a hint, not a count)
+    void hold(std::unique_ptr<Component> c);
 };
 
 glm::quat quat_from_euler_degrees(glm::vec3 degrees);
@@ -205,6 +216,7 @@ T* GameObject::add_component(Args&&... args) {
 template <typename T>
 T* GameObject::get_component() const {
     if constexpr (std::is_final_v<T>) {
+        if (const std::uint64_t bit = kind_bit<T>(); bit && !(kinds_ & bit)) return nullptr;
         for (auto& c : components_)
             if (is_exactly<T>(*c)) return static_cast<T*>(c.get());
     } else {

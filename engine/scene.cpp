@@ -199,7 +199,7 @@ GameObject* Scene::copy_rec(const GameObject* original, GameObject* parent, Copy
         Component* raw = cl.get();
         raw->object_ = o;
         raw->id_ = engine().registry().add(raw);
-        o->components_.push_back(std::move(cl));
+        o->hold(std::move(cl));
         add_in_order(raw);
         new_components.push_back(raw);
     }

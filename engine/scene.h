@@ -80,6 +80,10 @@ public:
     // What only draws (bursts, cups, lightning, bars) draws from its own stream, so the rules'
     // draws do not depend on what is drawn, or whether it is.
     Random& presentation_random() { return presentation_random_; }
+    // Whether anyone will see where things are: false in a game played only for its rules (the
+    // simulator's lean games), where what moves only for the eye may stand still.
+    bool drawn() const { return drawn_; }
+    void set_drawn(bool drawn) { drawn_ = drawn; }
 
     // Objects.
     GameObject* create(std::string name, GameObject* parent = nullptr);
@@ -180,6 +184,7 @@ private:
     int build_index_;
     Random random_;
     Random presentation_random_;
+    bool drawn_ = true;
     std::vector<std::unique_ptr<GameObject>> owned_;
     std::vector<GameObject*> objects_;
     std::vector<Component*> components_;

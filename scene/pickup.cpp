@@ -20,6 +20,10 @@ void pickup::floor_clamp() {
     }
 }
 
+void pickup::on_update() {
+    if (scene().drawn()) floor_clamp();
+}
+
 void pickup::detach() { game_object().set_parent(nullptr, true); }
 
 engine::Routine pickup::fly(float duration) {
@@ -50,6 +54,11 @@ engine::Routine pickup::fly(float duration) {
         const float dt = delta_time();
         timer += dt;
         const float f = timer / duration;  // not clamped: the last step may pass the anchor a little
+        // Unseen, the flight keeps its time and its arrival, no more.
+        if (!scene().drawn()) {
+            co_await engine::next_frame();
+            continue;
+        }
         if (still) {
             for (auto& [m, a] : fading) m->color.a = a * std::max(0.f, 1.f - f);
             co_await engine::next_frame();

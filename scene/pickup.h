@@ -14,7 +14,7 @@ public:
 
     // Every frame, in flight too: a pickup at or below the floor (world y <= 0) is put on it.
     void floor_clamp();
-    void on_update() override { floor_clamp(); }
+    void on_update() override;
 
 protected:
     pickup() = default;

@@ -35,6 +35,7 @@ void ring_behaviour::spawn() {
 }
 
 engine::Routine ring_behaviour::spawn_routine_outline() {
+    if (!scene().drawn()) co_return;
     engine::MaterialPtr m = outline_material("its outline fade");
     if (!m) co_return;
     m->set_color("_WireColor", {1.f, 1.f, 1.f, 1.f});
@@ -49,6 +50,7 @@ engine::Routine ring_behaviour::spawn_routine_outline() {
 }
 
 engine::Routine ring_behaviour::spawn_routine_size() {
+    if (!scene().drawn()) co_return;
     engine::GameObject& o = game_object();
     const glm::vec3 full = o.local_scale();
     float timer = 0.f;

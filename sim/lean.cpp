@@ -8,6 +8,7 @@
 #include "scene/ik_noi.h"
 #include "scene/ik_player.h"
 #include "scene/lightning_system_chain.h"
+#include "scene/rotate_me.h"
 #include "scene/weather_manager.h"
 
 namespace sim {
@@ -22,6 +23,7 @@ bool is_any(engine::Component* c) {
 }  // namespace
 
 int leave_out_drawing(engine::Scene& scene) {
+    scene.set_drawn(false);
     int n = 0;
     // A copy: disabling may change the scene's lists.
     const std::vector<engine::Component*> all = scene.components();
@@ -29,7 +31,7 @@ int leave_out_drawing(engine::Scene& scene) {
         if (!c->enabled()) continue;
         if (!is_any<engine::RigidBody, engine::Collider, engine::IkRig, engine::PoseDriver, engine::ParticleSystem,
                     scene::boobPhysics, scene::ikPlayer, scene::ikNoi, scene::LightningSystemChain,
-                    scene::weather_manager>(c))
+                    scene::weather_manager, scene::rotate_me>(c))
             continue;
         c->set_enabled(false);
         ++n;

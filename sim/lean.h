@@ -1,6 +1,8 @@
 // The simulator's lean mode: a game that plays its rules whole and leaves out what only draws (the
 // physics bodies of thrown rings and pickups, the IK and pose passes, the chest springs, particles,
-// lightning and the weather's sky, light and rain). The animator stays: it counts the repetitions.
+// lightning, the weather's sky, light and rain, the decorations' spin, the rings' spawning swell;
+// the pickups' flights keep their time and arrival without moving). The animator stays: it counts
+// the repetitions.
 // tests/sim/lean_test.cpp holds the rules' state to the full game's, frame by frame.
 #pragma once
 
