@@ -225,6 +225,7 @@ void incremental_logic::FetchComplete(const services::Task& fetchTask) {
 
 void incremental_logic::setValuesFromRemoteConfig() {
     auto& client = services::RemoteConfig::current();
+    kept_costs_ = {};
     for (const TuningKey& k : tuning_keys()) {
         const auto v = client.get_value(k.key);
         if (k.field) this->*k.field = float(v.double_value());

@@ -4,6 +4,7 @@
 // (defaults registered at creation, remote values after a fetch and activation); their keys,
 // defaults, allowed ranges and meanings are one table, tuning_keys() in incremental_logic.cpp.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -102,7 +103,18 @@ public:
     const char* kind() const override { return KIND; }
     void write_fields(nlohmann::json& out) const override;
 
+    // A row's price and value at a level, as upgrades_manager::getCostValue last computed them: the
+    // HUD and the bots ask for each row's level and the next every frame. The slot for that row (1
+    // to 5) and level; `held` and its `level` say whether it holds them. Forgotten when the tuning changes.
+    struct KeptCost {
+        bool held = false;
+        std::int32_t level = 0;
+        float cost = 0.f, value = 0.f;
+    };
+    KeptCost& kept_cost(int row, int level) const { return kept_costs_[std::size_t(row - 1)][std::size_t(level & 1)]; }
+
 private:
+    mutable std::array<std::array<KeptCost, 2>, 5> kept_costs_{};
     float get_l_value(int level) const;
     void InitDefaultValues();
     void FetchComplete(const services::Task& fetchTask);

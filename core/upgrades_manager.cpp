@@ -24,9 +24,15 @@ const UpgradeRow* upgrade_row(int row) {
 CostValue upgrades_manager::getCostValue(const incremental_logic& l, int row, int level) {
     const UpgradeRow* u = upgrade_row(row);
     if (!u) return {std::numeric_limits<float>::infinity(), 0.f};
-    // The price is computed before the value.
-    const float c = std::floor((l.*u->cost)(level));
-    return {c, (l.*u->value)(level)};
+    incremental_logic::KeptCost& kept = l.kept_cost(row, level);
+    if (!kept.held || kept.level != level) {
+        // The price is computed before the value.
+        kept.cost = std::floor((l.*u->cost)(level));
+        kept.value = (l.*u->value)(level);
+        kept.level = level;
+        kept.held = true;
+    }
+    return {kept.cost, kept.value};
 }
 
 upgrades_manager::Purchase upgrades_manager::buy(int row) {

@@ -27,45 +27,103 @@ std::string quoted(const engine::GameObject& o) {
 
 }  // namespace
 
+namespace {
+
+// What of the draw list stays while nothing of the UI is created, reparented, shown or hidden (its
+// generation, which changes elsewhere in the scene leave alone) and no canvas changes: the elements
+// in order, each with the parts a press asks for and the place of its parent in the list. Kept
+// between presses and frames, so that a press lays out the rectangles and reads the live state
+// (texts, margins) and no more.
+struct Bone {
+    engine::GameObject* o;
+    const engine::RectLayout* layout;
+    engine::Image* image;
+    engine::GameObject* button;  // the button it is a face of, if any (button_of)
+    const engine::TextLabel* text;
+    const ui::hit_margin* margin;  // only with a button and an image of its own
+    int parent;                    // in the list; -1: lays out alone (a canvas, or no parent)
+};
+
+struct Skeleton {
+    std::uint64_t serial = 0, generation = 0;
+    std::vector<std::pair<const engine::Canvas*, std::pair<int, bool>>> canvases;  // order, culled
+    std::vector<Bone> bones;
+
+    bool current(const engine::Scene& scene) const {
+        if (serial != scene.serial() || generation != engine::GameObject::ui_generation()) return false;
+        for (auto& [c, was] : canvases)
+            if (c->order != was.first || c->culled != was.second) return false;
+        return true;
+    }
+
+    void build(const engine::Scene& scene) {
+        thread_local std::vector<engine::GameObject*> drawn;
+        engine::ui_draw_list(scene, drawn);
+        bones.clear();
+        canvases.clear();
+        for (auto* root : scene.objects())
+            if (auto* c = root->parent() ? nullptr : root->get_component<engine::Canvas>())
+                canvases.push_back({c, {c->order, c->culled}});
+        // Each parent is in the list before its children, and the parents on the way down are a stack.
+        thread_local std::vector<int> open;
+        open.clear();
+        for (engine::GameObject* o : drawn) {
+            while (!open.empty() && drawn[std::size_t(open.back())] != o->parent()) open.pop_back();
+            const bool alone = o->get_component<engine::Canvas>() || !o->parent();
+            auto* image = o->get_component<engine::Image>();
+            const bool own_button = o->get_component<engine::Button>() != nullptr;
+            bones.push_back({o, o->get_component<engine::RectLayout>(), image, button_of(o),
+                             o->get_component<engine::TextLabel>(),
+                             own_button && image ? o->get_component<ui::hit_margin>() : nullptr,
+                             alone ? -1 : open.empty() ? -2 : open.back()});
+            open.push_back(int(bones.size() - 1));
+        }
+        serial = scene.serial();
+        generation = engine::GameObject::ui_generation();
+    }
+};
+
+}  // namespace
+
 void build_hits(const engine::Scene& scene, std::vector<Hit>& out) {
     engine::GameObject* tap_area = scene.find(names::TAP_AREA);
     // Kept for its storage: a press allocates nothing.
-    thread_local std::vector<engine::GameObject*> drawn;
+    thread_local Skeleton skeleton;
     thread_local std::vector<engine::UiRect> rects;
-    engine::ui_draw_list(scene, drawn);
-    engine::ui_rects(drawn, rects);
+    if (!skeleton.current(scene)) skeleton.build(scene);
+    const std::vector<Bone>& bones = skeleton.bones;
+    // Each rectangle as ui_rect gives it, each parent laid out once.
+    rects.clear();
+    for (const Bone& b : bones)
+        rects.push_back(b.parent >= 0   ? engine::layout_in(b.layout, rects[std::size_t(b.parent)])
+                        : b.parent == -1 ? engine::layout_in(b.layout, engine::UiRect{})
+                                         : engine::ui_rect(b.o));
     out.clear();
-    for (std::size_t i = drawn.size(); i-- > 0;) {
-        engine::GameObject* o = drawn[i];
-        if (o == tap_area) continue;
+    for (std::size_t i = bones.size(); i-- > 0;) {
+        const Bone& b = bones[i];
+        if (b.o == tap_area) continue;
         // The element takes the press only where it draws something (the shape of its picture, as
         // far as it is filled), and only if it is a button or blocks the pointer. What a button
         // holds (its label's backing, its icon, its fill, its badge) is the button's own face.
-        auto* im = o->get_component<engine::Image>();
-        if (!im) continue;
-        engine::GameObject* button = button_of(o);
-        if (!button && !im->blocks_pointer) continue;
-        out.push_back({o, im, rects[i], button});
+        if (!b.image || (!b.button && !b.image->blocks_pointer)) continue;
+        out.push_back({b.o, b.image, rects[i], b.button});
     }
     const std::size_t faces = out.size();
-    for (std::size_t i = 0; i < drawn.size(); ++i) {
-        if (auto* t = drawn[i]->get_component<engine::TextLabel>();
-            t && t->enabled_flag && t->color.a > 0.f && !t->text.empty())
-            out.push_back({drawn[i], nullptr, rects[i], nullptr, Hit::Kind::text});
+    for (std::size_t i = 0; i < bones.size(); ++i) {
+        if (const engine::TextLabel* t = bones[i].text; t && t->enabled_flag && t->color.a > 0.f && !t->text.empty())
+            out.push_back({bones[i].o, nullptr, rects[i], nullptr, Hit::Kind::text});
     }
     // A margin only round a button the player sees: one that a press at its centre reaches.
-    for (std::size_t i = 0; i < drawn.size(); ++i) {
-        engine::GameObject* o = drawn[i];
-        auto* m = o->get_component<ui::hit_margin>();
-        auto* im = o->get_component<engine::Image>();
-        if (!m || !im || !o->get_component<engine::Button>() || !engine::draws(*im)) continue;
+    for (std::size_t i = 0; i < bones.size(); ++i) {
+        const Bone& b = bones[i];
+        if (!b.margin || !engine::draws(*b.image)) continue;
         const engine::UiRect r = rects[i];
         const glm::vec2 c{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
         const Hit* top = nullptr;
-        for (std::size_t i = 0; i < faces && !top; ++i)
-            if (engine::on_image(out[i].rect, *out[i].image, c)) top = &out[i];
-        if (!top || top->button != o) continue;
-        out.push_back({o, im, r, o, Hit::Kind::margin, std::clamp(m->units, 0.f, ui::hit_margin::MOST)});
+        for (std::size_t j = 0; j < faces && !top; ++j)
+            if (engine::on_image(out[j].rect, *out[j].image, c)) top = &out[j];
+        if (!top || top->button != b.o) continue;
+        out.push_back({b.o, b.image, r, b.o, Hit::Kind::margin, std::clamp(b.margin->units, 0.f, ui::hit_margin::MOST)});
     }
 }
 

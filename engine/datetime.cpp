@@ -1,4 +1,5 @@
 #include "engine/datetime.h"
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -120,17 +121,42 @@ std::optional<std::int64_t> DateTime::parse_iso_utc(const std::string& s) {
 // The zone is read once: with TZ unset, every tzset() looks at the system's zone file again and
 // allocates. The zone's rules then give localtime_r each instant's offset, daylight saving included.
 
-void time_zone_changed() { ::tzset(); }
+// localtime_r takes the C library's one zone lock: games on many threads, each asking every
+// frame, queued on it. Each thread keeps the last whole second's answer, which holds for every
+// instant of that second, until the zone changes.
+namespace {
+std::atomic<std::uint64_t> zone_generation{1};
+}
+
+void time_zone_changed() {
+    ::tzset();
+    zone_generation.fetch_add(1, std::memory_order_relaxed);
+}
 
 ZonedTime local_from_utc(std::int64_t utc_ms) {
     static const bool zone_read = (time_zone_changed(), true);
     (void)zone_read;
     const std::int64_t whole = utc_ms >= 0 ? utc_ms / 1000 : -((-utc_ms + 999) / 1000);
-    const std::time_t tt = static_cast<std::time_t>(whole);
-    std::tm lt{};
-    if (!localtime_r(&tt, &lt)) return {DateTime{utc_ms}, 0};  // outside the C library's years: UTC
-    const DateTime local = DateTime::from_civil(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min,
-                                                lt.tm_sec, int(utc_ms - whole * 1000));
+    const int milli = int(utc_ms - whole * 1000);
+    struct Kept {
+        std::uint64_t zone = 0;
+        std::int64_t whole = 0;
+        bool placed = false;  // false: outside the C library's years, read as UTC
+        std::int64_t local_whole_ms = 0;
+    };
+    thread_local Kept kept;
+    const std::uint64_t zone = zone_generation.load(std::memory_order_relaxed);
+    if (kept.zone != zone || kept.whole != whole) {
+        const std::time_t tt = static_cast<std::time_t>(whole);
+        std::tm lt{};
+        kept = {zone, whole, localtime_r(&tt, &lt) != nullptr, 0};
+        if (kept.placed)
+            kept.local_whole_ms = DateTime::from_civil(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour,
+                                                       lt.tm_min, lt.tm_sec, 0)
+                                      .ms;
+    }
+    if (!kept.placed) return {DateTime{utc_ms}, 0};
+    const DateTime local{kept.local_whole_ms + milli};
     return {local, std::int32_t((local.ms - utc_ms) / 1000)};
 }
 

@@ -5,6 +5,7 @@
 #include <glm/gtx/quaternion.hpp>
 #include "engine/engine.h"
 #include "engine/scene.h"
+#include "engine/ui.h"
 
 namespace engine {
 
@@ -75,7 +76,7 @@ void GameObject::set_active(bool active) {
     if (active_ == active) return;
     bool parent_active = !parent_ || parent_->active_in_hierarchy();
     active_ = active;
-    hierarchy_changed();
+    tree_changed();
     if (parent_active) set_active_recursive_hooks(active);
 }
 
@@ -128,11 +129,11 @@ bool GameObject::is_descendant_of(const GameObject* ancestor) const {
 
 void GameObject::detach_from_parent() {
     if (!parent_) return;
+    tree_changed();  // while it is still where it was
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     parent_ = nullptr;
     forget_world();
-    hierarchy_changed();
 }
 
 void GameObject::set_parent(GameObject* parent, bool keep_world) {
@@ -149,7 +150,7 @@ void GameObject::set_parent(GameObject* parent, bool keep_world) {
     detach_from_parent();
     parent_ = parent;
     forget_world();  // another parent, another world
-    hierarchy_changed();
+    tree_changed();
     if (parent) parent->children_.push_back(this);
     if (keep_world) {
         glm::vec3 ps{1.f};
@@ -169,6 +170,7 @@ void GameObject::set_sibling_index(int index) {
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     index = std::clamp(index, 0, int(sib.size()));
     sib.insert(sib.begin() + index, this);
+    tree_changed();  // another order of drawing
 }
 
 glm::mat4 GameObject::local_matrix() const {
@@ -277,6 +279,12 @@ Component* GameObject::add_component_ptr(std::unique_ptr<Component> c) {
 void GameObject::hold(std::unique_ptr<Component> c) {
     kinds_ |= kind_bit_of(typeid(*c));
     components_.push_back(std::move(c));
+    if (is_ui_element(this)) ++ui_generation_;
+}
+
+void GameObject::tree_changed() const {
+    hierarchy_changed();
+    if (is_ui_element(this)) ++ui_generation_;
 }
 
 }  // namespace engine

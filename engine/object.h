@@ -97,6 +97,11 @@ public:
     // Changes with every change of an active flag, a parent or a destruction, anywhere: what is
     // worked out from the hierarchy holds while it stays the same.
     static std::uint64_t hierarchy_generation() { return hierarchy_generation_; }
+    // Moves with any change of what the UI holds or of where its elements stand in the tree (an
+    // element created, copied, destroyed, shown, hidden, reparented, reordered or given a
+    // component), and with no change elsewhere: what the press path keeps of the UI stays while
+    // rings come and go in the scene.
+    static std::uint64_t ui_generation() { return ui_generation_; }
 
     // Hierarchy.
     GameObject* parent() const { return parent_; }
@@ -151,6 +156,9 @@ private:
     // Per thread: a change in one game only makes another game's caches of the same thread recompute.
     static void hierarchy_changed() { ++hierarchy_generation_; }
     static inline thread_local std::uint64_t hierarchy_generation_ = 1;
+    // The same, for this object: a change under a canvas moves the UI's own count too.
+    void tree_changed() const;
+    static inline thread_local std::uint64_t ui_generation_ = 1;
     mutable std::uint64_t cached_generation_ = 0;
     mutable bool cached_in_hierarchy_ = false;
 

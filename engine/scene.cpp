@@ -1,4 +1,5 @@
 #include "engine/scene.h"
+#include <atomic>
 #include <algorithm>
 #include <cassert>
 #include <charconv>
@@ -8,7 +9,16 @@
 namespace engine {
 
 Scene::Scene(Engine& engine, int build_index, std::uint64_t seed)
-    : engine_(&engine), build_index_(build_index), random_(seed), presentation_random_(seed ^ 0x9e3779b97f4a7c15ull) {}
+    : engine_(&engine),
+      build_index_(build_index),
+      random_(seed),
+      presentation_random_(seed ^ 0x9e3779b97f4a7c15ull),
+      serial_(next_serial()) {}
+
+std::uint64_t Scene::next_serial() {
+    static std::atomic<std::uint64_t> serials{0};
+    return ++serials;
+}
 
 Scene::~Scene() {
     // Routines first: their frames may hold refs to components.
@@ -36,7 +46,7 @@ GameObject* Scene::create(std::string name, GameObject* parent) {
     if (parent) {
         raw->parent_ = parent;
         parent->children_.push_back(raw);
-        GameObject::hierarchy_changed();
+        raw->tree_changed();
     }
     return raw;
 }
@@ -189,7 +199,7 @@ GameObject* Scene::copy_rec(const GameObject* original, GameObject* parent, Copy
     o->tag_ = original->tag_;
     if (!o->tag_.empty()) insert_ordered(by_tag_[o->tag_], o);
     o->active_ = original->active_;
-    GameObject::hierarchy_changed();
+    o->tree_changed();
     o->set_local_position(original->local_position());
     o->set_local_rotation(original->local_rotation());
     o->set_local_scale(original->local_scale());
@@ -250,7 +260,7 @@ void Scene::destroy_now(GameObject* obj) {
     }
     obj->destroyed_ = true;
     destroyed_pending_ = true;
-    GameObject::hierarchy_changed();
+    obj->tree_changed();
     index_remove(obj);
 }
 

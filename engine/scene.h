@@ -103,6 +103,10 @@ public:
     // How many objects were ever created and routines ever started here: a frame that made one
     // of either may allocate.
     std::uint64_t objects_created() const { return objects_created_; }
+    std::uint64_t components_created() const { return next_seq_; }
+    // A number no other scene of the process has had: what is kept of one scene is never taken
+    // for another's at the same address.
+    std::uint64_t serial() const { return serial_; }
     std::uint64_t routines_started() const { return next_routine_id_; }
     // Components in creation order (never holds destroyed ones after a frame ends).
     const std::vector<Component*>& components() const { return components_; }
@@ -213,6 +217,8 @@ private:
     bool components_dirty_ = false;
     bool destroyed_pending_ = false;  // something was destroyed since the last sweep
     std::uint64_t next_seq_ = 0;
+    std::uint64_t serial_;
+    static std::uint64_t next_serial();
     HookList to_start_{1, {}, 0};
     HookList to_update_{2, {}, 0};
     HookList to_animate_{4, {}, 0};

@@ -55,8 +55,10 @@ namespace {
 // A canvas, or an object with no parent, lays out in the whole canvas (no parent rectangle).
 bool lays_out_alone(const GameObject* o) { return o->get_component<Canvas>() != nullptr || !o->parent(); }
 
-UiRect rect_in(const GameObject* o, const UiRect& parent) {
-    auto* layout = o->get_component<RectLayout>();
+UiRect rect_in(const GameObject* o, const UiRect& parent) { return layout_in(o->get_component<RectLayout>(), parent); }
+}  // namespace
+
+UiRect layout_in(const RectLayout* layout, const UiRect& parent) {
     if (!layout) return parent;  // a plain container takes its parent's rectangle
     if (layout->stretch) return parent;
     UiRect r;
@@ -68,7 +70,6 @@ UiRect rect_in(const GameObject* o, const UiRect& parent) {
     r.y = ay - r.h * layout->pivot.y;
     return r;
 }
-}  // namespace
 
 UiRect ui_rect(const GameObject* o) {
     if (!o) return {};

@@ -102,6 +102,8 @@ struct UiRect {
     bool contains(float px, float py) const { return px >= x && px <= x + w && py >= y && py <= y + h; }
 };
 UiRect ui_rect(const GameObject* o);
+// The rectangle a layout gives inside its parent's; with no layout (a plain container), the parent's.
+UiRect layout_in(const RectLayout* layout, const UiRect& parent);
 // The rectangles of a draw list's elements (ui_draw_list), in its order: each the rectangle
 // ui_rect gives, with each parent laid out once.
 void ui_rects(const std::vector<GameObject*>& drawn, std::vector<UiRect>& out);

@@ -8,6 +8,7 @@
 #include "core/loads.h"
 #include "tests/ui/game_scene_fixture.h"
 #include "ui/hud_text.h"
+#include <tuple>
 
 using ui::hud_manager;
 
@@ -75,6 +76,32 @@ TEST(Stringify, DigitsAndTwoPlacesAgreeWithPrintf) {
         const std::string cut = printf_text("%.2f", std::floor(m * 100.0 + 1e-9) / 100.0);
         const std::string shown = hud_manager::stringify(f, ui::NumberFormat::words);
         EXPECT_EQ(shown.substr(0, cut.size()), cut) << f;
+    }
+}
+
+// The HUD's lines and timers are written without printf too: the same text, cut where printf cuts.
+TEST(Stringify, LinesAndClocksAgreeWithPrintf) {
+    engine::TextLabel t;
+    char want[160];
+    const std::string long_name(200, 'x');
+    auto check = [&](auto... a) {
+        ui::hud_text::put(&t, a...);
+        std::snprintf(want, sizeof want, a...);
+        EXPECT_EQ(t.text, want) << std::get<0>(std::tuple(a...));
+    };
+    check("%s", "");
+    check("%s", "GOLD ready");
+    check("buy %s %lld", "POWER", 12LL);
+    check("%s %lld: %s more", "STAMINA", -3LL, "1.05K");
+    check("challenge: %d reps in %d s", 10, 30);
+    check("unlocks: %s", long_name.c_str());  // cut at the buffer, as printf cuts
+    check("100%% %s", "sure");               // anything else goes through printf itself
+    for (float s : {0.f, 0.2f, 1.f, 59.f, 59.5f, 60.f, 61.f, 599.f, 3599.f, 3599.4f, 3600.f, 3661.f, 86399.f,
+                    360000.f, -5.f, 1e12f}) {
+        const long w = std::lround(std::ceil(std::clamp(double(s), 0.0, 3.6e8)));
+        if (w >= 3600) std::snprintf(want, sizeof want, "%ld:%02ld:%02ld", w / 3600, w / 60 % 60, w % 60);
+        else std::snprintf(want, sizeof want, "%ld:%02ld", w / 60, w % 60);
+        EXPECT_STREQ(ui::hud_text::clock_text(s).text, want) << s;
     }
 }
 
