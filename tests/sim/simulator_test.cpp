@@ -1003,7 +1003,7 @@ std::vector<std::string> all_of(const std::string& text, const std::string& patt
 // value (its median at each value as the report's seeds give it); two keys, a heat map of each
 // milestone's median minute; a panel flat for every line is left out with a note; the legend's
 // entries are all inside the picture and read apart, and neighbouring colours differ by ΔE 10 or
-// more, ordered or not.
+// more, ordered or not; many lines are named at their ends too, apart.
 TEST(Simulator, PlotsThatScaleWithTheSweep) {
     for (bool ordered : {true, false})
         for (std::size_t n = 2; n <= 12; ++n) {
@@ -1075,4 +1075,23 @@ TEST(Simulator, PlotsThatScaleWithTheSweep) {
     }
     EXPECT_EQ(texts.size(), 8u);
     for (std::size_t i = 1; i < colours.size(); ++i) EXPECT_GE(delta_e(colours[i - 1], colours[i]), 10.0);
+
+    // Eight lines a panel: each one's name at its end as well, inside the picture, apart from the others.
+    const std::regex label(R"~(<text class="direct-label" x="([0-9.]+)" y="([0-9.]+)"[^>]*>([^<]+)<)~");
+    const auto panels = all_of(lines, R"~(<g class="panel" data-field="\w+">([\s\S]*?)</g>\n</g>)~");
+    ASSERT_EQ(panels.size(), 3u) << "level, cash earned, cash per minute";
+    for (const auto& panel : panels) {
+        std::set<std::string> named;
+        std::vector<double> ys;
+        for (auto it = std::sregex_iterator(panel.begin(), panel.end(), label); it != std::sregex_iterator(); ++it) {
+            const auto& m = *it;
+            named.insert(m[3]);
+            ys.push_back(std::stod(m[2]));
+            EXPECT_LE(std::stod(m[1]) + 7.6 * double(m[3].length()), width) << m[3];
+            EXPECT_LE(std::stod(m[2]), height) << m[3];
+        }
+        EXPECT_EQ(named, texts);
+        std::sort(ys.begin(), ys.end());
+        for (std::size_t i = 1; i < ys.size(); ++i) EXPECT_GE(ys[i] - ys[i - 1], 14.0) << "two names overlap";
+    }
 }
