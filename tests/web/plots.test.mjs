@@ -106,6 +106,20 @@ function assertLabelsApart(labels) {
   }
 }
 
+// Lines named at their ends (at least one panel's worth), each as the legend names it, in its
+// colour, inside the picture, beside the plots and short of the legend, no two overlapping.
+function assertNamedApart(p) {
+  const colourOf = new Map(p.entries.map((e) => [e.text, e.colour]));
+  assert.ok(p.labels.length >= 5, `names at the lines' ends: ${p.labels.length}`);
+  for (const l of p.labels) {
+    assert.ok(colourOf.has(l.text), `"${l.text}" names no line of the legend`);
+    assert.equal(l.colour, colourOf.get(l.text), `"${l.text}" in its line's colour`);
+    assert.ok(l.x + l.w < p.legend.x, `"${l.text}" runs into the legend`);
+  }
+  assertInside(p.labels, p, 'the name');
+  assertLabelsApart(p.labels);
+}
+
 const built = existsSync(IRONTAP);
 describe('the simulator\'s plots in the browser', { skip: built ? false : `no ${IRONTAP} (cmake --build build, or ` +
     'IRONTAP_BIN=path): the plots are not checked here' }, () => {
@@ -115,16 +129,19 @@ describe('the simulator\'s plots in the browser', { skip: built ? false : `no ${
     dir = mkdtempSync(join(tmpdir(), 'irontap-plots-'));
     const sim = (name, args) => {
       const file = join(dir, name + '.svg');
-      execFileSync(IRONTAP, ['sim', '--bot', 'casual', ...args, '--plot', file],
+      execFileSync(IRONTAP, ['sim', ...args, '--plot', file],
         { stdio: ['ignore', 'ignore', 'pipe'], timeout: 60000 });
       return file;
     };
     const files = {
-      byValue: sim('by-value', ['--minutes', '5', '--seeds', '1..2', '--sweep', 'set_cash_mult=' + values(4, 10),
-        '--milestones', 'level 1,level 2']),
-      heatMap: sim('heat-map', ['--minutes', '3', '--sweep', 'set_cash_mult=4,8', '--sweep', 'l_mult=0.5,1,2',
-        '--milestones', 'level 1,level 2']),
-      lines: sim('lines', ['--minutes', '3', '--seeds', '1..2', '--sweep', 'set_cash_mult=' + values(4, 8)]),
+      // Six players, so that the lines against the value are named at their ends too.
+      byValue: sim('by-value', ['--bot', 'casual,grinder,newcomer', '--player', 'casual,rate=5', '--player',
+        'grinder,buys=stamina-first', '--player', 'newcomer,rate=3..6', '--minutes', '4', '--seeds', '1..2',
+        '--sweep', 'set_cash_mult=' + values(4, 10), '--milestones', 'level 1,level 2']),
+      heatMap: sim('heat-map', ['--bot', 'casual', '--minutes', '3', '--sweep', 'set_cash_mult=4,8', '--sweep',
+        'l_mult=0.5,1,2', '--milestones', 'level 1,level 2']),
+      lines: sim('lines', ['--bot', 'casual', '--minutes', '3', '--seeds', '1..2', '--sweep',
+        'set_cash_mult=' + values(4, 8)]),
     };
     browser = await launch();
     page = await browser.newPage();
@@ -146,9 +163,11 @@ describe('the simulator\'s plots in the browser', { skip: built ? false : `no ${
   it('draws a milestone against the value past eight values, its legend whole', () => {
     const p = plots.byValue;
     assert.equal(p.root, 'svg');
-    assert.deepEqual(p.entries.map((e) => e.text), ['casual']);
+    assert.equal(p.entries.length, 6);
     assertInside(p.entries, p, 'the legend entry');
     assertEntriesApart(p);
+    assertRampApart(p.entries.map((e) => e.colour), 'the legend');
+    assertNamedApart(p);
     assertNothingCut(p);
   });
 
@@ -171,13 +190,7 @@ describe('the simulator\'s plots in the browser', { skip: built ? false : `no ${
     assertInside(p.entries, p, 'the legend entry');
     assertEntriesApart(p);
     assertRampApart(p.entries.map((e) => e.colour), 'the legend');
-    const names = new Set(p.entries.map((e) => e.text));
-    assert.ok(p.labels.length >= names.size, `names at the lines' ends: ${p.labels.length}`);
-    for (const l of p.labels) assert.ok(names.has(l.text), `"${l.text}" names no line of the legend`);
-    assertInside(p.labels, p, 'the name');
-    assertLabelsApart(p.labels);
-    // Beside the plots, never over the legend.
-    for (const l of p.labels) assert.ok(l.x + l.w < p.legend.x, `"${l.text}" runs into the legend`);
+    assertNamedApart(p);
     assertNothingCut(p);
   });
 });
