@@ -61,6 +61,9 @@ Bot::Bot(const Profile& profile, std::uint64_t seed)
 void Bot::attach(driver::GameApp& game, double played_seconds) {
     game_ = &game;
     played_before_ = played_seconds;
+    // Drawn only for a range: a fixed rate leaves the bot's later draws where they were.
+    start_rate_ = profile_.tap_rate_most > profile_.tap_rate ? random_between(profile_.tap_rate, profile_.tap_rate_most)
+                                                             : profile_.tap_rate;
     rate_ = 0.f;
     tap_phase_ = 0.0;
     pattern_until_ = 0.0;
@@ -162,19 +165,19 @@ float Bot::tapping_rate(double now) {
     switch (profile_.taps) {
         case TapStyle::steady:
         case TapStyle::mash:
-            return profile_.tap_rate > 0.f ? profile_.tap_rate : tap_manager::instance()->MAX_CLICK_SPEED;
+            return start_rate_ > 0.f ? start_rate_ : tap_manager::instance()->MAX_CLICK_SPEED;
         case TapStyle::bursts:
             if (now >= pattern_until_) {
                 pattern_on_ = !pattern_on_;
                 pattern_until_ = now + (pattern_on_ ? random_between(10.f, 30.f) : random_between(5.f, 20.f));
             }
-            return pattern_on_ ? (profile_.tap_rate > 0.f ? profile_.tap_rate : 3.f) : 0.f;
+            return pattern_on_ ? (start_rate_ > 0.f ? start_rate_ : 3.f) : 0.f;
         case TapStyle::rare:
             if (now >= pattern_until_) {
                 pattern_on_ = !pattern_on_;
                 pattern_until_ = now + (pattern_on_ ? random_between(2.f, 6.f) : random_between(30.f, 90.f));
             }
-            return pattern_on_ ? (profile_.tap_rate > 0.f ? profile_.tap_rate : 4.f) : 0.f;
+            return pattern_on_ ? (start_rate_ > 0.f ? start_rate_ : 4.f) : 0.f;
     }
     return 0.f;
 }

@@ -43,13 +43,15 @@ struct Profile {
     // answers the cards); the other choices above are not its own.
     bool follows_goal = false;
     // Taps a second while tapping outside the modes (0: the style's own: 3 in bursts, 4 now and
-    // then, as fast as it counts when steady or mashing).
+    // then, as fast as it counts when steady or mashing); with tap_rate_most above it, drawn evenly
+    // between the two for each start.
     float tap_rate = 0.f;
     int first_row = 1;  // the row BuyPolicy::power_first buys first (1 to 5)
     // Sessions and absences drawn for each start, evenly between the minutes above and these (not
     // above them: fixed).
     double session_most = 0.0;
     double away_most = 0.0;
+    float tap_rate_most = 0.f;
 };
 
 // The bots, in the order `--bot all` runs them.
@@ -109,6 +111,8 @@ public:
     void after_frame(double dt);
 
     const Profile& profile() const { return profile_; }
+    // Taps a second outside the modes in this start (0: the style's own).
+    float start_rate() const { return start_rate_; }
     const Tally& tally() const { return tally_; }
 
     // The event log: kept from now on, each event stamped with the minute of the frame it took
@@ -136,6 +140,7 @@ private:
     std::uint64_t rng_;
     Tally tally_;
 
+    float start_rate_ = 0.f;  // the profile's rate, or the one drawn for this start
     float rate_ = 0.f;        // taps per second until the next decision
     double tap_phase_ = 0.0;  // fraction of the next tap
     double pattern_until_ = 0.0;

@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::size_t MAX_PLAYER_BYTES = 64 * 1024;
 constexpr double MAX_SESSION_MINUTES = 7.0 * 24.0 * 60.0;
+constexpr double MAX_TAP_RATE = 30.0;
 
 const char* const TAP_STYLES[] = {"bursts", "steady", "mash", "rare"};  // in TapStyle's order
 const char* const ROWS[] = {"power", "stamina", "recovery", "multiplier", "probability"};
@@ -25,13 +26,13 @@ bool number_of(std::string_view t, double& out) {
     return !t.empty() && ec == std::errc() && end == t.data() + t.size() && std::isfinite(out);
 }
 
-// "M" or "A..B" minutes, 0 allowed for an absence.
-bool minutes_of(std::string_view v, double& lo, double& hi, bool zero_allowed) {
+// "N" or "A..B": one number, or a range (lo <= hi) drawn for each start.
+bool range_of(std::string_view v, double& lo, double& hi) {
     const auto dots = v.find("..");
     if (!number_of(v.substr(0, dots), lo)) return false;
     hi = lo;
     if (dots != std::string_view::npos && !number_of(v.substr(dots + 2), hi)) return false;
-    return (lo > 0.0 || (zero_allowed && lo == 0.0)) && lo <= hi && hi <= MAX_SESSION_MINUTES;
+    return lo <= hi;
 }
 
 bool yes_no(std::string_view v, bool& out) {
@@ -52,9 +53,12 @@ std::string choose(Profile& p, const std::string& key, const std::string& v) {
         return "wants bursts, steady, mash or rare";
     }
     if (key == "rate") {
-        double r = 0.0;
-        if (!number_of(v, r) || r < 0.0 || r > 30.0) return "wants taps a second from 0 to 30";
-        p.tap_rate = float(r);
+        // 0 is the style's own rate, which a range cannot draw.
+        double lo = 0.0, hi = 0.0;
+        if (!range_of(v, lo, hi) || lo < 0.0 || hi > MAX_TAP_RATE || (hi > lo && lo == 0.0))
+            return "wants taps a second N from 0 to 30 (0: the style's own), or A..B above 0 and up to 30";
+        p.tap_rate = float(lo);
+        p.tap_rate_most = float(hi);
         return "";
     }
     if (key == "buys") {
@@ -74,7 +78,7 @@ std::string choose(Profile& p, const std::string& key, const std::string& v) {
     if (key == "gold") return yes_no(v, p.gold_rushes) ? "" : "wants yes or no";
     if (key == "session" || key == "away") {
         double lo = 0.0, hi = 0.0;
-        if (!minutes_of(v, lo, hi, key == "away"))
+        if (!range_of(v, lo, hi) || !(lo > 0.0 || (key == "away" && lo == 0.0)) || hi > MAX_SESSION_MINUTES)
             return std::string("wants minutes M or A..B, from ") + (key == "away" ? "0" : "above 0") + " to a week";
         (key == "session" ? p.session_minutes : p.away_minutes) = lo;
         (key == "session" ? p.session_most : p.away_most) = hi;
@@ -171,11 +175,11 @@ bool compose_player(const std::string& spec, Profile& out, std::string& error) {
 
 std::string players_text() {
     std::string out =
-        "A player is a preset with choices changed: --player casual,challenges=yes,session=5..30,away=30..480\n"
+        "A player is a preset with choices changed: --player casual,challenges=yes,rate=2..4,session=5..30,away=30..480\n"
         "or --player FILE.json ({\"preset\": \"casual\", \"challenges\": \"yes\", \"name\": \"...\"}).\n\n"
         "choices:\n"
         "  taps=bursts|steady|mash|rare   how it taps outside the modes\n"
-        "  rate=N                         taps a second while it taps (0: the style's own)\n"
+        "  rate=N|A..B                    taps a second while it taps (0: the style's own; A..B: drawn for each start)\n"
         "  buys=cheapest|ROW-first        ROW: power, stamina, recovery, multiplier, probability\n"
         "  challenges=yes|no              takes every challenge offered, moving up a load after each win\n"
         "  gold=yes|no                    starts a gold rush as soon as the meter is full\n"

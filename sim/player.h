@@ -3,7 +3,9 @@
 // "challenges": "yes"}), read by the game's strict reader of outside files.
 //
 //   taps=bursts|steady|mash|rare     how it taps outside the modes
-//   rate=N                           taps a second while it taps (0: the style's own)
+//   rate=N or A..B                   taps a second while it taps (0: the style's own; A..B, above 0:
+//                                    drawn evenly for each start from the bot's own generator, which
+//                                    a fixed rate leaves untouched); the click speed caps it
 //   buys=cheapest|ROW-first          ROW: power, stamina, recovery, multiplier, probability
 //   challenges=yes|no                takes every challenge offered, moving up a load after each win
 //   gold=yes|no                      starts a gold rush as soon as the meter is full

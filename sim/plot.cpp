@@ -302,7 +302,7 @@ std::vector<std::string> series_colours(std::size_t n, bool ordered) {
 namespace {
 
 constexpr double PANEL_H = 200, GAP = 60, LEFT = 80, TOP = 64, PLOT_W = 600;
-constexpr double LEGEND_X = LEFT + PLOT_W + 30;
+constexpr double LEGEND_GAP = 30;     // between the plots (and their direct labels) and the legend
 constexpr double CHAR_W = 7.6;        // a character of the legend's 13-pixel text, at most, for its width
 constexpr double TITLE_CHAR_W = 9.4;  // and of the title's 15-pixel bold
 
@@ -374,22 +374,23 @@ struct LegendEntry {
     std::string label, colour;
 };
 
-// Beside the plots: each entry's swatch and label, then the notes. Returns where it ends.
-double legend(std::ostringstream& svg, const std::vector<LegendEntry>& entries, const std::vector<std::string>& notes) {
+// Beside the plots, from `x`: each entry's swatch and label, then the notes. Returns where it ends.
+double legend(std::ostringstream& svg, double x, const std::vector<LegendEntry>& entries,
+              const std::vector<std::string>& notes) {
     double y = TOP + 8;
     svg << "<g class=\"legend\">\n";
     for (const auto& e : entries) {
-        svg << format(R"~(<rect x="%g" y="%g" width="26" height="12" fill="%s" fill-opacity="0.18"/>)~", LEGEND_X,
-                      y - 10, e.colour.c_str())
-            << format(R"~(<line x1="%g" y1="%g" x2="%g" y2="%g" stroke="%s" stroke-width="2.2"/>)~", LEGEND_X, y - 4,
-                      LEGEND_X + 26, y - 4, e.colour.c_str())
-            << "<text class=\"entry\" x=\"" << LEGEND_X + 34 << "\" y=\"" << y << "\" data-colour=\"" << e.colour
-            << "\">" << escape(e.label) << "</text>\n";
+        svg << format(R"~(<rect x="%g" y="%g" width="26" height="12" fill="%s" fill-opacity="0.18"/>)~", x, y - 10,
+                      e.colour.c_str())
+            << format(R"~(<line x1="%g" y1="%g" x2="%g" y2="%g" stroke="%s" stroke-width="2.2"/>)~", x, y - 4, x + 26,
+                      y - 4, e.colour.c_str())
+            << "<text class=\"entry\" x=\"" << x + 34 << "\" y=\"" << y << "\" data-colour=\"" << e.colour << "\">"
+            << escape(e.label) << "</text>\n";
         y += 22;
     }
     y += 10;
     for (const auto& note : notes) {
-        svg << "<text class=\"note\" x=\"" << LEGEND_X << "\" y=\"" << y << "\" fill=\"#555\" font-size=\"12\">"
+        svg << "<text class=\"note\" x=\"" << x << "\" y=\"" << y << "\" fill=\"#555\" font-size=\"12\">"
             << escape(note) << "</text>\n";
         y += 18;
     }
@@ -402,6 +403,77 @@ double legend_width(const std::vector<LegendEntry>& entries, const std::vector<s
     for (const auto& e : entries) w = std::max(w, 34 + CHAR_W * double(e.label.size()));
     for (const auto& n : notes) w = std::max(w, CHAR_W * double(n.size()));
     return w;
+}
+
+// Where a panel holds many lines, each one's name at its right end, in its colour, in a column right
+// of the plot: moved up or down only as far as needed to keep the names apart (a thin leader then
+// joins name and line), the picture made wide enough for the longest.
+constexpr std::size_t DIRECT_LABELS_FROM = 5;  // lines in a panel
+constexpr double LABEL_H = 16;                 // between two names' baselines: their 12-pixel text apart
+constexpr double LABEL_X = LEFT + PLOT_W + 16;
+
+struct LineEnd {
+    std::string label, colour;
+    double x, y;  // the line's last point
+};
+
+// The column of names beside the panels, and the panels' pitch, which grows where one panel has
+// more names than the space beside it holds.
+struct LabelColumn {
+    double width = 0;  // of the column, 0 without names
+    double pitch = PANEL_H + GAP;
+};
+LabelColumn label_column(std::size_t most_lines, const std::vector<std::string>& labels) {
+    LabelColumn c;
+    if (most_lines < DIRECT_LABELS_FROM) return c;
+    for (const auto& l : labels) c.width = std::max(c.width, LABEL_X - (LEFT + PLOT_W) + CHAR_W * double(l.size()));
+    c.pitch = std::max(c.pitch, double(most_lines) * LABEL_H);
+    return c;
+}
+
+// The names of `ends` for the panel whose top is `top`, each as near its line's end as the others
+// let it be: runs of names that would overlap are spread evenly about their lines' mean height and
+// kept in the panel's share of the column (from half a gap above it to the next panel).
+void direct_labels(std::ostringstream& svg, std::vector<LineEnd> ends, double top, const LabelColumn& column) {
+    if (ends.size() < DIRECT_LABELS_FROM) return;
+    std::stable_sort(ends.begin(), ends.end(), [](const LineEnd& a, const LineEnd& b) { return a.y < b.y; });
+    const double lo = top - GAP / 2 + LABEL_H / 2, hi = top - GAP / 2 + column.pitch - LABEL_H / 2;
+    struct Run {
+        std::size_t first, n;
+        double y;  // of its first name
+    };
+    std::vector<Run> runs;
+    auto place = [&](Run& r) {
+        double sum = 0;
+        for (std::size_t k = 0; k < r.n; ++k) sum += ends[r.first + k].y - double(k) * LABEL_H;
+        r.y = std::clamp(sum / double(r.n), lo, std::max(lo, hi - double(r.n - 1) * LABEL_H));
+    };
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        runs.push_back({i, 1, 0});
+        place(runs.back());
+        while (runs.size() > 1) {
+            Run& before = runs[runs.size() - 2];
+            if (before.y + double(before.n) * LABEL_H <= runs.back().y + 1e-9) break;
+            before.n += runs.back().n;
+            runs.pop_back();
+            place(runs.back());
+        }
+    }
+    svg << "<g class=\"direct-labels\">\n";
+    for (const Run& r : runs)
+        for (std::size_t k = 0; k < r.n; ++k) {
+            const LineEnd& e = ends[r.first + k];
+            const double y = r.y + double(k) * LABEL_H;
+            if (std::abs(y - e.y) > 1 || LABEL_X - e.x > 20)
+                svg << format(R"~(<line class="leader" x1="%.1f" y1="%.1f" x2="%g" y2="%.1f" stroke="%s" )~"
+                              R"~(stroke-width="0.8"/>)~",
+                              e.x + 2, e.y, LABEL_X - 3, y, e.colour.c_str())
+                    << "\n";
+            svg << format(R"~(<text class="direct-label" x="%g" y="%.1f" font-size="12" fill="%s" )~", LABEL_X, y + 4,
+                          e.colour.c_str())
+                << "data-series=\"" << escape(e.label) << "\">" << escape(e.label) << "</text>\n";
+        }
+    svg << "</g>\n";
 }
 
 // A panel's frame, grid and ticks; `x_label` under it.
@@ -447,10 +519,10 @@ Axis axis_to(double hi, bool log, double top, double& step) {
 }
 
 // A band from lo to hi and the line through mid, at the points (x, lo, mid, hi); a point whose
-// mid is not finite breaks the line.
-void band_and_line(std::ostringstream& svg, const std::vector<std::array<double, 4>>& pts, const Axis& ax,
-                   const std::function<double(double)>& x_of, const std::string& colour, const std::string& label,
-                   const std::string& data) {
+// mid is not finite breaks the line. Returns where the line ends (x < 0: no line).
+std::array<double, 2> band_and_line(std::ostringstream& svg, const std::vector<std::array<double, 4>>& pts,
+                                    const Axis& ax, const std::function<double(double)>& x_of,
+                                    const std::string& colour, const std::string& label, const std::string& data) {
     std::string area;
     for (const auto& p : pts) area += format("%.1f,%.1f ", x_of(p[0]), ax.y(std::isfinite(p[3]) ? p[3] : 1e300));
     for (auto it = pts.rbegin(); it != pts.rend(); ++it) area += format("%.1f,%.1f ", x_of((*it)[0]), ax.y((*it)[1]));
@@ -458,11 +530,36 @@ void band_and_line(std::ostringstream& svg, const std::vector<std::array<double,
         svg << "<polygon class=\"range\" points=\"" << area << "\" fill=\"" << colour
             << "\" fill-opacity=\"0.18\" stroke=\"none\"/>\n";
     std::string line;
+    std::array<double, 2> end = {-1, 0};
     for (const auto& p : pts)
-        if (std::isfinite(p[2])) line += format("%.1f,%.1f ", x_of(p[0]), ax.y(p[2]));
+        if (std::isfinite(p[2])) {
+            end = {x_of(p[0]), ax.y(p[2])};
+            line += format("%.1f,%.1f ", end[0], end[1]);
+        }
     svg << "<polyline class=\"median\" data-series=\"" << escape(label) << "\" data-points=\"" << data
         << "\" points=\"" << line << "\" fill=\"none\" stroke=\"" << colour
         << "\" stroke-width=\"2.2\" stroke-linejoin=\"round\"/>\n";
+    return end;
+}
+
+// The start of a picture of `panels` panels of lines, at most `most_lines` in one, its legend beside
+// them (after the column of direct labels, where a panel holds many lines), sized to hold all of it
+// and its title.
+LabelColumn open_line_panels(std::ostringstream& svg, const Results& r, const std::vector<LegendEntry>& entries,
+                             const std::vector<std::string>& notes, std::size_t panels, std::size_t most_lines) {
+    std::vector<std::string> labels;
+    for (const auto& e : entries) labels.push_back(e.label);
+    const LabelColumn column = label_column(most_lines, labels);
+    const double legend_x = LEFT + PLOT_W + column.width + LEGEND_GAP;
+    const std::string title = title_of(r);
+    const double width =
+        std::max(legend_x + legend_width(entries, notes) + 20, LEFT + TITLE_CHAR_W * double(title.size()) + 20);
+    const double panels_h = TOP + double(panels) * column.pitch + 20;
+    std::ostringstream body;
+    const double legend_end = legend(body, legend_x, entries, notes);
+    open_svg(svg, width, std::max(panels_h, legend_end + 20), title);
+    svg << body.str();
+    return column;
 }
 
 std::string close_svg(std::ostringstream& svg) {
@@ -487,19 +584,14 @@ std::string milestone_value_svg(const Results& r) {
     for (std::size_t b = 0; b < r.bots.size(); ++b) entries.push_back({r.bots[b], colours[b]});
     const std::vector<std::string> notes = {"line: median of the seeds", "band: p10 .. p90",
                                             "a value where most seeds never got there: no point"};
-    const std::string title = title_of(r);
-    const double width = std::max(LEGEND_X + legend_width(entries, notes) + 20, LEFT + TITLE_CHAR_W * double(title.size()) + 20);
-    const double panels_h = TOP + double(std::max<std::size_t>(picks.size(), 1)) * (PANEL_H + GAP) + 20;
-    std::ostringstream body;
-    const double legend_end = legend(body, entries, notes);
-    std::ostringstream svg;
-    open_svg(svg, width, std::max(panels_h, legend_end + 20), title);
-    svg << body.str();
+    // Per milestone and bot, at each value: the seeds' minutes; and the most lines of a panel.
+    std::vector<std::vector<std::vector<std::array<double, 4>>>> panels(picks.size());
+    std::vector<double> highest(picks.size(), 0.0);
+    std::size_t most_lines = 0;
     for (std::size_t p = 0; p < picks.size(); ++p) {
-        const std::string name = milestone_name(picks[p]);
-        // Per bot, at each value: the seeds' minutes.
-        std::vector<std::vector<std::array<double, 4>>> lines(r.bots.size());
-        double hi = 0;
+        auto& lines = panels[p];
+        lines.resize(r.bots.size());
+        double& hi = highest[p];
         for (const auto& s : r.series) {
             const double value = r.combinations[s.combination][0].second;
             std::vector<double> v;
@@ -514,10 +606,22 @@ std::string milestone_value_svg(const Results& r) {
             lines[b].push_back({value, std::isfinite(lo) ? lo : NOT_REACHED, std::isfinite(mid) ? mid : NOT_REACHED,
                                 std::isfinite(top) ? top : NOT_REACHED});
         }
+        most_lines =
+            std::max(most_lines, std::size_t(std::count_if(lines.begin(), lines.end(), [](const auto& l) {
+                         return std::any_of(l.begin(), l.end(), [](const auto& pt) { return std::isfinite(pt[2]); });
+                     })));
+    }
+    std::ostringstream svg;
+    const LabelColumn column =
+        open_line_panels(svg, r, entries, notes, std::max<std::size_t>(picks.size(), 1), most_lines);
+    for (std::size_t p = 0; p < picks.size(); ++p) {
+        const std::string name = milestone_name(picks[p]);
+        auto& lines = panels[p];
         double y_step = 1;
-        const Axis ax = axis_to(hi, false, TOP + double(p) * (PANEL_H + GAP), y_step);
+        const Axis ax = axis_to(highest[p], false, TOP + double(p) * column.pitch, y_step);
         svg << "<g class=\"milestone-by-value\" data-milestone=\"" << escape(name) << "\">\n";
         frame(svg, ax, y_step, x_lo, x_hi, x_step, name + " (minute)", key.key);
+        std::vector<LineEnd> ends;
         for (std::size_t b = 0; b < r.bots.size(); ++b) {
             std::sort(lines[b].begin(), lines[b].end());
             std::string data;
@@ -528,8 +632,10 @@ std::string milestone_value_svg(const Results& r) {
                     data += ':';
                     data += clean(pt[2]);
                 }
-            band_and_line(svg, lines[b], ax, x_of, colours[b], r.bots[b], data);
+            if (const auto end = band_and_line(svg, lines[b], ax, x_of, colours[b], r.bots[b], data); end[0] >= 0)
+                ends.push_back({r.bots[b], colours[b], end[0], end[1]});
         }
+        direct_labels(svg, ends, ax.top, column);
         svg << "</g>\n";
     }
     return close_svg(svg);
@@ -640,13 +746,13 @@ std::string plot_svg(const Results& r) {
     std::vector<LegendEntry> entries;
     for (std::size_t i = 0; i < r.series.size(); ++i) entries.push_back({r.series[i].label, colours[i]});
 
-    const std::string title = title_of(r);
-    const double width = std::max(LEGEND_X + legend_width(entries, notes) + 20, LEFT + TITLE_CHAR_W * double(title.size()) + 20);
-    const double panels_h = TOP + double(shown.size()) * (PANEL_H + GAP) + 20;
-    std::ostringstream legend_svg;
-    const double legend_end = legend(legend_svg, entries, notes);
+    std::size_t most_lines = 0;
+    for (std::size_t p : shown)
+        most_lines = std::max(most_lines, std::size_t(std::count_if(bands.begin(), bands.end(), [&](const auto& b) {
+                                  return !b[p].minute.empty();
+                              })));
     std::ostringstream svg;
-    open_svg(svg, width, std::max(panels_h, legend_end + 20), title);
+    const LabelColumn column = open_line_panels(svg, r, entries, notes, shown.size(), most_lines);
 
     double x_hi = r.minutes;
     const double x_step = nice_step(x_hi, 10);
@@ -658,10 +764,11 @@ std::string plot_svg(const Results& r) {
         for (const auto& b : bands)
             for (double v : b[p].hi) hi = std::max(hi, v);
         double y_step = 1;
-        const Axis ax = axis_to(hi, panel.log, TOP + double(at) * (PANEL_H + GAP), y_step);
+        const Axis ax = axis_to(hi, panel.log, TOP + double(at) * column.pitch, y_step);
         svg << format(R"~(<g class="panel" data-field="%s">)~", panel.field) << "\n";
         frame(svg, ax, y_step, 0.0, x_hi, x_step, panel.title, "minutes of play");
         // The series: the band of the seeds' range first, the median line over it.
+        std::vector<LineEnd> ends;
         for (std::size_t i = 0; i < r.series.size(); ++i) {
             const Band& b = bands[i][p];
             if (b.minute.empty()) continue;
@@ -674,11 +781,12 @@ std::string plot_svg(const Results& r) {
                 data += ':';
                 data += clean(b.median[k]);
             }
-            band_and_line(svg, pts, ax, x_of, colours[i], r.series[i].label, data);
+            if (const auto end = band_and_line(svg, pts, ax, x_of, colours[i], r.series[i].label, data); end[0] >= 0)
+                ends.push_back({r.series[i].label, colours[i], end[0], end[1]});
         }
+        direct_labels(svg, ends, ax.top, column);
         svg << "</g>\n";
     }
-    svg << legend_svg.str();
     return close_svg(svg);
 }
 

@@ -71,7 +71,8 @@ double average_cash_per_hour(const std::vector<Row>& run);
 // key over more than MAX_LINES values instead draws each shown milestone's minute against the
 // value, and a sweep of two keys a heat map of each one's minute for each bot. Colours: an ordered
 // ramp (colour-blind safe) for the values of one swept key, else a colour-blind-safe set; the
-// legend sits beside the plots and the picture grows to hold it.
+// legend sits beside the plots and the picture grows to hold it. A panel of 5 lines or more also
+// names each at its right end, in its colour, the names moved apart where they would overlap.
 constexpr std::size_t MAX_LINES = 8;
 std::string plot_svg(const Results& r);
 // The colours of `n` series, ordered (a ramp) or not.

@@ -595,6 +595,7 @@ BotRun run_bot(const driver::Options& base, const Profile& profile, const Schedu
         ++run.starts;
         run.start_seeds.push_back(game.engine().seed());
         bot.attach(game, double(done) * dt);
+        run.start_rates.push_back(bot.start_rate());
         // Lean: the game scene, each time it is built, loses what only draws before its first frame;
         // its copies made later (thrown rings, pickups) are born without it.
         if (with.drawing == Drawing::lean)

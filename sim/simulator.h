@@ -131,6 +131,7 @@ struct BotRun {
     Cash cash_per_hour = 0;  // cash earned in the last 10 minutes × 6 (in a shorter run, over all of it)
     int starts = 0;          // the program was started this many times
     std::vector<std::uint64_t> start_seeds;  // the seed each start's game was given
+    std::vector<float> start_rates;          // each start's taps a second outside the modes (0: the style's own)
     nlohmann::json summary() const;
 };
 

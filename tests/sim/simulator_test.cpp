@@ -20,6 +20,7 @@
 #include "engine/log.h"
 #include "engine/random.h"
 #include "sim/compare.h"
+#include "sim/player.h"
 #include "sim/plot.h"
 #include "sim/simulator.h"
 #include "sim/sweep.h"
@@ -888,11 +889,17 @@ TEST(Simulator, PlayersComposedOfChoices) {
     EXPECT_EQ(listed.code, 0);
     for (const auto& p : sim::profiles()) EXPECT_NE(listed.out.find("  " + p.name + ": taps="), std::string::npos);
     EXPECT_NE(listed.out.find("challenges=yes|no"), std::string::npos);
+    EXPECT_NE(listed.out.find("rate=N|A..B"), std::string::npos);
 
     std::ofstream(dir / "twice.json") << R"({"preset": "casual", "challenges": "yes", "challenges": "no"})";
     std::ofstream(dir / "unknown.json") << R"({"preset": "casual", "speed": 3})";
     std::ofstream(dir / "nopreset.json") << R"({"challenges": "yes"})";
+    std::ofstream(dir / "backwards.json") << R"({"preset": "casual", "rate": "5..1"})";
+    std::ofstream(dir / "listed.json") << R"({"preset": "casual", "rate": [1, 2]})";
     for (const std::string& bad : {std::string("casual,challenges=maybe"), std::string("casual,speed=3"),
+                                   std::string("casual,rate=3..2"), std::string("casual,rate=0..4"),
+                                   std::string("casual,rate=2..31"), std::string("casual,rate=2..x"),
+                                   dir / "backwards.json", dir / "listed.json",
                                    std::string("nobody"), std::string("casual,session=30..5"),
                                    std::string("casual,buys=gems-first"), std::string("casual,rate"),
                                    dir / "twice.json", dir / "unknown.json", dir / "nopreset.json",
@@ -902,6 +909,31 @@ TEST(Simulator, PlayersComposedOfChoices) {
         EXPECT_EQ(refused.code, 2);
         EXPECT_NE(refused.err.find("--player"), std::string::npos) << refused.err;
     }
+}
+
+// A tap rate given as a range is drawn for each start, within it, from the bot's seeded generator:
+// the same seed draws the same rates, starts draw different ones, and the bot taps at what it drew.
+TEST(Simulator, ARangedTapRateIsDrawnForEachStart) {
+    Folder dir;
+    std::ofstream(dir / "slow.json") << R"({"preset": "casual", "taps": "steady", "rate": "1..1.5"})";
+    sim::Profile slow, fast;
+    std::string error;
+    ASSERT_TRUE(sim::compose_player(dir / "slow.json", slow, error)) << error;
+    ASSERT_TRUE(sim::compose_player("casual,taps=steady,rate=2.5..3", fast, error)) << error;
+    const sim::Schedule comes_and_goes(0.4, 0.1, 1);
+    const auto run = sim::run_bot(driver::Options{}, slow, comes_and_goes, 3);
+    ASSERT_EQ(run.start_rates.size(), 4u);
+    for (float r : run.start_rates) {
+        EXPECT_GE(r, 1.f);
+        EXPECT_LE(r, 1.5f);
+    }
+    EXPECT_GT(std::set<float>(run.start_rates.begin(), run.start_rates.end()).size(), 1u) << "one rate for every start";
+    const auto again = sim::run_bot(driver::Options{}, slow, comes_and_goes, 3);
+    EXPECT_EQ(again.start_rates, run.start_rates);
+    EXPECT_EQ(again.tally.taps, run.tally.taps);
+    EXPECT_NE(sim::run_bot(driver::Options{}, slow, comes_and_goes, 4).start_rates, run.start_rates);
+    const auto quick = sim::run_bot(driver::Options{}, fast, comes_and_goes, 3);
+    EXPECT_GT(quick.tally.taps, run.tally.taps * 3 / 2) << "taps at the rate it drew";
 }
 
 // One simulation recorded as a game is recorded: the player's replay (the full game, drawing and
@@ -971,7 +1003,7 @@ std::vector<std::string> all_of(const std::string& text, const std::string& patt
 // value (its median at each value as the report's seeds give it); two keys, a heat map of each
 // milestone's median minute; a panel flat for every line is left out with a note; the legend's
 // entries are all inside the picture and read apart, and neighbouring colours differ by ΔE 10 or
-// more, ordered or not.
+// more, ordered or not; many lines are named at their ends too, apart.
 TEST(Simulator, PlotsThatScaleWithTheSweep) {
     for (bool ordered : {true, false})
         for (std::size_t n = 2; n <= 12; ++n) {
@@ -1043,4 +1075,23 @@ TEST(Simulator, PlotsThatScaleWithTheSweep) {
     }
     EXPECT_EQ(texts.size(), 8u);
     for (std::size_t i = 1; i < colours.size(); ++i) EXPECT_GE(delta_e(colours[i - 1], colours[i]), 10.0);
+
+    // Eight lines a panel: each one's name at its end as well, inside the picture, apart from the others.
+    const std::regex label(R"~(<text class="direct-label" x="([0-9.]+)" y="([0-9.]+)"[^>]*>([^<]+)<)~");
+    const auto panels = all_of(lines, R"~(<g class="panel" data-field="\w+">([\s\S]*?)</g>\n</g>)~");
+    ASSERT_EQ(panels.size(), 3u) << "level, cash earned, cash per minute";
+    for (const auto& panel : panels) {
+        std::set<std::string> named;
+        std::vector<double> ys;
+        for (auto it = std::sregex_iterator(panel.begin(), panel.end(), label); it != std::sregex_iterator(); ++it) {
+            const auto& m = *it;
+            named.insert(m[3]);
+            ys.push_back(std::stod(m[2]));
+            EXPECT_LE(std::stod(m[1]) + 7.6 * double(m[3].length()), width) << m[3];
+            EXPECT_LE(std::stod(m[2]), height) << m[3];
+        }
+        EXPECT_EQ(named, texts);
+        std::sort(ys.begin(), ys.end());
+        for (std::size_t i = 1; i < ys.size(); ++i) EXPECT_GE(ys[i] - ys[i - 1], 14.0) << "two names overlap";
+    }
 }
