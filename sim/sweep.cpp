@@ -201,7 +201,8 @@ void run_in_threads(std::size_t count, unsigned at_once, const std::function<std
     std::size_t handed = 0, shown = 0;
     while (handed < count) {
         std::unique_lock lock(m);
-        cv.wait(lock, [&] { return finished[handed] || done > shown; });
+        // Woken by the next result in order, or by any result while the progress line shows.
+        cv.wait(lock, [&] { return finished[handed] || (progress && done > shown); });
         if (progress && done > shown) draw_progress(shown = done, count);
         while (handed < count && finished[handed]) {
             auto r = std::move(results[handed]);
