@@ -1,4 +1,5 @@
 #include "core/incremental_logic.h"
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -110,39 +111,48 @@ incremental_logic::incremental_logic() {
 
 // --- formulas: single precision throughout, float(level) before use ---
 
-float incremental_logic::get_p_value(int level) const { return std::pow(float(level), p_factor) * p_mult; }
-float incremental_logic::get_l_value(int level) const { return std::pow(l_factor, float(level)) * l_mult; }
+float incremental_logic::kept_pow(float base, float exponent) const {
+    std::uint32_t b, e;
+    std::memcpy(&b, &base, sizeof b);
+    std::memcpy(&e, &exponent, sizeof e);
+    KeptPow& k = kept_pows_[((b * 0x9e3779b1u) ^ (e * 0x85ebca6bu)) >> 28];
+    if (!k.held || k.base != b || k.exponent != e) k = {true, b, e, std::pow(base, exponent)};
+    return k.result;
+}
+
+float incremental_logic::get_p_value(int level) const { return kept_pow(float(level), p_factor) * p_mult; }
+float incremental_logic::get_l_value(int level) const { return kept_pow(l_factor, float(level)) * l_mult; }
 float incremental_logic::get_l_value_gold(float rep_num) const {
-    return std::pow(l_factor, rep_num / GOLD_REPS_PER_LOAD) * l_mult;
+    return kept_pow(l_factor, rep_num / GOLD_REPS_PER_LOAD) * l_mult;
 }
 float incremental_logic::get_stamina_max(int level) const {
-    return std::pow(float(level), stamina_factor) * stamina_mult;
+    return kept_pow(float(level), stamina_factor) * stamina_mult;
 }
 float incremental_logic::get_stamina_regen(int level) const {
-    return std::pow(float(level), stamina_regen_factor) * stamina_regen_mult;
+    return kept_pow(float(level), stamina_regen_factor) * stamina_regen_mult;
 }
-float incremental_logic::get_up_pow_cost(int level) const { return std::pow(float(level), up_p_factor) * up_p_mult; }
+float incremental_logic::get_up_pow_cost(int level) const { return kept_pow(float(level), up_p_factor) * up_p_mult; }
 float incremental_logic::get_stamina_cost(int level) const {
-    return std::pow(float(level), up_stam_factor) * up_stam_mult;
+    return kept_pow(float(level), up_stam_factor) * up_stam_mult;
 }
 float incremental_logic::get_stamina_reg_cost(int level) const {
-    return std::pow(float(level), up_stam_regen_factor) * up_stam_regen_mult;
+    return kept_pow(float(level), up_stam_regen_factor) * up_stam_regen_mult;
 }
 float incremental_logic::get_boost_mult_cost(int level) const {
-    return std::pow(float(level), up_boost_mult_factor) * up_boost_mult_mult;
+    return kept_pow(float(level), up_boost_mult_factor) * up_boost_mult_mult;
 }
 float incremental_logic::get_boost_prob_cost(int level) const {
-    return std::pow(float(level), up_boost_prob_factor) * up_boost_prob_mult;
+    return kept_pow(float(level), up_boost_prob_factor) * up_boost_prob_mult;
 }
 
 float incremental_logic::get_set_reward() const {
-    return set_cash_mult * std::pow(set_cash_factor, float(current_load_level));
+    return set_cash_mult * kept_pow(set_cash_factor, float(current_load_level));
 }
 float incremental_logic::get_set_reward_challenge(int load_level) const {
-    return (set_cash_mult * std::pow(set_cash_factor, float(load_level))) * CHALLENGE_PRIZE_SETS;
+    return (set_cash_mult * kept_pow(set_cash_factor, float(load_level))) * CHALLENGE_PRIZE_SETS;
 }
 float incremental_logic::get_stamina_tap_spend() const {
-    return stamina_tap_mult * std::pow(stamina_tap_factor, float(current_load_level));
+    return stamina_tap_mult * kept_pow(stamina_tap_factor, float(current_load_level));
 }
 float incremental_logic::get_boost_mult(int level) const { return boost_mult_base + (boost_mult_add * float(level)); }
 float incremental_logic::get_boost_prob(int level) const { return float(level) * BOOST_PROB_PER_LEVEL; }
@@ -154,9 +164,9 @@ float incremental_logic::get_anim_speed() const {
     const float c = tap ? tap->get_click_speed() : 0.f;
     const float d = click_demult_factor;
     const float e = (gm && gm->gold_mode) ? gm->gold_rep_counter / GOLD_REPS_PER_LOAD : float(current_load_level);
-    const float H = std::pow(l_factor, e) * l_mult;
+    const float H = kept_pow(l_factor, e) * l_mult;
     const float q = c / d;
-    float P = std::pow(float(lvl_power), p_factor) * p_mult;
+    float P = kept_pow(float(lvl_power), p_factor) * p_mult;
     if (gm && gm->rage_mode) P = P * RAGE_POWER_FACTOR;
     return q * (P / H);
 }
@@ -166,7 +176,7 @@ float incremental_logic::get_rep_reward_gold(float rep_num) const {
     float sum = 0.f;
     int i = 0;
     do {
-        sum += std::pow(set_cash_factor, float(i / GOLD_REPS_PER_CASH_STEP)) * set_cash_mult;
+        sum += kept_pow(set_cash_factor, float(i / GOLD_REPS_PER_CASH_STEP)) * set_cash_mult;
         ++i;
         // Once the sum is infinite no further term changes it; stop rather than count to rep_num.
     } while (float(i) < rep_num && !std::isinf(sum));

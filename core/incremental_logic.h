@@ -115,6 +115,15 @@ public:
 
 private:
     mutable std::array<std::array<KeptCost, 2>, 5> kept_costs_{};
+    // std::pow of the formulas, kept by its two operands' bits: the stamina, the lift's speed and
+    // the HUD ask for the same few powers every frame.
+    struct KeptPow {
+        bool held = false;
+        std::uint32_t base = 0, exponent = 0;
+        float result = 0.f;
+    };
+    mutable std::array<KeptPow, 16> kept_pows_{};
+    float kept_pow(float base, float exponent) const;
     float get_l_value(int level) const;
     void InitDefaultValues();
     void FetchComplete(const services::Task& fetchTask);
