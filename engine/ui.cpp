@@ -1,6 +1,8 @@
 #include "engine/ui.h"
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <string_view>
 #include <cmath>
 #include <glm/common.hpp>
 #include "engine/engine.h"
@@ -27,25 +29,31 @@ bool Button::press() {
 }
 
 GameObject* find_path(const Scene& scene, const std::string& path) {
+    // Read in place: bots and scripts ask for paths every frame.
+    const std::string_view whole = path;
     std::size_t start = 0;
     GameObject* cur = nullptr;
     bool first = true;
-    while (start <= path.size()) {
-        std::size_t slash = path.find('/', start);
-        std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    while (start <= whole.size()) {
+        const std::size_t slash = whole.find('/', start);
+        const std::string_view part = whole.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (part.empty()) return nullptr;
         if (first) {
             cur = scene.find(part);
             first = false;
         } else {
-            bool numeric = !part.empty();
+            bool numeric = true;
             for (char ch : part) numeric &= std::isdigit(static_cast<unsigned char>(ch)) != 0;
             GameObject* next = cur->find_child(part);
-            if (!next && numeric && part.size() < 9) next = cur->child(std::stoi(part));
+            if (!next && numeric && part.size() < 9) {
+                int index = 0;
+                std::from_chars(part.data(), part.data() + part.size(), index);
+                next = cur->child(index);
+            }
             cur = next;
         }
         if (!cur) return nullptr;
-        if (slash == std::string::npos) break;
+        if (slash == std::string_view::npos) break;
         start = slash + 1;
     }
     return cur;

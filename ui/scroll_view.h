@@ -8,7 +8,7 @@
 
 namespace ui {
 
-class scroll_view : public engine::Copyable<scroll_view> {
+class scroll_view final : public engine::Copyable<scroll_view> {
 public:
     struct Row {
         engine::ObjectRef row;  // a child of the panel, anchored at the panel's top middle
