@@ -277,7 +277,8 @@ Component* GameObject::add_component_ptr(std::unique_ptr<Component> c) {
 }
 
 void GameObject::hold(std::unique_ptr<Component> c) {
-    kinds_ |= kind_bit_of(typeid(*c));
+    const Component& held = *c;
+    kinds_ |= kind_bit_of(typeid(held));
     components_.push_back(std::move(c));
     if (is_ui_element(this)) ++ui_generation_;
 }

@@ -46,6 +46,8 @@ TEST(Recycled, BlocksGivenBackOnAnotherThreadServeTheirOwnThreadAgain) {
 #endif
 #ifndef PLAIN_HEAP
     EXPECT_GT(reused, 0u) << "blocks given back elsewhere return to their own pools";
+#else
+    (void)reused;
 #endif
     for (void* p : again) engine::recycled_free(p, SIZE);
     engine::recycled_free(nullptr, SIZE);
