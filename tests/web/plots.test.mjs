@@ -160,15 +160,19 @@ describe('the simulator\'s plots in the browser', { skip: built ? false : `no ${
     if (dir) rmSync(dir, { recursive: true, force: true });
   });
 
-  it('draws a milestone against the value past eight values, its legend whole', () => {
-    const p = plots.byValue;
+  // A plot of lines: its legend whole and apart in the ramp, its lines named at their ends.
+  const assertLinesRead = (p, entries) => {
     assert.equal(p.root, 'svg');
-    assert.equal(p.entries.length, 6);
+    assert.equal(p.entries.length, entries);
     assertInside(p.entries, p, 'the legend entry');
     assertEntriesApart(p);
     assertRampApart(p.entries.map((e) => e.colour), 'the legend');
     assertNamedApart(p);
     assertNothingCut(p);
+  };
+
+  it('draws a milestone against the value past eight values, its legend whole', () => {
+    assertLinesRead(plots.byValue, 6);
   });
 
   it('draws two keys as a heat map in the ordered ramp', () => {
@@ -185,12 +189,6 @@ describe('the simulator\'s plots in the browser', { skip: built ? false : `no ${
   });
 
   it('names many lines at their ends, apart and inside the picture', () => {
-    const p = plots.lines;
-    assert.equal(p.entries.length, 8);
-    assertInside(p.entries, p, 'the legend entry');
-    assertEntriesApart(p);
-    assertRampApart(p.entries.map((e) => e.colour), 'the legend');
-    assertNamedApart(p);
-    assertNothingCut(p);
+    assertLinesRead(plots.lines, 8);
   });
 });
