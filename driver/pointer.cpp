@@ -166,17 +166,15 @@ PressTarget route_press(const engine::Scene& scene, glm::vec2 p) {
 }
 
 PressTarget Pointer::route(const engine::Scene& scene, glm::vec2 p) {
+    // Within a frame the hits stand until a button acts or the UI itself changes.
     const std::int64_t frame = engine_.time().frame;
-    const std::uint64_t generation = engine::GameObject::hierarchy_generation();
-    if (!hits_valid_ || hits_scene_ != &scene || hits_frame_ != frame || hits_generation_ != generation ||
-        hits_objects_ != scene.objects_created() || hits_components_ != scene.components().size()) {
+    const std::uint64_t generation = engine::GameObject::ui_generation();
+    if (!hits_valid_ || hits_scene_ != scene.serial() || hits_frame_ != frame || hits_generation_ != generation) {
         build_hits(scene, hits_);
         hits_valid_ = true;
-        hits_scene_ = &scene;
+        hits_scene_ = scene.serial();
         hits_frame_ = frame;
         hits_generation_ = generation;
-        hits_objects_ = scene.objects_created();
-        hits_components_ = scene.components().size();
     }
     return route_press(scene, hits_, p);
 }

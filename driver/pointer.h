@@ -102,10 +102,9 @@ private:
     std::optional<glm::vec2> tap_point_;  // the last point found; looked at again before each use
     std::vector<Hit> hits_;
     bool hits_valid_ = false;
-    const engine::Scene* hits_scene_ = nullptr;
+    std::uint64_t hits_scene_ = 0;  // the scene's serial
     std::int64_t hits_frame_ = 0;
-    std::uint64_t hits_generation_ = 0, hits_objects_ = 0;
-    std::size_t hits_components_ = 0;
+    std::uint64_t hits_generation_ = 0;  // the UI's
 };
 
 }  // namespace driver

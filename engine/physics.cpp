@@ -17,18 +17,9 @@ namespace {
 
 // Bullet's memory comes from the recycled pools: a shape rebuilt as a ring grows, and the
 // broadphase entry that goes with it, allocate nothing once the pools have grown. Set before main,
-// ahead of any Bullet object; a header keeps each block's size for its release.
-constexpr std::size_t BULLET_HEADER = alignof(std::max_align_t);
-void* bullet_alloc(std::size_t bytes) {
-    auto* p = static_cast<unsigned char*>(recycled_alloc(bytes + BULLET_HEADER));
-    *reinterpret_cast<std::size_t*>(p) = bytes + BULLET_HEADER;
-    return p + BULLET_HEADER;
-}
-void bullet_free(void* block) {
-    if (!block) return;
-    auto* p = static_cast<unsigned char*>(block) - BULLET_HEADER;
-    recycled_free(p, *reinterpret_cast<std::size_t*>(p));
-}
+// ahead of any Bullet object; each block keeps its own size for its release.
+void* bullet_alloc(std::size_t bytes) { return recycled_alloc(bytes); }
+void bullet_free(void* block) { recycled_free(block); }
 [[maybe_unused]] const bool bullet_memory_set = (btAlignedAllocSetCustom(bullet_alloc, bullet_free), true);
 
 btVector3 bt(glm::vec3 v) { return {v.x, v.y, v.z}; }

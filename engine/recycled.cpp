@@ -26,7 +26,7 @@ namespace engine {
 #ifdef IRONTAP_PLAIN_HEAP
 
 void* recycled_alloc(std::size_t bytes) { return ::operator new(bytes); }
-void recycled_free(void* p, std::size_t /*bytes*/) noexcept { ::operator delete(p); }
+void recycled_free(void* p) noexcept { ::operator delete(p); }
 
 #else
 
@@ -82,7 +82,7 @@ void* recycled_alloc(std::size_t bytes) {
     return base + HEADER;
 }
 
-void recycled_free(void* p, std::size_t /*bytes*/) noexcept {
+void recycled_free(void* p) noexcept {
     if (!p) return;
     std::byte* base = static_cast<std::byte*>(p) - HEADER;
     const Header h = *reinterpret_cast<Header*>(base);

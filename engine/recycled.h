@@ -8,12 +8,13 @@
 namespace engine {
 
 void* recycled_alloc(std::size_t bytes);
-void recycled_free(void* p, std::size_t bytes) noexcept;
+// Gives back a block of recycled_alloc, on any thread (the block knows its size and its pools).
+void recycled_free(void* p) noexcept;
 
 // A class whose objects come from the recycled pools.
 struct Recycled {
     static void* operator new(std::size_t bytes) { return recycled_alloc(bytes); }
-    static void operator delete(void* p, std::size_t bytes) noexcept { recycled_free(p, bytes); }
+    static void operator delete(void* p) noexcept { recycled_free(p); }
 };
 
 }  // namespace engine

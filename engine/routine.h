@@ -30,7 +30,7 @@ public:
 
         // Frames come from the recycled pools: starting a routine in steady play allocates nothing.
         static void* operator new(std::size_t bytes) { return recycled_alloc(bytes); }
-        static void operator delete(void* p, std::size_t bytes) noexcept { recycled_free(p, bytes); }
+        static void operator delete(void* p) noexcept { recycled_free(p); }
 
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }

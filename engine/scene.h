@@ -103,7 +103,6 @@ public:
     // How many objects were ever created and routines ever started here: a frame that made one
     // of either may allocate.
     std::uint64_t objects_created() const { return objects_created_; }
-    std::uint64_t components_created() const { return next_seq_; }
     // A number no other scene of the process has had: what is kept of one scene is never taken
     // for another's at the same address.
     std::uint64_t serial() const { return serial_; }

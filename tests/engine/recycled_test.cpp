@@ -23,8 +23,8 @@ TEST(Recycled, BlocksGivenBackOnAnotherThreadServeTheirOwnThreadAgain) {
     // Another thread gives them back, and takes blocks of its own meanwhile.
     std::thread([&] {
         void* own = engine::recycled_alloc(SIZE);
-        for (void* p : blocks) engine::recycled_free(p, SIZE);
-        engine::recycled_free(own, SIZE);
+        for (void* p : blocks) engine::recycled_free(p);
+        engine::recycled_free(own);
     }).join();
     // Back on their thread they are handed out again, whole and apart from one another.
     const std::set<void*> given(blocks.begin(), blocks.end());
@@ -49,8 +49,8 @@ TEST(Recycled, BlocksGivenBackOnAnotherThreadServeTheirOwnThreadAgain) {
 #else
     (void)reused;
 #endif
-    for (void* p : again) engine::recycled_free(p, SIZE);
-    engine::recycled_free(nullptr, SIZE);
+    for (void* p : again) engine::recycled_free(p);
+    engine::recycled_free(nullptr);
 }
 
 }  // namespace
