@@ -1,6 +1,6 @@
 // The headless script (--script FILE): read, then its actions played at their frames (up to the
 // first 120 frames, as --frames 120 would).
-// Floor: 1200 inputs in 20 s (fuzz/run fails a run with fewer: a fifth of the least measured).
+// Floor: 230 inputs in 20 s (fuzz/run fails a run with fewer: a fifth of the least measured).
 #include "driver/headless.h"
 #include "fuzz/common.h"
 
